@@ -1,0 +1,62 @@
+# Compiler settings shared by every target of the project.
+function(myrel_set_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow)
+  if(MYREL_WARNINGS_AS_ERRORS)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+if(MYREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(MYREL_BUILD_FUZZ)
+  add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# A library is the union of its folders under myrel/: every .cpp but the *_test.cpp files, which
+# go into the library's test program. New files are picked up without editing this list.
+function(myrel_add_library name)
+  cmake_parse_arguments(ARG "" "EXPORT_NAME" "FOLDERS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+  set(sources)
+  set(tests)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/myrel/${folder}/*.cpp")
+    foreach(file IN LISTS found)
+      if(file MATCHES "_test\\.cpp$")
+        list(APPEND tests "${file}")
+      else()
+        list(APPEND sources "${file}")
+      endif()
+    endforeach()
+  endforeach()
+  if(NOT sources)
+    # A library whose folders hold no code yet still builds, so that hosts can link it.
+    set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
+    file(WRITE "${stub}" "namespace Myrel { int ${name}Placeholder = 0; }\n")
+    list(APPEND sources "${stub}")
+  endif()
+
+  add_library(${name} SHARED ${sources})
+  add_library(Myrel::${ARG_EXPORT_NAME} ALIAS ${name})
+  set_target_properties(${name} PROPERTIES
+    EXPORT_NAME ${ARG_EXPORT_NAME}
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR})
+  target_include_directories(${name} PUBLIC
+    $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  myrel_set_warnings(${name})
+
+  if(BUILD_TESTING AND tests)
+    find_package(GTest REQUIRED)
+    add_executable(${name}Tests ${tests})
+    target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_PRIVATE_LIBS} MyrelTesting GTest::gmock GTest::gtest_main)
+    myrel_set_warnings(${name}Tests)
+    include(GoogleTest)
+    gtest_discover_tests(${name}Tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "LC_ALL=C")
+  endif()
+endfunction()

@@ -1,0 +1,19 @@
+# Installation: the two libraries, their headers and a CMake package, so that a host can
+#   find_package(Myrel) and link Myrel::Archives / Myrel::ContentManagement.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS MyrelArchives MyrelContentManagement EXPORT MyrelTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY myrel/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/myrel
+  FILES_MATCHING PATTERN "*.h")
+install(EXPORT MyrelTargets NAMESPACE Myrel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Myrel)
+
+configure_package_config_file(cmake/MyrelConfig.cmake.in
+  "${PROJECT_BINARY_DIR}/MyrelConfig.cmake"
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Myrel)
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/MyrelConfigVersion.cmake"
+  COMPATIBILITY SameMajorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/MyrelConfig.cmake" "${PROJECT_BINARY_DIR}/MyrelConfigVersion.cmake"
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Myrel)

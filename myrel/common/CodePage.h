@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Conversion between the UTF-8 of the public interface and the text encodings of the files.
+//
+// 8-bit fields are Windows-1252. The mapping is a bijection over all 256 byte values: the five
+// bytes that Windows-1252 leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) map to the C1 control
+// characters of the same number, so every file round-trips byte for byte. A character with no
+// 8-bit form, or a byte that is not valid UTF-8, becomes one '?'.
+//
+// UTF-16LE content converts losslessly as well: a lone surrogate, which UTF-8 cannot express, is
+// written as the three-byte sequence of its code unit (the generalised UTF-8 known as WTF-8) and
+// read back to the same unit.
+namespace Myrel::CodePage {
+
+std::string ToUtf8(std::string_view windows1252);
+std::string FromUtf8(std::string_view utf8);
+
+std::string Utf16LeToUtf8(std::span<const uint8_t> utf16le);
+std::vector<uint8_t> Utf8ToUtf16Le(std::string_view utf8);
+
+}  // namespace Myrel::CodePage

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Myrel {
+
+// File helpers. Failures of the file system raise std::system_error with the path in the
+// message; reads past the end of a file raise FormatError.
+
+std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
+
+// Writes `bytes` as the whole of `path`, atomically (see AtomicFileWriter).
+void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+// True when both paths name the same existing file (same device and inode), whatever their
+// spelling; false when either does not exist.
+bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Writes a new file under a temporary name in the destination's folder and renames it over the
+// destination only on Commit, after the data reached the disk. Until then an existing file of
+// that name is untouched; a writer destroyed without Commit removes its temporary file, so a
+// failure part-way leaves nothing behind.
+class AtomicFileWriter {
+public:
+  explicit AtomicFileWriter(std::filesystem::path destination);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  const std::filesystem::path& Destination() const { return m_Destination; }
+  uint64_t Position() const { return m_Position; }
+
+  // Appends at the current position.
+  void Write(std::span<const uint8_t> bytes);
+  void WriteZeros(uint64_t count);
+  // Overwrites bytes already written (a header completed last), leaving the position as it was.
+  void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
+
+  void Commit();
+
+private:
+  void Flush();
+  void WriteAll(const uint8_t* data, size_t size, uint64_t offset);
+  [[noreturn]] void FailWith(int error, const std::string& what) const;
+  void Discard() noexcept;
+
+  std::filesystem::path m_Destination;
+  std::filesystem::path m_TempPath;
+  int m_Fd = -1;
+  uint64_t m_Position = 0;
+  uint64_t m_BufferStart = 0;
+  std::vector<uint8_t> m_Buffer;
+  bool m_Committed = false;
+};
+
+// A file held open for reads at any offset, for data that is read lazily long after opening.
+class RandomAccessFile {
+public:
+  explicit RandomAccessFile(std::filesystem::path path);
+  ~RandomAccessFile();
+  RandomAccessFile(const RandomAccessFile&) = delete;
+  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+  const std::filesystem::path& Path() const { return m_Path; }
+  uint64_t Size() const { return m_Size; }
+
+  // `count` bytes at `offset`; raises FormatError when they run past the end of the file.
+  std::vector<uint8_t> ReadAt(uint64_t offset, size_t count) const;
+  void ReadInto(uint64_t offset, std::span<uint8_t> out) const;
+
+private:
+  void CheckRange(uint64_t offset, uint64_t count) const;
+
+  std::filesystem::path m_Path;
+  int m_Fd = -1;
+  uint64_t m_Size = 0;
+};
+
+}  // namespace Myrel
