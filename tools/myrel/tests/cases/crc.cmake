@@ -1,4 +1,4 @@
-# The command-line host, end to end. Regular expressions are anchored where the whole output matters.
+# The command-line host: help, version, usage errors and the crc noun.
 # CMake regular expressions have no {n} counts: use + and explicit classes.
 
 myrel_cli_case(help EXIT 0 STDOUT "^myrel: open.*Usage: myrel .*\n  crc +Print the name CRC" ARGS help)
