@@ -14,18 +14,16 @@ namespace {
 constexpr const char* kCompressionError = "ZLib compression error.";
 constexpr const char* kDecompressionError = "ZLib decompression error.";
 
-// A private copy of the caller's bytes: zlib is handed only memory we own.
-std::vector<uint8_t> CopyOfSlice(std::span<const uint8_t> in, int32_t offset, int32_t count, const char* operation) {
+std::span<const uint8_t> Slice(std::span<const uint8_t> in, int32_t offset, int32_t count, const char* operation) {
   if (offset < 0 || count < 0 || static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) > in.size()) {
     throw std::out_of_range(std::string("ZLib::") + operation + ": offset " + std::to_string(offset) + " and count " +
                             std::to_string(count) + " fall outside an array of " + std::to_string(in.size()) +
                             " bytes");
   }
-  const auto first = in.begin() + offset;
-  return {first, first + count};
+  return in.subspan(static_cast<size_t>(offset), static_cast<size_t>(count));
 }
 
-std::vector<uint8_t> CompressWithRoom(const std::vector<uint8_t>& input, uint64_t room, int level) {
+std::vector<uint8_t> CompressWithRoom(std::span<const uint8_t> input, uint64_t room, int level) {
   std::vector<uint8_t> out(room);
   uLongf length = out.size();
   if (compress2(out.data(), &length, input.data(), input.size(), level) != Z_OK) throw Error(kCompressionError);
@@ -46,7 +44,7 @@ void ZLib::Decompress(const uint8_t* in, uint32_t inlen, uint8_t* out, uint32_t*
 }
 
 std::vector<uint8_t> ZLib::Decompress(std::span<const uint8_t> in, int32_t offset, int32_t count) {
-  const std::vector<uint8_t> input = CopyOfSlice(in, offset, count, "Decompress");
+  const auto input = Slice(in, offset, count, "Decompress");
   std::vector<uint8_t> out(input.size() * 10);
   uLongf length = out.size();
   // zlib treats a null output as an error even for an empty result; give it a byte to point at.
@@ -71,12 +69,12 @@ void ZLib::Compress(const uint8_t* in, uint32_t inlen, uint8_t* out, uint32_t* o
 }
 
 std::vector<uint8_t> ZLib::Compress(std::span<const uint8_t> in, int32_t offset, int32_t count, int32_t strength) {
-  const std::vector<uint8_t> input = CopyOfSlice(in, offset, count, "Compress");
+  const auto input = Slice(in, offset, count, "Compress");
   return CompressWithRoom(input, input.size() + input.size() / 1000 + 12, strength);
 }
 
 std::vector<uint8_t> ZLib::Compress(std::span<const uint8_t> in, int32_t offset, int32_t count) {
-  const std::vector<uint8_t> input = CopyOfSlice(in, offset, count, "Compress");
+  const auto input = Slice(in, offset, count, "Compress");
   return CompressWithRoom(input, 2 * input.size(), Z_DEFAULT_COMPRESSION);
 }
 

@@ -104,8 +104,9 @@ bool IsSameFile(const fs::path& a, const fs::path& b) {
 
 AtomicFileWriter::AtomicFileWriter(fs::path destination) : m_Destination(std::move(destination)) {
   if (m_Destination.filename().empty()) ThrowSystemError(EISDIR, "cannot write", m_Destination);
-  const fs::path pattern = FolderOf(m_Destination) / ("." + m_Destination.filename().string() + ".XXXXXX");
-  std::string name = pattern.string();
+  std::string hidden = ".";
+  hidden.append(m_Destination.filename().string()).append(".XXXXXX");
+  std::string name = (FolderOf(m_Destination) / hidden).string();
   m_Fd = ::mkstemp(name.data());
   if (m_Fd < 0) ThrowSystemError(errno, "cannot create a temporary file beside", m_Destination);
   m_TempPath = name;
