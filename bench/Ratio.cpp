@@ -9,7 +9,7 @@ namespace {
 
 // Keeps the real time per iteration of every run beside the console output.
 class RecordingReporter : public benchmark::ConsoleReporter {
-public:
+ public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
@@ -20,7 +20,7 @@ public:
   }
   const std::map<std::string, double>& Times() const { return m_Times; }
 
-private:
+ private:
   std::map<std::string, double> m_Times;
 };
 

@@ -10,7 +10,7 @@ namespace Myrel::Testing {
 // A fresh folder under the system's temporary folder, removed with everything in it when the
 // object goes out of scope.
 class TempDir {
-public:
+ public:
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "myrel-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -26,7 +26,7 @@ public:
   const std::filesystem::path& Path() const { return m_Path; }
   std::filesystem::path operator/(const std::string& name) const { return m_Path / name; }
 
-private:
+ private:
   std::filesystem::path m_Path;
 };
 

@@ -19,13 +19,20 @@ void InitialiseLibrary() { lzo_init(); }
 
 std::string LibraryErrorName(int code) {
   switch (code) {
-    case LZO_E_OUT_OF_MEMORY: return "out of memory";
-    case LZO_E_INPUT_OVERRUN: return "the stream ends early";
-    case LZO_E_OUTPUT_OVERRUN: return "the output does not fit";
-    case LZO_E_LOOKBEHIND_OVERRUN: return "a match points before the start of the output";
-    case LZO_E_EOF_NOT_FOUND: return "no end-of-stream marker";
-    case LZO_E_INPUT_NOT_CONSUMED: return "bytes follow the end-of-stream marker";
-    default: return "error " + std::to_string(code);
+    case LZO_E_OUT_OF_MEMORY:
+      return "out of memory";
+    case LZO_E_INPUT_OVERRUN:
+      return "the stream ends early";
+    case LZO_E_OUTPUT_OVERRUN:
+      return "the output does not fit";
+    case LZO_E_LOOKBEHIND_OVERRUN:
+      return "a match points before the start of the output";
+    case LZO_E_EOF_NOT_FOUND:
+      return "no end-of-stream marker";
+    case LZO_E_INPUT_NOT_CONSUMED:
+      return "bytes follow the end-of-stream marker";
+    default:
+      return "error " + std::to_string(code);
   }
 }
 
@@ -99,18 +106,21 @@ ChunkLayout ReadChunkLayout(std::span<const uint8_t> chunk) {
   if (prefix == 0) return {true, 2, chunk.size() - 2};
   if (prefix != LZO::kLongFormMarker) {
     if (prefix > chunk.size() - 2) {
-      throw FormatError(kChunk, 0, "stream length " + std::to_string(prefix) + " runs past the chunk's " +
-                                       std::to_string(chunk.size()) + " bytes");
+      throw FormatError(kChunk, 0,
+                        "stream length " + std::to_string(prefix) + " runs past the chunk's " +
+                            std::to_string(chunk.size()) + " bytes");
     }
     return {false, 2, prefix};
   }
   if (chunk.size() < 6) {
-    throw FormatError(kChunk, 2, "a long-form chunk of " + std::to_string(chunk.size()) + " bytes has no stream length");
+    throw FormatError(kChunk, 2,
+                      "a long-form chunk of " + std::to_string(chunk.size()) + " bytes has no stream length");
   }
   const uint32_t length = LoadU32(chunk.data() + 2);
   if (length > chunk.size() - 6) {
-    throw FormatError(kChunk, 2, "stream length " + std::to_string(length) + " runs past the chunk's " +
-                                     std::to_string(chunk.size()) + " bytes");
+    throw FormatError(kChunk, 2,
+                      "stream length " + std::to_string(length) + " runs past the chunk's " +
+                          std::to_string(chunk.size()) + " bytes");
   }
   return {false, 6, length};
 }

@@ -19,7 +19,7 @@ namespace Myrel::ContentManagement {
 // produced. Array forms take (bytes, offset, count) and return a new array. Failures raise
 // Myrel::Error; an offset or count outside the array raises std::out_of_range.
 class LZO {
-public:
+ public:
   // One row per chunk found: {offset of the chunk, length of its prefix and stream}.
   using ChunkTable = std::vector<std::array<uint32_t, 2>>;
 

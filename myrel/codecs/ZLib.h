@@ -12,7 +12,7 @@ namespace Myrel::ContentManagement {
 // with "ZLib compression error." or "ZLib decompression error."; an offset or count outside the
 // array raises std::out_of_range.
 class ZLib {
-public:
+ public:
   static void Decompress(const uint8_t* in, uint32_t inlen, uint8_t* out, uint32_t* outlen);
   // Output is limited to 10 times the input.
   static std::vector<uint8_t> Decompress(std::span<const uint8_t> in, int32_t offset, int32_t count);

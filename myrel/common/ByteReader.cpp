@@ -71,9 +71,7 @@ int32_t ByteReader::ReadI32() { return LoadLittleEndian<int32_t>(Take(4, "an int
 float ByteReader::ReadF32() { return LoadLittleEndian<float>(Take(4, "a float")); }
 double ByteReader::ReadF64() { return LoadLittleEndian<double>(Take(8, "a double")); }
 
-std::span<const uint8_t> ByteReader::ReadBytes(size_t count) {
-  return {Take(count, "a byte run"), count};
-}
+std::span<const uint8_t> ByteReader::ReadBytes(size_t count) { return {Take(count, "a byte run"), count}; }
 
 ByteReader ByteReader::ReadSub(size_t count) {
   const uint64_t base = AbsoluteOffset();

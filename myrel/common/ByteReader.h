@@ -12,7 +12,7 @@ namespace Myrel {
 // read is checked against the end of the span; running out raises FormatError naming the
 // source and the absolute offset (the span's offset in its file plus the cursor position).
 class ByteReader {
-public:
+ public:
   ByteReader(std::span<const uint8_t> data, std::string source, uint64_t baseOffset = 0);
 
   const std::string& Source() const { return m_Source; }
@@ -56,7 +56,7 @@ public:
   [[noreturn]] void Fail(std::string_view detail) const;
   [[noreturn]] void FailAt(size_t position, std::string_view detail) const;
 
-private:
+ private:
   const uint8_t* Take(size_t count, std::string_view what);
 
   std::span<const uint8_t> m_Data;

@@ -10,7 +10,7 @@ namespace Myrel {
 
 // Builds little-endian bytes in a growing buffer; the counterpart of ByteReader.
 class ByteWriter {
-public:
+ public:
   ByteWriter() = default;
   explicit ByteWriter(size_t reserve) { m_Data.reserve(reserve); }
 
@@ -39,7 +39,7 @@ public:
   // Overwrites four bytes already written, e.g. a length known only after its data.
   void PatchU32(size_t position, uint32_t value);
 
-private:
+ private:
   template <typename T>
   void Append(T value) {
     const auto* p = reinterpret_cast<const uint8_t*>(&value);

@@ -30,12 +30,11 @@ TEST(CodePage, MapsWindows1252Characters) {
     const char* utf8;
   };
   const Case cases[] = {
-      {'A', "A"},
-      {0x80, "\u20AC"},  // euro sign
-      {0x81, "\u0081"},  // undefined in Windows-1252: kept as the C1 control
-      {0x8D, "\u008D"},        {0x8F, "\u008F"},        {0x90, "\u0090"}, {0x9D, "\u009D"},
+      {'A', "A"},       {0x80, "\u20AC"},  // euro sign
+      {0x81, "\u0081"},                    // undefined in Windows-1252: kept as the C1 control
+      {0x8D, "\u008D"}, {0x8F, "\u008F"}, {0x90, "\u0090"}, {0x9D, "\u009D"},
       {0x92, "\u2019"},  // right single quotation mark
-      {0x9F, "\u0178"},        {0xA0, "\u00A0"},        {0xE9, "\u00E9"}, {0xFF, "\u00FF"},
+      {0x9F, "\u0178"}, {0xA0, "\u00A0"}, {0xE9, "\u00E9"}, {0xFF, "\u00FF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));
@@ -51,13 +50,13 @@ TEST(CodePage, CharactersWithoutAnEightBitFormBecomeOneQuestionMark) {
     const char* expected;
   };
   const Case cases[] = {
-      {"a\u4E2Db", "a?b"},          // CJK
-      {"\U0001F600", "?"},          // four-byte character
-      {"\u0080", "?"},              // C1 control that 0x80 does not stand for
-      {"x\xFFy", "x?y"},            // not UTF-8
-      {"\xC3", "?"},                // truncated sequence
-      {"\xC0\xAF", "??"},           // overlong
-      {"\xED\xA0\x80", "?"},        // lone surrogate
+      {"a\u4E2Db", "a?b"},    // CJK
+      {"\U0001F600", "?"},    // four-byte character
+      {"\u0080", "?"},        // C1 control that 0x80 does not stand for
+      {"x\xFFy", "x?y"},      // not UTF-8
+      {"\xC3", "?"},          // truncated sequence
+      {"\xC0\xAF", "??"},     // overlong
+      {"\xED\xA0\x80", "?"},  // lone surrogate
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
@@ -94,7 +93,8 @@ TEST(CodePage, Utf16LeConvertsBothWays) {
 }
 
 TEST(CodePage, LoneSurrogatesSurviveTheRoundTrip) {
-  for (const auto& units : {Units({0xD800}), Units({'a', 0xDC00, 'b'}), Units({0xDBFF, 0xD800}), Units({0xDFFF, 0xDBFF})}) {
+  for (const auto& units :
+       {Units({0xD800}), Units({'a', 0xDC00, 'b'}), Units({0xDBFF, 0xD800}), Units({0xDFFF, 0xDBFF})}) {
     EXPECT_EQ(CodePage::Utf8ToUtf16Le(CodePage::Utf16LeToUtf8(units)), units);
   }
 }

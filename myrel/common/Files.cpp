@@ -49,7 +49,8 @@ void ReadFully(int fd, uint64_t offset, std::span<uint8_t> out, const fs::path& 
       ThrowSystemError(errno, "cannot read", path);
     }
     if (n == 0) {
-      throw FormatError(path.string(), offset + done, "file ended while reading " + std::to_string(out.size()) + " bytes");
+      throw FormatError(path.string(), offset + done,
+                        "file ended while reading " + std::to_string(out.size()) + " bytes");
     }
     done += static_cast<size_t>(n);
   }
@@ -97,7 +98,8 @@ void WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
 }
 
 bool IsSameFile(const fs::path& a, const fs::path& b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -212,8 +214,9 @@ RandomAccessFile::~RandomAccessFile() {
 
 void RandomAccessFile::CheckRange(uint64_t offset, uint64_t count) const {
   if (offset > m_Size || m_Size - offset < count) {
-    throw FormatError(m_Path.string(), offset,
-                      std::to_string(count) + " bytes run past the end of the file (size " + std::to_string(m_Size) + ")");
+    throw FormatError(
+        m_Path.string(), offset,
+        std::to_string(count) + " bytes run past the end of the file (size " + std::to_string(m_Size) + ")");
   }
 }
 

@@ -26,7 +26,7 @@ bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 // that name is untouched; a writer destroyed without Commit removes its temporary file, so a
 // failure part-way leaves nothing behind.
 class AtomicFileWriter {
-public:
+ public:
   explicit AtomicFileWriter(std::filesystem::path destination);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
@@ -43,7 +43,7 @@ public:
 
   void Commit();
 
-private:
+ private:
   void Flush();
   void WriteAll(const uint8_t* data, size_t size, uint64_t offset);
   [[noreturn]] void FailWith(int error, const std::string& what) const;
@@ -60,7 +60,7 @@ private:
 
 // A file held open for reads at any offset, for data that is read lazily long after opening.
 class RandomAccessFile {
-public:
+ public:
   explicit RandomAccessFile(std::filesystem::path path);
   ~RandomAccessFile();
   RandomAccessFile(const RandomAccessFile&) = delete;
@@ -73,7 +73,7 @@ public:
   std::vector<uint8_t> ReadAt(uint64_t offset, size_t count) const;
   void ReadInto(uint64_t offset, std::span<uint8_t> out) const;
 
-private:
+ private:
   void CheckRange(uint64_t offset, uint64_t count) const;
 
   std::filesystem::path m_Path;
