@@ -3,9 +3,9 @@
 #include <lzo/lzo1x.h>
 
 #include <cstring>
-#include <stdexcept>
 #include <string>
 
+#include "myrel/common/ArraySlice.h"
 #include "myrel/common/Error.h"
 
 namespace Myrel::ContentManagement {
@@ -47,15 +47,6 @@ void StoreU16(uint8_t* p, uint16_t v) {
 }
 void StoreU32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-std::span<const uint8_t> Slice(std::span<const uint8_t> in, int32_t offset, int32_t count, const char* operation) {
-  if (offset < 0 || count < 0 || static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) > in.size()) {
-    throw std::out_of_range(std::string("LZO::") + operation + ": offset " + std::to_string(offset) + " and count " +
-                            std::to_string(count) + " fall outside an array of " + std::to_string(in.size()) +
-                            " bytes");
-  }
-  return in.subspan(static_cast<size_t>(offset), static_cast<size_t>(count));
 }
 
 // Decodes into `out`, returning the bytes produced or the library's error code.
@@ -139,7 +130,7 @@ void LZO::DecompressRaw(const uint8_t* in, uint32_t inlen, uint8_t* out, uint32_
 }
 
 std::vector<uint8_t> LZO::DecompressRaw(std::span<const uint8_t> in, int32_t offset, int32_t count) {
-  return DecodeStreamWithTenfoldRoom(Slice(in, offset, count, "DecompressRaw"));
+  return DecodeStreamWithTenfoldRoom(ArraySlice(in, offset, count, "LZO::DecompressRaw"));
 }
 
 void LZO::CompressRaw(const uint8_t* in, uint32_t inlen, uint8_t* out, uint32_t* outlen) {
@@ -152,7 +143,7 @@ void LZO::CompressRaw(const uint8_t* in, uint32_t inlen, uint8_t* out, uint32_t*
 }
 
 std::vector<uint8_t> LZO::CompressRaw(std::span<const uint8_t> in, int32_t offset, int32_t count) {
-  const auto input = Slice(in, offset, count, "CompressRaw");
+  const auto input = ArraySlice(in, offset, count, "LZO::CompressRaw");
   // The compressor cannot be bounded, so it writes into room for its worst case; the result
   // must still fit the twice-the-input the array form promises.
   std::vector<uint8_t> out(WorstCaseCompressedSize(input.size()));
@@ -187,7 +178,7 @@ void LZO::DecompressChunk(const uint8_t* in, uint32_t inlen, uint8_t* out, uint3
 }
 
 std::vector<uint8_t> LZO::DecompressChunk(std::span<const uint8_t> in, int32_t offset, int32_t count) {
-  const auto chunk = Slice(in, offset, count, "DecompressChunk");
+  const auto chunk = ArraySlice(in, offset, count, "LZO::DecompressChunk");
   const ChunkLayout layout = ReadChunkLayout(chunk);
   if (layout.stored) return {chunk.begin() + 2, chunk.end()};
   std::vector<uint8_t> out = DecodeStreamWithTenfoldRoom(chunk.subspan(layout.streamOffset, layout.streamLength));

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "myrel/common/ArraySlice.h"
 #include "myrel/common/Error.h"
 
 namespace Myrel::ContentManagement {
@@ -13,15 +14,6 @@ namespace {
 
 constexpr const char* kCompressionError = "ZLib compression error.";
 constexpr const char* kDecompressionError = "ZLib decompression error.";
-
-std::span<const uint8_t> Slice(std::span<const uint8_t> in, int32_t offset, int32_t count, const char* operation) {
-  if (offset < 0 || count < 0 || static_cast<uint64_t>(offset) + static_cast<uint64_t>(count) > in.size()) {
-    throw std::out_of_range(std::string("ZLib::") + operation + ": offset " + std::to_string(offset) + " and count " +
-                            std::to_string(count) + " fall outside an array of " + std::to_string(in.size()) +
-                            " bytes");
-  }
-  return in.subspan(static_cast<size_t>(offset), static_cast<size_t>(count));
-}
 
 std::vector<uint8_t> CompressWithRoom(std::span<const uint8_t> input, uint64_t room, int level) {
   std::vector<uint8_t> out(room);
@@ -44,7 +36,7 @@ void ZLib::Decompress(const uint8_t* in, uint32_t inlen, uint8_t* out, uint32_t*
 }
 
 std::vector<uint8_t> ZLib::Decompress(std::span<const uint8_t> in, int32_t offset, int32_t count) {
-  const auto input = Slice(in, offset, count, "Decompress");
+  const auto input = ArraySlice(in, offset, count, "ZLib::Decompress");
   std::vector<uint8_t> out(input.size() * 10);
   uLongf length = out.size();
   // zlib treats a null output as an error even for an empty result; give it a byte to point at.
@@ -69,12 +61,12 @@ void ZLib::Compress(const uint8_t* in, uint32_t inlen, uint8_t* out, uint32_t* o
 }
 
 std::vector<uint8_t> ZLib::Compress(std::span<const uint8_t> in, int32_t offset, int32_t count, int32_t strength) {
-  const auto input = Slice(in, offset, count, "Compress");
+  const auto input = ArraySlice(in, offset, count, "ZLib::Compress");
   return CompressWithRoom(input, input.size() + input.size() / 1000 + 12, strength);
 }
 
 std::vector<uint8_t> ZLib::Compress(std::span<const uint8_t> in, int32_t offset, int32_t count) {
-  const auto input = Slice(in, offset, count, "Compress");
+  const auto input = ArraySlice(in, offset, count, "ZLib::Compress");
   return CompressWithRoom(input, 2 * input.size(), Z_DEFAULT_COMPRESSION);
 }
 
