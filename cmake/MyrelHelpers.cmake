@@ -32,12 +32,6 @@ function(myrel_add_library name)
       endif()
     endforeach()
   endforeach()
-  if(NOT sources)
-    # A library whose folders hold no code yet still builds, so that hosts can link it.
-    set(stub "${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp")
-    file(WRITE "${stub}" "namespace Myrel { int ${name}Placeholder = 0; }\n")
-    list(APPEND sources "${stub}")
-  endif()
 
   add_library(${name} SHARED ${sources})
   add_library(Myrel::${ARG_EXPORT_NAME} ALIAS ${name})
