@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "myrel/common/ByteReader.h"
+#include "myrel/common/Error.h"
+
 namespace Myrel::ContentManagement::gfx {
 
 namespace {
@@ -260,23 +263,74 @@ class Disassembly {
     if (length > m_Tokens.Remaining()) {
       throw Stop{offset, "comment block of " + std::to_string(length) + " tokens runs past the end of the program"};
     }
-    std::string tag;
+    std::vector<uint8_t> payload(length * 4);
     for (size_t i = 0; i < length; ++i) {
       const uint32_t word = m_Tokens.Next("a comment block");
-      if (i == 0) tag = FourCC(word);
+      std::memcpy(payload.data() + 4 * i, &word, 4);
     }
+    const std::string tag = length > 0 ? FourCC(payload) : std::string();
     std::string text = "// comment block";
     if (!tag.empty()) text += " " + tag;
     text += ", " + std::to_string(length * 4) + " bytes";
     m_Lines.push_back({{PieceKind::Comment, text}});
+    if (tag == "CTAB") {
+      for (auto& line : DescribeConstantTable(std::span<const uint8_t>(payload).subspan(4))) {
+        m_Lines.push_back({{PieceKind::Comment, std::move(line)}});
+      }
+    }
   }
 
-  static std::string FourCC(uint32_t word) {
+  // The constants a compiler recorded in its constant table, one line each ("//   c0-c3 World"),
+  // or nothing when the table does not hold together. The table is a header of seven u32
+  // (size, creator, version, constant count, constant offset, flags, target), then 20-byte
+  // constant records (name offset, u16 register set, index and count, u16 reserved, type and
+  // default value offsets); offsets count from the header.
+  static std::vector<std::string> DescribeConstantTable(std::span<const uint8_t> table) {
+    std::vector<std::string> lines;
+    try {
+      ByteReader header(table, "constant table");
+      header.Skip(12);
+      const uint32_t count = header.ReadU32();
+      const uint32_t first = header.ReadU32();
+      ByteReader records(table, "constant table");
+      records.Seek(first);
+      records.RequireCount(count, 20, "constants");
+      for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t nameOffset = records.ReadU32();
+        const uint16_t set = records.ReadU16();
+        const uint16_t index = records.ReadU16();
+        const uint16_t registers = records.ReadU16();
+        records.Skip(10);
+        lines.push_back("//   " + RegisterRange(set, index, registers) + " " + ConstantName(table, nameOffset));
+      }
+    } catch (const FormatError&) {
+      return {};
+    }
+    return lines;
+  }
+
+  static std::string RegisterRange(uint16_t set, uint16_t index, uint16_t count) {
+    static constexpr const char* kSets[] = {"b", "i", "c", "s"};
+    const std::string prefix = set < 4 ? kSets[set] : "?";
+    std::string range = prefix + std::to_string(index);
+    if (count > 1) range += "-" + prefix + std::to_string(index + count - 1);
+    return range;
+  }
+
+  // A constant's name, shown as printable ASCII only.
+  static std::string ConstantName(std::span<const uint8_t> table, uint32_t offset) {
+    ByteReader reader(table, "constant table");
+    reader.Seek(offset);
+    std::string name;
+    for (const char c : reader.ReadZString()) name += c >= 0x20 && c <= 0x7E ? c : '?';
+    return name;
+  }
+
+  static std::string FourCC(std::span<const uint8_t> payload) {
     std::string tag;
-    for (int shift = 0; shift < 32; shift += 8) {
-      const char c = static_cast<char>((word >> shift) & 0xFF);
-      if (c < 0x21 || c > 0x7E) return {};
-      tag += c;
+    for (size_t i = 0; i < 4; ++i) {
+      if (payload[i] < 0x21 || payload[i] > 0x7E) return {};
+      tag += static_cast<char>(payload[i]);
     }
     return tag;
   }

@@ -507,6 +507,57 @@ TEST(ShaderDisassembler, SoftwareVersionsAndTheSmallestPrograms) {
   EXPECT_EQ(Plain({PS(1, 0), kEnd}), "ps_1_0\n");
 }
 
+// A comment block holding a constant table: the tag, a header of seven u32, 20-byte constant
+// records and their names, offsets counting from the header.
+Tokens ConstantTableComment(uint32_t firstRecordOffset) {
+  std::vector<uint8_t> table(28 + 2 * 20);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(table.data() + at, &v, 4); };
+  auto put16 = [&](size_t at, uint16_t v) { std::memcpy(table.data() + at, &v, 2); };
+  put32(0, 28);
+  put32(12, 2);
+  put32(16, firstRecordOffset);
+  const std::string names[] = {"WorldViewProj", "Diffuse<Map>"};
+  const uint16_t sets[] = {2, 3}, indices[] = {0, 0}, counts[] = {4, 1};
+  for (size_t i = 0; i < 2; ++i) {
+    put32(28 + 20 * i, static_cast<uint32_t>(table.size()));
+    put16(32 + 20 * i, sets[i]);
+    put16(34 + 20 * i, indices[i]);
+    put16(36 + 20 * i, counts[i]);
+    table.insert(table.end(), names[i].begin(), names[i].end());
+    table.push_back(0);
+  }
+  table.resize((table.size() + 3) / 4 * 4);
+  Tokens tokens = {Comment(static_cast<uint32_t>(table.size() / 4 + 1)), 0x42415443};
+  for (size_t i = 0; i < table.size(); i += 4) {
+    uint32_t word;
+    std::memcpy(&word, table.data() + i, 4);
+    tokens.push_back(word);
+  }
+  return tokens;
+}
+
+TEST(ShaderDisassembler, ListsTheConstantsOfAConstantTable) {
+  Tokens program = {VS(2, 0)};
+  const Tokens table = ConstantTableComment(28);
+  program.insert(program.end(), table.begin(), table.end());
+  program.push_back(kEnd);
+  EXPECT_EQ(Plain(program),
+            "vs_2_0\n"
+            "// comment block CTAB, 100 bytes\n"
+            "//   c0-c3 WorldViewProj\n"
+            "//   s0 Diffuse<Map>\n");
+  EXPECT_NE(
+      ShaderDisassembler::Disassemble(Bytes(program), ShaderListingStyle::Html).Text.find("s0 Diffuse&lt;Map&gt;"),
+      std::string::npos);
+
+  // A table whose records lie outside the block is shown by its size alone.
+  Tokens broken = {VS(2, 0)};
+  const Tokens bad = ConstantTableComment(90);
+  broken.insert(broken.end(), bad.begin(), bad.end());
+  broken.push_back(kEnd);
+  EXPECT_EQ(Plain(broken), "vs_2_0\n// comment block CTAB, 100 bytes\n");
+}
+
 struct BadCase {
   const char* name;
   std::vector<uint8_t> bytes;
