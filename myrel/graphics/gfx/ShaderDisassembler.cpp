@@ -336,15 +336,15 @@ class Disassembly {
   }
 
   Line ReadInstruction(const OpcodeInfo& info, uint32_t token, size_t offset) {
-    std::optional<size_t> end;
+    const size_t first = m_Tokens.Position();
+    std::optional<size_t> length;
     if (HasInstructionLength()) {
-      const size_t length = (token >> 24) & 0xF;
-      if (length > m_Tokens.Remaining()) {
-        throw Stop{offset, "instruction " + std::string(info.name) + " of " + std::to_string(length) +
+      length = (token >> 24) & 0xF;
+      if (*length > m_Tokens.Remaining()) {
+        throw Stop{offset, "instruction " + std::string(info.name) + " of " + std::to_string(*length) +
                                " tokens runs past the end of the program"};
       }
-      end = m_Tokens.Position() + length;
-      m_Tokens.LimitTo(length);
+      m_Tokens.LimitTo(*length);
     }
     Line line;
     if (info.opcode == kDcl) {
@@ -354,10 +354,10 @@ class Disassembly {
     } else {
       line = ReadOperation(info, token, offset);
     }
-    if (end && m_Tokens.Position() != *end) {
-      throw Stop{offset, "instruction " + std::string(info.name) + " has " + std::to_string(*end - offset / 4 - 1) +
-                             " tokens in its length field but uses " +
-                             std::to_string(m_Tokens.Position() - offset / 4 - 1)};
+    const size_t used = m_Tokens.Position() - first;
+    if (length && used != *length) {
+      throw Stop{offset, "instruction " + std::string(info.name) + " has " + std::to_string(*length) +
+                             " tokens in its length field but uses " + std::to_string(used)};
     }
     m_Tokens.Unlimit();
     return line;
@@ -370,10 +370,13 @@ class Disassembly {
     std::string predicate;
     if (HasInstructionLength() && (token & kPredicatedBit)) predicate = "(" + ReadSource() + ")";
 
+    // From 2.0 on the instruction's length decides how many sources follow (sincos has three
+    // in 2.x and one in 3.0); before, the opcode does.
     std::vector<std::string> sources;
-    const size_t count = HasInstructionLength() ? SIZE_MAX : SourceCountBeforeVersion2(info);
-    while (sources.size() < count && (HasInstructionLength() ? m_Tokens.Remaining() > 0 : true)) {
-      sources.push_back(ReadSource());
+    if (HasInstructionLength()) {
+      while (m_Tokens.Remaining() > 0) sources.push_back(ReadSource());
+    } else {
+      for (size_t i = SourceCountBeforeVersion2(info); i > 0; --i) sources.push_back(ReadSource());
     }
 
     Line line;
