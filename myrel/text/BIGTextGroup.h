@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Myrel::ContentManagement {
+
+// A text group entry of the text archive: a list of entry IDs.
+//
+// Entry data: u32 count n, then n u32 entry IDs (4 + 4n bytes).
+class BIGTextGroup {
+ public:
+  BIGTextGroup() = default;
+
+  // Reads an entry's data; `source` names the entry in errors. A count that runs past the end
+  // of the data raises Myrel::FormatError.
+  static BIGTextGroup FromBytes(std::span<const uint8_t> data, const std::string& source = "text group entry");
+
+  std::vector<uint8_t> ToBytes() const;
+
+  std::vector<uint32_t> Entries() const { return m_Entries; }
+  void SetEntries(std::span<const uint32_t> entries);
+
+  // Frees the list, leaving an empty group; may be called twice.
+  void Dispose();
+
+ private:
+  std::vector<uint32_t> m_Entries;
+  uint32_t m_EntryCount = 0;
+};
+
+}  // namespace Myrel::ContentManagement
