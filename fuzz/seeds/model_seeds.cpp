@@ -1,5 +1,7 @@
 #include "fuzz/seeds/Seeds.h"
 #include "myrel/models/CompiledModel.h"
+#include "myrel/models/ModelCompiler.h"
+#include "myrel/models/ModelSubHeader.h"
 #include "testing/ModelBuilder.h"
 
 namespace Myrel::Fuzz {
@@ -23,7 +25,29 @@ std::vector<Seed> CompiledModelSeeds() {
   return seeds;
 }
 
+// Two bytes of sub-header length, the sub-header, then the LODs back to back.
+std::vector<Seed> ModelEntrySeeds() {
+  std::vector<Seed> seeds;
+  Testing::ModelBuilder builder(2);
+  for (uint32_t lodCount : {1u, 3u}) {
+    std::vector<CompiledModel> lods;
+    for (uint32_t i = 0; i < lodCount; ++i) lods.push_back(builder.Full(3 - i, 6));
+    ContentManagement::ModelSubHeader subHeader;
+    subHeader.lodSizes.resize(lodCount - 1);
+    std::vector<CompiledModel*> pointers;
+    for (auto& lod : lods) pointers.push_back(&lod);
+    const Seed data = ContentManagement::ModelCompiler::Compile(pointers, subHeader);
+    const Seed header = subHeader.WriteToBuffer();
+    Seed seed = {static_cast<uint8_t>(header.size()), static_cast<uint8_t>(header.size() >> 8)};
+    seed.insert(seed.end(), header.begin(), header.end());
+    seed.insert(seed.end(), data.begin(), data.end());
+    seeds.push_back(seed);
+  }
+  return seeds;
+}
+
 const RegisterSeeds kCompiledModel("compiled_model", CompiledModelSeeds);
+const RegisterSeeds kModelLODs("model_lods", ModelEntrySeeds);
 
 }  // namespace
 
