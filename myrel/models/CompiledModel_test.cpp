@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/NameCRC.h"
 #include "testing/ModelBuilder.h"
@@ -160,6 +161,183 @@ TEST(CompiledModel, LargerSectionsRoundTripPacked) {
   CompiledModel loaded = Load(bytes);
   EXPECT_TRUE(loaded == model);
   EXPECT_EQ(Save(loaded), bytes);
+}
+
+// ---- the stored layout, written out by hand ----
+
+void Stored(ByteWriter& out, const Bytes& bytes) {
+  out.WriteU16(0);
+  out.WriteBytes(bytes);
+}
+
+template <typename Fill>
+Bytes Block(Fill&& fill) {
+  ByteWriter out;
+  fill(out);
+  return out.Take();
+}
+
+Bytes HandWrittenModel() {
+  ByteWriter out;
+  out.WriteZString("M");
+  out.WriteU8(1);
+  out.WriteBytes(Bytes(16, 0x10));
+  for (float f : {-1.0f, -2.0f, -3.0f, 1.0f, 2.0f, 3.0f}) out.WriteF32(f);
+  out.WriteU16(1);
+  out.WriteU16(1);
+  out.WriteU32(8);
+  out.WriteBytes(Bytes{0xE1, 0xE2});
+  Stored(out, Block([](ByteWriter& b) {
+           b.WriteU32(CRC("p"));
+           for (float f : {1.0f, 2.0f, 3.0f}) b.WriteF32(f);
+           b.WriteI32(0);
+         }));
+  Stored(out, Block([](ByteWriter& b) {
+           b.WriteU32(CRC("d"));
+           for (int i = 0; i < 12; ++i) b.WriteF32(static_cast<float>(i));
+           b.WriteI32(-1);
+         }));
+  Stored(out, {5, 0, 'p', 0, 0, 'd', 0, 0});
+  for (uint32_t v : {1u, 1u, 2u, 5u}) out.WriteU32(v);
+  out.WriteBytes(Bytes(5, 0x20));
+  Stored(out, {3, 0});
+  Stored(out, {'a', 'b', 0, 'c', 0});
+  Stored(out, Block([](ByteWriter& b) {
+           for (int bone = 0; bone < 2; ++bone) {
+             b.WriteU32(CRC(bone == 0 ? "ab" : "c"));
+             b.WriteI32(bone - 1);
+             b.WriteU32(1 - bone);
+             for (int i = 0; i < 12; ++i) b.WriteF32(static_cast<float>(100 * bone + i));
+           }
+         }));
+  Stored(out, Block([](ByteWriter& b) {
+           for (int bone = 0; bone < 2; ++bone) {
+             for (float f : {0.0f, 0.0f, 0.0f, -1.0f, 5.0f, 6.0f, 7.0f}) b.WriteF32(f);
+             b.WriteBytes(Bytes(4, 0xAA));
+             for (float f : {1.0f, 1.0f, 2.0f}) b.WriteF32(f);
+             b.WriteBytes(Bytes(4, 0xBB));
+           }
+         }));
+  Stored(out, Block([](ByteWriter& b) {
+           for (int i = 0; i < 32; ++i) b.WriteF32(static_cast<float>(i));
+         }));
+  out.WriteBytes(Bytes(48, 0x30));
+  out.WriteU32(7);
+  out.WriteZString("mat");
+  for (uint32_t v : {1u, 2u, 3u, 4u, 5u, 6u, 7u}) out.WriteU32(v);
+  out.WriteBytes(Bytes{8, 9, 10});
+  out.WriteU16(0x0B0C);
+  // Sub-mesh head.
+  out.WriteU32(7);
+  out.WriteU32(0);
+  out.WriteBytes(Bytes(20, 0x40));
+  for (uint32_t v : {1u, 1u, 3u, 2u, 6u, 20u, 0xCu, 0xDu}) out.WriteU32(v);
+  out.WriteU32(1);
+  out.WriteU32(0);
+  out.WriteU16(0);
+  out.WriteBytes(Bytes(5, 0x50));
+  out.WriteU32(1);
+  out.WriteU32(3);
+  out.WriteU16(0);
+  out.WriteBytes(Bytes(5, 0x51));
+  out.WriteU16(2);
+  out.WriteU8(0x5F);
+  out.WriteU8(2);
+  out.WriteBytes(Bytes{1, 0});
+  for (float f : {1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}) out.WriteF32(f);
+  out.WriteU32(28);
+  out.WriteBytes(Bytes(4, 0x60));
+  Stored(out, Block([](ByteWriter& b) {
+           for (int v = 0; v < 3; ++v) {
+             for (int i = 0; i < 3; ++i) b.WriteF32(static_cast<float>(10 * v + i));
+             b.WriteBytes(Bytes{3, 0, 0, 0, 255, 0, 0, 0});
+             b.WriteU32(0x000003FF);  // normal (1, 0, 0)
+             b.WriteU16(0x4400);      // u = 0.5
+             b.WriteU16(0x4000);      // v = 0
+           }
+         }));
+  Stored(out, Block([](ByteWriter& b) {
+           for (uint16_t i : {0, 1, 2, 2, 1, 0}) b.WriteU16(i);
+         }));
+  out.WriteU32(0);
+  return out.Take();
+}
+
+TEST(CompiledModel, ReadsTheStoredLayoutFieldByField) {
+  const Bytes bytes = HandWrittenModel();
+  CompiledModel model = Load(bytes);
+  EXPECT_EQ(model.BytesConsumed(), bytes.size());
+  EXPECT_EQ(model.modelName, "M");
+  EXPECT_EQ(model.isSkinned, 1);
+  EXPECT_EQ(model.opaque0[15], 0x10);
+  EXPECT_EQ(model.boundsMin[2], -3.0f);
+  EXPECT_EQ(model.boundsMax[0], 1.0f);
+  EXPECT_THAT(model.opaque1, testing::ElementsAre(0xE1, 0xE2));
+  ASSERT_EQ(model.HelperPointCount(), 1u);
+  EXPECT_EQ(model.helperPoints[0].position[2], 3.0f);
+  ASSERT_EQ(model.HelperDummyCount(), 1u);
+  EXPECT_EQ(model.helperDummies[0].matrix[11], 11.0f);
+  EXPECT_EQ(model.helperDummies[0].parentBone, -1);
+  EXPECT_THAT(model.helperPointNames, testing::ElementsAre("p"));
+  EXPECT_THAT(model.helperDummyNames, testing::ElementsAre("d"));
+  EXPECT_EQ(model.opaque2[4], 0x20);
+  EXPECT_THAT(model.boneNames, testing::ElementsAre("ab", "c"));
+  EXPECT_EQ(model.FindBone(CRC("c")), 1);
+  EXPECT_EQ(model.boneSubChunk1[1].parentIndex, 0);
+  EXPECT_EQ(model.boneSubChunk1[0].childCount, 1u);
+  EXPECT_EQ(model.boneSubChunk1[1].offsetMatrix[11], 111.0f);
+  EXPECT_EQ(model.boneSubChunk2[1].rotation[3], -1.0f);
+  EXPECT_EQ(model.boneSubChunk2[1].translation[2], 7.0f);
+  EXPECT_EQ(model.boneSubChunk2[1].scale[2], 2.0f);
+  EXPECT_EQ(model.boneSubChunk2[1].opaqueB[0], 0xBB);
+  EXPECT_EQ(model.boneSubChunk3[1].offsetMatrixT[15], 31.0f);
+  // Identity rotation (stored w = -1), scale (1, 1, 2), translation (5, 6, 7).
+  EXPECT_EQ(model.boneSubChunk2[0].GetMatrix().m[2][2], 2.0f);
+  EXPECT_EQ(model.boneSubChunk2[0].GetMatrix().m[3][1], 6.0f);
+  EXPECT_EQ(model.opaque3[47], 0x30);
+
+  ASSERT_EQ(model.MaterialCount(), 1u);
+  const MTRL& m = model.Materials()[0];
+  EXPECT_EQ(m.ID, 7u);
+  EXPECT_EQ(m.name, "mat");
+  EXPECT_EQ(m.Padding, 1u);
+  EXPECT_EQ(m.BASE_Texture_ID, 2u);
+  EXPECT_EQ(m.BUMPMAP_Texture_ID, 3u);
+  EXPECT_EQ(m.REFLECT_Texture_ID, 4u);
+  EXPECT_EQ(m.Unknown1, 5u);
+  EXPECT_EQ(m.Max_Texture_Layers, 6u);
+  EXPECT_EQ(m.Glow_Strength, 7u);
+  EXPECT_EQ(m.Cloth_Enable, 8);
+  EXPECT_EQ(m.Alpha_Enabled, 9);
+  EXPECT_EQ(m.Unknown3, 10);
+  EXPECT_EQ(m.Unknown4, 0x0B0C);
+
+  ASSERT_EQ(model.SubMeshCount(), 1u);
+  const SUBM& s = model.SubMesh(0);
+  EXPECT_EQ(s.MaterialID, 7u);
+  EXPECT_EQ(s.vertexCount, 3u);
+  EXPECT_EQ(s.faceCount, 2u);
+  EXPECT_EQ(s.indexCount, 6u);
+  EXPECT_EQ(s.opaqueC, 0xCu);
+  EXPECT_EQ(s.opaqueD, 0xDu);
+  EXPECT_EQ(s.plainGroups[0].opaqueE[4], 0x50);
+  EXPECT_EQ(s.skinnedGroups[0].startIndex, 3u);
+  EXPECT_EQ(s.skinnedGroups[0].maxInfluences, 2);
+  EXPECT_EQ(s.skinnedGroups[0].opaqueF, 0x5F);
+  EXPECT_THAT(s.skinnedGroups[0].palette, testing::ElementsAre(1, 0));
+  EXPECT_EQ(s.vertexStride, 28u);
+  EXPECT_EQ(s.opaqueG[3], 0x60);
+
+  const auto vertices = s.GetVertices();
+  EXPECT_THAT(vertices[2].position, testing::ElementsAre(20.0f, 21.0f, 22.0f));
+  EXPECT_THAT(vertices[2].normal, testing::ElementsAre(1.0f, 0.0f, 0.0f));
+  EXPECT_THAT(vertices[2].texCoord, testing::ElementsAre(0.5f, 0.0f));
+  auto bones = s.GetVertexBones();
+  EXPECT_THAT(s.GetFaces(&bones), testing::ElementsAre(2, 1, 0, 0, 1, 2));
+  EXPECT_THAT(bones[0].boneRefs, testing::ElementsAre(0, 1, 1, 1)) << "reference 3 is palette entry 1";
+
+  // Written back (sections packed afresh) and read again, nothing changes.
+  EXPECT_TRUE(Load(Save(model)) == model);
 }
 
 // ---- sections ----
