@@ -61,7 +61,9 @@ class CompiledModel {
                                  bool forceNoCompression, bool forceDWORDLength);
 
   // Materials and sub-meshes change only through the operations below, each of which advances
-  // the list's generation, so that views held elsewhere can tell that they went stale.
+  // the list's generation, so that views held elsewhere can tell that they went stale. A material
+  // pointer stays valid until the material list changes; a sub-mesh reference until that sub-mesh
+  // is cleared.
   std::span<MTRL> Materials() { return m_Materials; }
   std::span<const MTRL> Materials() const { return m_Materials; }
   uint32_t MaterialCount() const { return static_cast<uint32_t>(m_Materials.size()); }
