@@ -62,7 +62,14 @@ void Member::SetValue(const MemberValue& value) {
   m_Value = value;
 }
 
-void Member::SetValue(std::string_view text) { m_Value = ParseMemberValue(m_Type, text); }
+void Member::SetValue(std::string_view text) {
+  // A zero byte ends a STRING in the record, so the rest of the text would be read as the
+  // members that follow it.
+  if (m_Type == MemberType::STRING && text.find('\0') != std::string_view::npos) {
+    throw Error("Text for member " + m_Name + " cannot contain a zero character.");
+  }
+  m_Value = ParseMemberValue(m_Type, text);
+}
 
 void Member::FailUnderrun(std::string_view direction) const {
   throw Error("Buffer underrun " + std::string(direction) + " " + m_Name + ".");

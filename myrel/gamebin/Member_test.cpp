@@ -93,6 +93,14 @@ TEST(Member, StringSizeAndRoom) {
   EXPECT_EQ(MessageOf([&] { text.Write(three, 3); }), "Buffer underrun writing Title.");
 }
 
+TEST(Member, TextWithAZeroCharacterIsRefused) {
+  Member member = Make(MemberType::STRING, "Title");
+  member.SetValue("kept");
+  EXPECT_EQ(MessageOf([&] { member.SetValue(std::string("a\0b", 3)); }),
+            "Text for member Title cannot contain a zero character.");
+  EXPECT_EQ(member.ValueText(), "kept");
+}
+
 TEST(Member, ShortTextReplacesLongOneWhenOnlyItFits) {
   Member member = Make(MemberType::STRING);
   member.SetValue("a much longer text than the record holds");
