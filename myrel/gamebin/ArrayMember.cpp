@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "myrel/common/Error.h"
+#include "myrel/gamebin/RecordError.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 
@@ -60,7 +61,7 @@ int32_t ArrayMember::ReadIn(const uint8_t* data, int32_t length) {
     auto element = CreateElement();
     // An element that does not fit stops the array with its member's underrun; the elements
     // decoded before it stay.
-    offset += element->ReadIn(data + offset, length - offset);
+    offset += RecordError::At(offset, [&] { return element->ReadIn(data + offset, length - offset); });
     m_Elements.push_back(std::move(element));
   }
   return offset;
@@ -68,7 +69,9 @@ int32_t ArrayMember::ReadIn(const uint8_t* data, int32_t length) {
 
 int32_t ArrayMember::Write(uint8_t* data, int32_t length) {
   int32_t offset = 0;
-  for (auto& element : m_Elements) offset += element->Write(data + offset, length - offset);
+  for (auto& element : m_Elements) {
+    offset += RecordError::At(offset, [&] { return element->Write(data + offset, length - offset); });
+  }
   return offset;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "myrel/gamebin/MemberCollection.h"
+#include "myrel/gamebin/RecordError.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 
@@ -27,7 +29,7 @@ class Control {
   // Checks the header and decodes the members from at most `length` bytes; returns the bytes
   // consumed, header included. A wrong header fails with "Control bytes mismatch. ID=<hex>" (PC)
   // or "Control byte mismatch.  Byte=<hex>" (XBox); a member's failure is raised as
-  // "Control ID=<hex>" CR LF + the member's message.
+  // "Control ID=<hex>" CR LF + the member's message. Failures are RecordErrors.
   int32_t ReadIn(const uint8_t* data, int32_t length, bool IsXBox);
   // Writes the header and the members into at most `length` bytes; returns the bytes written.
   int32_t Write(uint8_t* data, int32_t length, bool IsXBox);
@@ -37,7 +39,9 @@ class Control {
 
  private:
   void CheckHeader(const uint8_t* data, int32_t length, bool isXBox) const;
-  [[noreturn]] void RethrowForMember(const std::exception& failure) const;
+  // Runs a step over the members after the header; a failure is raised as this control's.
+  int32_t MembersAt(int32_t header, const std::function<int32_t()>& step) const;
+  [[noreturn]] void RethrowForMember(const RecordError& failure, int32_t header) const;
 
   uint32_t m_ID;
   std::string m_Name;

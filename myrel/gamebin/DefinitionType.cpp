@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "myrel/common/Error.h"
+#include "myrel/gamebin/RecordError.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 
@@ -57,17 +58,19 @@ void DefinitionType::AddControl(std::unique_ptr<Control> control) {
 }
 
 int32_t DefinitionType::ReadIn(const uint8_t* data, int32_t length, bool IsXBox) {
-  if (length < kFlagBytes) throw Error("Buffer underrun reading the flag bytes of " + m_Name + ".");
+  if (length < kFlagBytes) throw RecordError("Buffer underrun reading the flag bytes of " + m_Name + ".", 0);
   m_Bool1 = data[0] != 0;
   m_Bool2 = data[1] != 0;
   m_Bool3 = data[2] != 0;
   int32_t offset = kFlagBytes;
   if (m_HasCDefListing) {
     m_CDefs->Elements().clear();
-    offset += m_CDefCount->ReadIn(data + offset, length - offset);
-    offset += m_CDefs->ReadIn(data + offset, length - offset);
+    offset += RecordError::At(offset, [&] { return m_CDefCount->ReadIn(data + offset, length - offset); });
+    offset += RecordError::At(offset, [&] { return m_CDefs->ReadIn(data + offset, length - offset); });
   }
-  for (auto& control : m_Controls) offset += control->ReadIn(data + offset, length - offset, IsXBox);
+  for (auto& control : m_Controls) {
+    offset += RecordError::At(offset, [&] { return control->ReadIn(data + offset, length - offset, IsXBox); });
+  }
   return offset;
 }
 
@@ -76,17 +79,19 @@ int32_t DefinitionType::ReadIn(std::span<const uint8_t> record, bool isXBox) {
 }
 
 int32_t DefinitionType::Write(uint8_t* data, int32_t length, bool IsXBox) {
-  if (length < kFlagBytes) throw Error("Buffer underrun writing the flag bytes of " + m_Name + ".");
+  if (length < kFlagBytes) throw RecordError("Buffer underrun writing the flag bytes of " + m_Name + ".", 0);
   data[0] = m_Bool1 ? 1 : 0;
   data[1] = m_Bool2 ? 1 : 0;
   data[2] = m_Bool3 ? 1 : 0;
   int32_t offset = kFlagBytes;
   if (m_HasCDefListing) {
-    m_CDefs->UpdateCount();
-    offset += m_CDefCount->Write(data + offset, length - offset);
-    offset += m_CDefs->Write(data + offset, length - offset);
+    RecordError::At(offset, [&] { m_CDefs->UpdateCount(); });
+    offset += RecordError::At(offset, [&] { return m_CDefCount->Write(data + offset, length - offset); });
+    offset += RecordError::At(offset, [&] { return m_CDefs->Write(data + offset, length - offset); });
   }
-  for (auto& control : m_Controls) offset += control->Write(data + offset, length - offset, IsXBox);
+  for (auto& control : m_Controls) {
+    offset += RecordError::At(offset, [&] { return control->Write(data + offset, length - offset, IsXBox); });
+  }
   return offset;
 }
 

@@ -51,7 +51,7 @@ class DefinitionType {
   void SetBool3(bool value) { m_Bool3 = value; }
 
   // Decodes a record of at most `length` bytes; returns the bytes consumed. Values decoded
-  // before a failure stay.
+  // before a failure stay. Failures are RecordErrors giving where the failing item starts.
   int32_t ReadIn(const uint8_t* data, int32_t length, bool IsXBox);
   int32_t ReadIn(std::span<const uint8_t> record, bool isXBox);
   // Encodes a record into at most `length` bytes; returns the bytes written. Flags are written

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "myrel/common/Error.h"
+#include "myrel/gamebin/RecordError.h"
 #include "testing/SchemaBuilder.h"
 
 namespace Myrel::ContentManagement::GameBIN {
@@ -149,6 +150,27 @@ TEST(DefinitionType, FailuresNameTheControlOrPassListingErrorsOn) {
   uint8_t out[2] = {9, 9};
   EXPECT_THROW(type->Write(out, 2, false), Error);
   EXPECT_EQ(out[0], 9);
+}
+
+TEST(DefinitionType, FailuresGiveTheOffsetOfTheFailingItemInTheRecord) {
+  const auto offsetOf = [](DefinitionType& type, const Bytes& record, bool isXBox) -> int64_t {
+    try {
+      type.ReadIn(record, isXBox);
+    } catch (const RecordError& e) {
+      return e.Offset();
+    }
+    return -1;
+  };
+  auto type = Creature();
+  Bytes record = CreatureRecord(false).Data();
+  record.resize(record.size() - 2);
+  // flags 3 + listing 2 + 24, Body 4 + 4 + 5, Loot header 4 and count 1, first item 4
+  EXPECT_EQ(offsetOf(*type, record, false), 3 + 26 + 13 + 5 + 4);
+  Bytes xbox = CreatureRecord(true).Data();
+  xbox[3 + 26 + 10] = 0x34;  // Loot's header byte
+  EXPECT_EQ(offsetOf(*type, xbox, true), 3 + 26 + 10);
+  const Bytes entryCut = RecordBytes().Flags().U16(2).U32(1).I32(2).I32(3).U32(4);
+  EXPECT_EQ(offsetOf(*type, entryCut, false), 3 + 2 + 12 + 4);
 }
 
 TEST(DefinitionType, RecordLargerThanTheLimitFailsWithTheMemberThatNoLongerFits) {

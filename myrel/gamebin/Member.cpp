@@ -10,6 +10,7 @@
 
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
+#include "myrel/gamebin/RecordError.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 
@@ -72,7 +73,7 @@ void Member::SetValue(std::string_view text) {
 }
 
 void Member::FailUnderrun(std::string_view direction) const {
-  throw Error("Buffer underrun " + std::string(direction) + " " + m_Name + ".");
+  throw RecordError("Buffer underrun " + std::string(direction) + " " + m_Name + ".", 0);
 }
 
 int32_t Member::ReadIn(const uint8_t* data, int32_t length) {

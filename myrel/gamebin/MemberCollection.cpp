@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "myrel/gamebin/ArrayMember.h"
+#include "myrel/gamebin/RecordError.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 
@@ -72,7 +73,9 @@ ArrayMember& MemberCollection::AddArrayMember(std::unique_ptr<ArrayMember> arr) 
 int32_t MemberCollection::ReadIn(const uint8_t* data, int32_t length) {
   int32_t offset = 0;
   for (auto& item : m_Members) {
-    std::visit([&](auto& owned) { offset += owned->ReadIn(data + offset, length - offset); }, item);
+    offset += RecordError::At(offset, [&] {
+      return std::visit([&](auto& owned) { return owned->ReadIn(data + offset, length - offset); }, item);
+    });
   }
   return offset;
 }
@@ -83,7 +86,9 @@ int32_t MemberCollection::Write(uint8_t* data, int32_t length) {
   }
   int32_t offset = 0;
   for (auto& item : m_Members) {
-    std::visit([&](auto& owned) { offset += owned->Write(data + offset, length - offset); }, item);
+    offset += RecordError::At(offset, [&] {
+      return std::visit([&](auto& owned) { return owned->Write(data + offset, length - offset); }, item);
+    });
   }
   return offset;
 }
