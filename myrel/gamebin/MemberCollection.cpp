@@ -1,0 +1,110 @@
+#include "myrel/gamebin/MemberCollection.h"
+
+#include <stdexcept>
+
+#include "myrel/gamebin/ArrayMember.h"
+#include "myrel/gamebin/RecordError.h"
+
+namespace Myrel::ContentManagement::GameBIN {
+
+MemberCollection::MemberCollection() = default;
+MemberCollection::MemberCollection(MemberCollection&&) noexcept = default;
+MemberCollection& MemberCollection::operator=(MemberCollection&&) noexcept = default;
+MemberCollection::~MemberCollection() = default;
+
+MemberCollection::MemberCollection(const MemberCollection& source) {
+  m_Members.reserve(source.m_Members.size());
+  for (const auto& item : source.m_Members) {
+    if (const auto* member = std::get_if<std::unique_ptr<Member>>(&item)) {
+      AddMember(std::make_unique<Member>(**member));
+    } else {
+      AddArrayMember(std::make_unique<ArrayMember>(*std::get<std::unique_ptr<ArrayMember>>(item), *this));
+    }
+  }
+}
+
+const MemberCollection::Owned& MemberCollection::At(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_Members.size()) {
+    throw std::out_of_range("MemberCollection.Item: index " + std::to_string(index) + " outside a collection of " +
+                            std::to_string(m_Members.size()) + " items");
+  }
+  return m_Members[static_cast<size_t>(index)];
+}
+
+MemberItem MemberCollection::Item(int32_t index) {
+  const auto& item = At(index);
+  if (const auto* member = std::get_if<std::unique_ptr<Member>>(&item)) return member->get();
+  return std::get<std::unique_ptr<ArrayMember>>(item).get();
+}
+
+ConstMemberItem MemberCollection::Item(int32_t index) const {
+  const auto& item = At(index);
+  if (const auto* member = std::get_if<std::unique_ptr<Member>>(&item)) return member->get();
+  return std::get<std::unique_ptr<ArrayMember>>(item).get();
+}
+
+Member* MemberCollection::GetMemberByName(std::string_view name) {
+  for (auto& item : m_Members) {
+    if (auto* member = std::get_if<std::unique_ptr<Member>>(&item); member && (*member)->Name() == name) {
+      return member->get();
+    }
+  }
+  return nullptr;
+}
+
+const Member* MemberCollection::GetMemberByName(std::string_view name) const {
+  return const_cast<MemberCollection*>(this)->GetMemberByName(name);
+}
+
+Member& MemberCollection::AddMember(std::unique_ptr<Member> member) {
+  if (!member) throw std::invalid_argument("MemberCollection.AddMember: no member");
+  Member& added = *member;
+  m_Members.emplace_back(std::move(member));
+  return added;
+}
+
+ArrayMember& MemberCollection::AddArrayMember(std::unique_ptr<ArrayMember> arr) {
+  if (!arr) throw std::invalid_argument("MemberCollection.AddArrayMember: no array");
+  ArrayMember& added = *arr;
+  m_Members.emplace_back(std::move(arr));
+  return added;
+}
+
+int32_t MemberCollection::ReadIn(const uint8_t* data, int32_t length) {
+  int32_t offset = 0;
+  for (auto& item : m_Members) {
+    offset += RecordError::At(offset, [&] {
+      return std::visit([&](auto& owned) { return owned->ReadIn(data + offset, length - offset); }, item);
+    });
+  }
+  return offset;
+}
+
+int32_t MemberCollection::Write(uint8_t* data, int32_t length) {
+  for (auto& item : m_Members) {
+    if (auto* arr = std::get_if<std::unique_ptr<ArrayMember>>(&item)) (*arr)->UpdateCount();
+  }
+  int32_t offset = 0;
+  for (auto& item : m_Members) {
+    offset += RecordError::At(offset, [&] {
+      return std::visit([&](auto& owned) { return owned->Write(data + offset, length - offset); }, item);
+    });
+  }
+  return offset;
+}
+
+int32_t MemberCollection::MinimumSize() const {
+  int32_t size = 0;
+  for (const auto& item : m_Members) {
+    if (const auto* member = std::get_if<std::unique_ptr<Member>>(&item)) {
+      size += (*member)->Type() == MemberType::STRING ? 1 : MemberTypeWidth((*member)->Type());
+    }
+  }
+  return size;
+}
+
+std::string MemberCollection::ItemToString(int32_t index) const {
+  return std::visit([](const auto& owned) { return owned->ToString(); }, At(index));
+}
+
+}  // namespace Myrel::ContentManagement::GameBIN
