@@ -118,6 +118,10 @@ Image ImageFile::Read(std::span<const uint8_t> file, const std::string& source, 
     case ImageFileFormat::DIB:
       image = DIB::Read(file, source);
       break;
+    case ImageFileFormat::HDR:
+      // stb would apply a display gamma; the linear values are clamped instead.
+      image = StbImage::ReadFloat(file, source).ToImage();
+      break;
     default:
       image = StbImage::Read(file, source);
       break;

@@ -21,7 +21,7 @@ void NetpbmTokens::SkipSpaceAndComments() {
   }
 }
 
-uint32_t NetpbmTokens::ReadNumber(uint32_t maximum, std::string_view what) {
+uint32_t NetpbmTokens::ReadNumber(uint32_t minimum, uint32_t maximum, std::string_view what) {
   SkipSpaceAndComments();
   const size_t start = m_Reader.Position();
   uint64_t value = 0;
@@ -38,6 +38,7 @@ uint32_t NetpbmTokens::ReadNumber(uint32_t maximum, std::string_view what) {
     if (value > maximum) m_Reader.FailAt(start, std::string(what) + " is larger than " + std::to_string(maximum));
   }
   if (digits == 0) m_Reader.FailAt(start, "expected a number for " + std::string(what));
+  if (value < minimum) m_Reader.FailAt(start, std::string(what) + " is smaller than " + std::to_string(minimum));
   return static_cast<uint32_t>(value);
 }
 

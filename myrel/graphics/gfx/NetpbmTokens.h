@@ -15,16 +15,16 @@ class NetpbmTokens {
  public:
   explicit NetpbmTokens(ByteReader& reader) : m_Reader(reader) {}
 
-  // A decimal number of at most `maximum`, after whitespace and comments.
-  uint32_t ReadNumber(uint32_t maximum, std::string_view what);
+  // A decimal number in minimum ... maximum, after whitespace and comments.
+  uint32_t ReadNumber(uint32_t minimum, uint32_t maximum, std::string_view what);
   // The next run of non-whitespace bytes (at most 64), after whitespace and comments.
   std::string ReadToken(std::string_view what);
   // The single whitespace byte that separates a header from binary data.
   void ReadSeparator();
 
- private:
   void SkipSpaceAndComments();
 
+ private:
   ByteReader& m_Reader;
 };
 

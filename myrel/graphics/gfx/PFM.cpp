@@ -33,9 +33,9 @@ FloatImage PFM::Read(std::span<const uint8_t> file, const std::string& source) {
   reader.Skip(2);
   const size_t channels = file[1] == 'F' ? 3 : 1;
   NetpbmTokens tokens(reader);
-  const uint32_t width = tokens.ReadNumber(Image::kMaxSide, "width");
-  const uint32_t height = tokens.ReadNumber(Image::kMaxSide, "height");
-  if (width == 0 || height == 0) reader.Fail("image has no pixels");
+  const uint32_t width = tokens.ReadNumber(1, Image::kMaxSide, "width");
+  const uint32_t height = tokens.ReadNumber(1, Image::kMaxSide, "height");
+  tokens.SkipSpaceAndComments();
   const size_t scaleAt = reader.Position();
   const std::string scaleText = tokens.ReadToken("scale");
   double scale = 0;

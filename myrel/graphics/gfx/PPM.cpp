@@ -44,11 +44,9 @@ Image PPM::Read(std::span<const uint8_t> file, const std::string& source) {
   reader.Skip(2);
   const Kind kind = KindOf(file[1]);
   NetpbmTokens tokens(reader);
-  const uint32_t width = tokens.ReadNumber(Image::kMaxSide, "width");
-  const uint32_t height = tokens.ReadNumber(Image::kMaxSide, "height");
-  const uint32_t maximum = tokens.ReadNumber(65535, "maximum value");
-  if (width == 0 || height == 0) reader.Fail("image has no pixels");
-  if (maximum == 0) reader.Fail("maximum value is 0");
+  const uint32_t width = tokens.ReadNumber(1, Image::kMaxSide, "width");
+  const uint32_t height = tokens.ReadNumber(1, Image::kMaxSide, "height");
+  const uint32_t maximum = tokens.ReadNumber(1, 65535, "maximum value");
   const size_t samples = size_t{width} * height * kind.channels;
   const size_t sampleBytes = maximum > 255 ? 2 : 1;
   if (!kind.text) tokens.ReadSeparator();
@@ -60,8 +58,7 @@ Image PPM::Read(std::span<const uint8_t> file, const std::string& source) {
   for (size_t i = 0; i < samples; ++i) {
     uint32_t sample = 0;
     if (kind.text) {
-      sample = tokens.ReadNumber(65535, "sample");
-      if (sample > maximum) reader.Fail("sample " + std::to_string(sample) + " exceeds the maximum value");
+      sample = tokens.ReadNumber(0, maximum, "sample");
     } else {
       sample = sampleBytes == 2 ? (uint32_t{reader.ReadU8()} << 8) | reader.ReadU8() : reader.ReadU8();
     }

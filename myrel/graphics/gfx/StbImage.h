@@ -16,8 +16,8 @@ class StbImage {
  public:
   enum class Type { BMP, JPG, TGA, PNG, HDR };
 
-  // Decoded to RGBA8 (an HDR file is clamped to 0 ... 1). Raises Myrel::FormatError naming
-  // `source` when stb cannot decode the bytes or the picture is larger than Image::kMaxSide.
+  // Decoded to RGBA8 (an HDR file with stb's display gamma: use ReadFloat for linear values). Raises Myrel::FormatError
+  // naming `source` when stb cannot decode the bytes or the picture is larger than Image::kMaxSide.
   static Image Read(std::span<const uint8_t> file, const std::string& source);
   // An HDR file as its floats; any other file as its bytes divided by 255.
   static FloatImage ReadFloat(std::span<const uint8_t> file, const std::string& source);
