@@ -1,5 +1,7 @@
 #include "myrel/graphics/gfx/DIB.h"
 
+#include <cstdlib>
+
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
@@ -12,10 +14,21 @@ namespace {
 constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
-constexpr uint32_t kBitFields = 3, kAlphaBitFields = 6;
+constexpr uint32_t kRGB = 0, kBitFields = 3, kAlphaBitFields = 6;
 
 bool IsKnownHeaderSize(uint32_t size) {
   return size == kCoreHeaderSize || size == kInfoHeaderSize || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
+// The pixel rows must all be there before anything is decoded: the decoder allocates the whole
+// picture first, and a few bytes must not be able to ask for a gigabyte.
+void CheckPixelRows(ByteReader& reader, int64_t width, int64_t height, size_t bitsPerPixel) {
+  if (width <= 0 || height == 0 || width > Image::kMaxSide || std::abs(height) > Image::kMaxSide) {
+    reader.FailAt(4, "bitmap size " + std::to_string(width) + " x " + std::to_string(height) + " is outside 1 ... " +
+                         std::to_string(Image::kMaxSide) + " on a side");
+  }
+  const uint64_t stride = (uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
+  reader.RequireCount(static_cast<uint64_t>(std::abs(height)), stride, "pixel rows");
 }
 
 // Where the pixel rows start inside the DIB: after the header, the masks that follow an info
@@ -26,15 +39,23 @@ size_t PixelOffset(ByteReader& reader) {
     reader.FailAt(0, "bitmap header size " + std::to_string(headerSize) + " is unknown");
   reader.Require(headerSize - 4, "the bitmap header");
   size_t bitsPerPixel = 0, paletteEntries = 0, paletteEntrySize = 4, masks = 0;
+  int64_t width = 0, height = 0;
   if (headerSize == kCoreHeaderSize) {
+    width = reader.ReadU16();
+    height = reader.ReadU16();
     reader.Seek(10);
     bitsPerPixel = reader.ReadU16();
     paletteEntrySize = 3;
     paletteEntries = bitsPerPixel <= 8 ? size_t{1} << bitsPerPixel : 0;
   } else {
+    width = reader.ReadI32();
+    height = reader.ReadI32();
     reader.Seek(14);
     bitsPerPixel = reader.ReadU16();
     const uint32_t compression = reader.ReadU32();
+    if (compression != kRGB && compression != kBitFields && compression != kAlphaBitFields) {
+      reader.FailAt(16, "compressed bitmaps (compression " + std::to_string(compression) + ") are not supported");
+    }
     reader.Seek(32);
     const uint32_t coloursUsed = reader.ReadU32();
     if (headerSize == kInfoHeaderSize && compression == kBitFields) masks = 12;
@@ -45,7 +66,9 @@ size_t PixelOffset(ByteReader& reader) {
   reader.Require(masks, "the colour masks");
   reader.Skip(masks);
   reader.Skip(reader.RequireCount(paletteEntries, paletteEntrySize, "palette entries") * paletteEntrySize);
-  return reader.Position();
+  const size_t offset = reader.Position();
+  CheckPixelRows(reader, width, height, bitsPerPixel);
+  return offset;
 }
 
 }  // namespace

@@ -172,6 +172,12 @@ TEST(ImageFile, DibsOfOtherWriters) {
   EXPECT_EQ(indexed.At(1, 0), (std::array<uint8_t, 4>{30, 20, 10, 255}));
 
   ExpectFormatError(Concat(InfoHeader(2, 1, 8, 1u << 30), {0, 0}), 40, "palette");
+  // Rows that are not there are refused before any pixels are allocated.
+  ExpectFormatError(Concat(InfoHeader(16384, -16384, 32, 0), {0, 0, 0, 0}), 40, "pixel rows");
+  ExpectFormatError(Concat(InfoHeader(0, 1, 24, 0), {0, 0, 0, 0}), 4, "bitmap size 0 x 1");
+  auto rle = Concat(InfoHeader(1, 1, 8, 1), {0, 0, 0, 0, 0, 0, 0, 0});
+  rle[16] = 1;  // BI_RLE8
+  ExpectFormatError(rle, 16, "compressed bitmaps");
 }
 
 TEST(ImageFile, UnknownAndDamagedFiles) {
