@@ -1,7 +1,9 @@
 #include "myrel/graphics/gfx/DXT.h"
 
 #include <squish.h>
+#include <stb_dxt.h>
 
+#include <algorithm>
 #include <string>
 
 #include "myrel/common/Error.h"
@@ -33,6 +35,107 @@ int SquishFit(DXT::Fit fit) {
   return squish::kColourClusterFit;
 }
 
+// The 4 x 4 block at (bx, by): the pixels inside the image and the mask of which they are, and
+// all 16 with the edge pixels repeated where the block runs past the image.
+struct Block {
+  uint8_t rgba[64] = {};
+  uint8_t padded[64] = {};
+  int mask = 0;
+};
+
+Block BlockAt(const Image& image, uint32_t bx, uint32_t by) {
+  Block block;
+  const uint8_t* pixels = image.Pixels().data();
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t x = bx + i % 4, y = by + i / 4;
+    const uint32_t cx = std::min(x, image.Width() - 1), cy = std::min(y, image.Height() - 1);
+    std::copy_n(pixels + (size_t{cy} * image.Width() + cx) * 4, 4, block.padded + i * 4);
+    if (x >= image.Width() || y >= image.Height()) continue;
+    std::copy_n(block.padded + i * 4, 4, block.rgba + i * 4);
+    block.mask |= 1 << i;
+  }
+  return block;
+}
+
+bool HasDxt1Transparency(const Block& block) {
+  for (int i = 0; i < 16; ++i) {
+    if ((block.mask & (1 << i)) && block.rgba[i * 4 + 3] < 128) return true;
+  }
+  return false;
+}
+
+// The block flattened to the mean colour of its pixels.
+Block Flattened(const Block& block) {
+  unsigned sum[3] = {0, 0, 0}, count = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (!(block.mask & (1 << i))) continue;
+    for (int c = 0; c < 3; ++c) sum[c] += block.rgba[i * 4 + c];
+    ++count;
+  }
+  Block flat = block;
+  for (int i = 0; i < 16; ++i) {
+    for (int c = 0; c < 3; ++c) flat.rgba[i * 4 + c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
+  }
+  return flat;
+}
+
+// Squared colour error over the block's pixels of an 8-byte colour block, decoded as the
+// colour part of `squishFormat` (DXT3 colour blocks always have four colours).
+uint64_t ColourError(const Block& block, const uint8_t* colour, int squishFormat) {
+  uint8_t encoded[16] = {};
+  const bool dxt1 = squishFormat == squish::kDxt1;
+  std::copy_n(colour, 8, encoded + (dxt1 ? 0 : 8));
+  uint8_t decoded[64];
+  squish::Decompress(decoded, encoded, squishFormat);
+  uint64_t sum = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (!(block.mask & (1 << i))) continue;
+    for (int c = 0; c < 3; ++c) {
+      const int d = int(decoded[i * 4 + c]) - int(block.rgba[i * 4 + c]);
+      sum += uint64_t(d * d);
+    }
+  }
+  return sum;
+}
+
+// libsquish's cluster fit orders the pixels along one axis and fits end points to the clusters;
+// it is held to the 5:6:5 grid of its end points where a block is nearly flat (smooth gradients,
+// soft shading) and misses some blocks of a few strong colours. Two more candidates are tried
+// for each block's colours: the block flattened to its mean colour (libsquish's single-colour
+// fit reaches colours between the grid points through the interpolated ones), and stb_dxt's
+// high-quality block; the colour block closest to the real pixels is kept. Each block is decided
+// on its own pixels alone, so the result is the same on any number of threads. Blocks with DXT1
+// transparency keep libsquish's block, which alone marks the transparent pixels.
+void KeepBestColourBlocks(const Image& image, int squishFormat, std::vector<uint8_t>& blocks) {
+  const bool dxt1 = squishFormat == squish::kDxt1;
+  const size_t blockSize = dxt1 ? 8 : 16;
+  const size_t colourOffset = dxt1 ? 0 : 8;
+  size_t offset = 0;
+  for (uint32_t by = 0; by < image.Height(); by += 4) {
+    for (uint32_t bx = 0; bx < image.Width(); bx += 4, offset += blockSize) {
+      const Block block = BlockAt(image, bx, by);
+      if (dxt1 && HasDxt1Transparency(block)) continue;
+      uint8_t* best = blocks.data() + offset + colourOffset;
+      uint64_t bestError = ColourError(block, best, squishFormat);
+      if (bestError == 0) continue;
+
+      uint8_t flat[16];
+      const Block flattened = Flattened(block);
+      squish::CompressMasked(flattened.rgba, flattened.mask, flat, squishFormat | squish::kColourClusterFit);
+      uint8_t stb[8];
+      stb_compress_dxt_block(stb, block.padded, 0, STB_DXT_HIGHQUAL);
+      for (const uint8_t* candidate :
+           {static_cast<const uint8_t*>(flat + colourOffset), static_cast<const uint8_t*>(stb)}) {
+        const uint64_t error = ColourError(block, candidate, squishFormat);
+        if (error < bestError) {
+          bestError = error;
+          std::copy_n(candidate, 8, best);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 size_t DXT::BlockSize(PixelFormat format) { return SquishFormat(format) == squish::kDxt1 ? 8 : 16; }
@@ -48,6 +151,7 @@ std::vector<uint8_t> DXT::Compress(const Image& image, PixelFormat format, Fit f
   if (blocks.empty()) return blocks;
   squish::CompressImage(image.Pixels().data(), static_cast<int>(image.Width()), static_cast<int>(image.Height()),
                         blocks.data(), SquishFormat(format) | SquishFit(fit));
+  KeepBestColourBlocks(image, SquishFormat(format), blocks);
   return blocks;
 }
 

@@ -1,7 +1,9 @@
 #include "myrel/graphics/gfx/DXT.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <squish.h>
+#include <stb_dxt.h>
 
 #include "myrel/common/Error.h"
 #include "testing/TestImages.h"
@@ -64,24 +66,101 @@ TEST(DXT, PartialBlocksAtTheEdgesAreCodedOnTheirOwnPixels) {
   }
 }
 
-TEST(DXT, WholeImageCompressionEqualsBlockByBlock) {
-  // The image call may run blocks on several threads; it must give what one thread gives.
-  const Image noise = Testing::Noise(32, 16);
-  const auto blocks = DXT::Compress(noise, PixelFormat::DXT1);
+Image SquishDecoded(const Image& image, PixelFormat format, int fit) {
+  std::vector<uint8_t> blocks(DXT::CompressedSize(image.Width(), image.Height(), format));
+  const int squishFormat = format == PixelFormat::DXT1 ? squish::kDxt1 : squish::kDxt3;
+  squish::CompressImage(image.Pixels().data(), static_cast<int>(image.Width()), static_cast<int>(image.Height()),
+                        blocks.data(), squishFormat | fit);
+  return DXT::Decompress(blocks, image.Width(), image.Height(), format);
+}
+
+Image StbDecoded(const Image& image, PixelFormat format) {
+  // Colour blocks only: every test picture here is opaque, so the DXT3 alpha is all 0xFF.
+  const size_t blockSize = DXT::BlockSize(format);
+  std::vector<uint8_t> blocks(DXT::CompressedSize(image.Width(), image.Height(), format), 0xFF);
   size_t offset = 0;
-  for (uint32_t by = 0; by < 16; by += 4) {
-    for (uint32_t bx = 0; bx < 32; bx += 4) {
+  for (uint32_t by = 0; by < image.Height(); by += 4) {
+    for (uint32_t bx = 0; bx < image.Width(); bx += 4, offset += blockSize) {
       uint8_t rgba[64];
       for (uint32_t i = 0; i < 16; ++i) {
-        const auto p = noise.At(bx + i % 4, by + i / 4);
+        const auto p = image.At(bx + i % 4, by + i / 4);
         std::copy(p.begin(), p.end(), rgba + i * 4);
       }
-      uint8_t block[8];
-      squish::Compress(rgba, block, squish::kDxt1 | squish::kColourClusterFit);
-      EXPECT_TRUE(std::equal(block, block + 8, blocks.begin() + static_cast<long>(offset))) << bx << "," << by;
-      offset += 8;
+      stb_compress_dxt_block(blocks.data() + offset + blockSize - 8, rgba, 0, STB_DXT_HIGHQUAL);
     }
   }
+  return DXT::Decompress(blocks, image.Width(), image.Height(), format);
+}
+
+uint64_t BlockError(const Image& a, const Image& b, uint32_t bx, uint32_t by) {
+  uint64_t sum = 0;
+  for (uint32_t i = 0; i < 16; ++i) {
+    const auto p = a.At(bx + i % 4, by + i / 4), q = b.At(bx + i % 4, by + i / 4);
+    for (int c = 0; c < 3; ++c) sum += uint64_t((int(p[c]) - int(q[c])) * (int(p[c]) - int(q[c])));
+  }
+  return sum;
+}
+
+TEST(DXT, EachBlockIsTheBestOfTheCandidates) {
+  // Per block, the colours are never worse than libsquish's cluster fit or stb_dxt's
+  // high-quality block alone.
+  const Image pictures[] = {Testing::SmoothGradient(64, 64), Testing::Noise(64, 64), Testing::HardEdges(64, 64)};
+  for (PixelFormat format : {PixelFormat::DXT1, PixelFormat::DXT3}) {
+    for (const Image& picture : pictures) {
+      const Image ours = DXT::Decompress(DXT::Compress(picture, format), 64, 64, format);
+      const Image squishOnly = SquishDecoded(picture, format, squish::kColourClusterFit);
+      const Image stbOnly = StbDecoded(picture, format);
+      for (uint32_t by = 0; by < 64; by += 4) {
+        for (uint32_t bx = 0; bx < 64; bx += 4) {
+          const uint64_t error = BlockError(ours, picture, bx, by);
+          ASSERT_LE(error, BlockError(squishOnly, picture, bx, by))
+              << PixelFormatName(format) << " " << bx << "," << by;
+          ASSERT_LE(error, BlockError(stbOnly, picture, bx, by)) << PixelFormatName(format) << " " << bx << "," << by;
+        }
+      }
+    }
+  }
+}
+
+TEST(DXT, NearlyFlatBlocksReachColoursBetweenTheGridPoints) {
+  // A flat colour off the 5:6:5 grid, with a little noise: the end-point fit alone is held to
+  // the grid, the mean-colour candidate is not.
+  Image flat(8, 8);
+  for (uint32_t i = 0; i < 64; ++i) {
+    flat.Set(i % 8, i / 8, {uint8_t(103 + i % 2), uint8_t(101 - i % 3 / 2), 99, 255});
+  }
+  for (PixelFormat format : {PixelFormat::DXT1, PixelFormat::DXT3}) {
+    const Image ours = DXT::Decompress(DXT::Compress(flat, format), 8, 8, format);
+    EXPECT_GT(Testing::PSNR(ours, flat), Testing::PSNR(SquishDecoded(flat, format, squish::kColourClusterFit), flat))
+        << PixelFormatName(format);
+  }
+  // On a smooth picture this beats even the iterative fit alone (by about 1 dB here, 6 dB at
+  // 1024 x 1024, where the blocks are flatter).
+  const Image smooth = Testing::SmoothGradient(256, 256);
+  EXPECT_GT(
+      Testing::PSNR(DXT::Decompress(DXT::Compress(smooth, PixelFormat::DXT1), 256, 256, PixelFormat::DXT1), smooth),
+      Testing::PSNR(SquishDecoded(smooth, PixelFormat::DXT1, squish::kColourIterativeClusterFit), smooth) + 0.5);
+}
+
+TEST(DXT, TheResultDoesNotDependOnTheThreadCount) {
+  // libsquish spreads blocks over OpenMP threads when it was built with OpenMP.
+  using SetThreads = void (*)(int);
+  using GetThreads = int (*)();
+  const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
+  const auto get = reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
+  if (!set || !get) GTEST_SKIP() << "libsquish runs without OpenMP here";
+  const int threads = get();
+  const Image pictures[] = {Testing::Noise(128, 128), Testing::SmoothGradient(128, 128), Testing::AlphaShapes(128, 64)};
+  for (PixelFormat format : {PixelFormat::DXT1, PixelFormat::DXT3}) {
+    for (const Image& picture : pictures) {
+      set(1);
+      const auto single = DXT::Compress(picture, format);
+      set(8);
+      const auto several = DXT::Compress(picture, format);
+      EXPECT_EQ(single, several) << PixelFormatName(format);
+    }
+  }
+  set(threads);
 }
 
 TEST(DXT, RefusesOtherFormatsAndWrongSizes) {
