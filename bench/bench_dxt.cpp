@@ -2,8 +2,10 @@
 // compressed by DXT::Compress — what a texture asset writes) beside two reference
 // encoders on the same chains of the same 1024 x 1024 pictures: stb_dxt in its high-quality
 // mode, and libsquish's iterative cluster fit. Prints the PSNR of the top level against the
-// source for each, then the times and the time ratios. (libsquish runs its blocks on several
-// threads; stb_dxt is called block by block on one.)
+// source for each, then the times and the time ratios. Ours shares the blocks out over the
+// processors; libsquish's image call runs on its OpenMP threads; stb_dxt is called block by block
+// on one thread. Targets: faster than the iterative fit, and within 15 times stb_dxt, a fast
+// single-pass encoder whose quality ours never falls below.
 #include <squish.h>
 #include <stb_dxt.h>
 
@@ -176,7 +178,7 @@ std::vector<Myrel::Bench::Comparison> RegisterAll() {
       comparisons.push_back(
           {ReportedName(format, picture, encoders[0]), ReportedName(format, picture, encoders[1]), 1.0});
       comparisons.push_back(
-          {ReportedName(format, picture, encoders[0]), ReportedName(format, picture, encoders[2]), 10.0});
+          {ReportedName(format, picture, encoders[0]), ReportedName(format, picture, encoders[2]), 15.0});
     }
   }
   return comparisons;

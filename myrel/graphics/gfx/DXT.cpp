@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "myrel/common/Error.h"
 
@@ -103,37 +104,50 @@ uint64_t ColourError(const Block& block, const uint8_t* colour, int squishFormat
 // soft shading) and misses some blocks of a few strong colours. Two more candidates are tried
 // for each block's colours: the block flattened to its mean colour (libsquish's single-colour
 // fit reaches colours between the grid points through the interpolated ones), and stb_dxt's
-// high-quality block; the colour block closest to the real pixels is kept. Each block is decided
-// on its own pixels alone, so the result is the same on any number of threads. Blocks with DXT1
+// high-quality block; the colour block closest to the real pixels is kept. Blocks with DXT1
 // transparency keep libsquish's block, which alone marks the transparent pixels.
-void KeepBestColourBlocks(const Image& image, int squishFormat, std::vector<uint8_t>& blocks) {
+void CompressBlock(const Block& block, int flags, uint8_t* out) {
+  const int squishFormat = flags & (squish::kDxt1 | squish::kDxt3);
   const bool dxt1 = squishFormat == squish::kDxt1;
-  const size_t blockSize = dxt1 ? 8 : 16;
-  const size_t colourOffset = dxt1 ? 0 : 8;
-  size_t offset = 0;
-  for (uint32_t by = 0; by < image.Height(); by += 4) {
-    for (uint32_t bx = 0; bx < image.Width(); bx += 4, offset += blockSize) {
-      const Block block = BlockAt(image, bx, by);
-      if (dxt1 && HasDxt1Transparency(block)) continue;
-      uint8_t* best = blocks.data() + offset + colourOffset;
-      uint64_t bestError = ColourError(block, best, squishFormat);
-      if (bestError == 0) continue;
+  squish::CompressMasked(block.rgba, block.mask, out, flags);
+  if (dxt1 && HasDxt1Transparency(block)) return;
+  uint8_t* best = out + (dxt1 ? 0 : 8);
+  uint64_t bestError = ColourError(block, best, squishFormat);
+  if (bestError == 0) return;
 
-      uint8_t flat[16];
-      const Block flattened = Flattened(block);
-      squish::CompressMasked(flattened.rgba, flattened.mask, flat, squishFormat | squish::kColourClusterFit);
-      uint8_t stb[8];
-      stb_compress_dxt_block(stb, block.padded, 0, STB_DXT_HIGHQUAL);
-      for (const uint8_t* candidate :
-           {static_cast<const uint8_t*>(flat + colourOffset), static_cast<const uint8_t*>(stb)}) {
-        const uint64_t error = ColourError(block, candidate, squishFormat);
-        if (error < bestError) {
-          bestError = error;
-          std::copy_n(candidate, 8, best);
-        }
-      }
+  uint8_t flat[16];
+  const Block flattened = Flattened(block);
+  squish::CompressMasked(flattened.rgba, flattened.mask, flat, squishFormat | squish::kColourClusterFit);
+  uint8_t stb[8];
+  stb_compress_dxt_block(stb, block.padded, 0, STB_DXT_HIGHQUAL);
+  for (const uint8_t* candidate :
+       {static_cast<const uint8_t*>(flat + (dxt1 ? 0 : 8)), static_cast<const uint8_t*>(stb)}) {
+    const uint64_t error = ColourError(block, candidate, squishFormat);
+    if (error < bestError) {
+      bestError = error;
+      std::copy_n(candidate, 8, best);
     }
   }
+}
+
+// Block rows [first, end) of the image.
+void CompressRows(const Image& image, int flags, uint32_t first, uint32_t end, uint8_t* blocks) {
+  const size_t blockSize = (flags & squish::kDxt1) ? 8 : 16;
+  const size_t blocksAcross = (size_t{image.Width()} + 3) / 4;
+  for (uint32_t row = first; row < end; ++row) {
+    for (size_t column = 0; column < blocksAcross; ++column) {
+      CompressBlock(BlockAt(image, static_cast<uint32_t>(column * 4), row * 4), flags,
+                    blocks + (row * blocksAcross + column) * blockSize);
+    }
+  }
+}
+
+// Each block depends on its own pixels alone, so the rows can be shared out in any way.
+constexpr uint32_t kRowsPerThread = 16;
+
+unsigned ThreadsFor(uint32_t blockRows, unsigned requested) {
+  const unsigned available = requested != 0 ? requested : std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp(blockRows / kRowsPerThread, 1u, available);
 }
 
 }  // namespace
@@ -146,12 +160,24 @@ size_t DXT::CompressedSize(uint32_t width, uint32_t height, PixelFormat format) 
   return blocksAcross * blocksDown * BlockSize(format);
 }
 
-std::vector<uint8_t> DXT::Compress(const Image& image, PixelFormat format, Fit fit) {
+std::vector<uint8_t> DXT::Compress(const Image& image, PixelFormat format, Fit fit, unsigned threads) {
   std::vector<uint8_t> blocks(CompressedSize(image.Width(), image.Height(), format));
   if (blocks.empty()) return blocks;
-  squish::CompressImage(image.Pixels().data(), static_cast<int>(image.Width()), static_cast<int>(image.Height()),
-                        blocks.data(), SquishFormat(format) | SquishFit(fit));
-  KeepBestColourBlocks(image, SquishFormat(format), blocks);
+  const int flags = SquishFormat(format) | SquishFit(fit);
+  const uint32_t blockRows = (image.Height() + 3) / 4;
+  const unsigned workers = ThreadsFor(blockRows, threads);
+  if (workers == 1) {
+    CompressRows(image, flags, 0, blockRows, blocks.data());
+    return blocks;
+  }
+  std::vector<std::jthread> pool;
+  pool.reserve(workers);
+  for (unsigned i = 0; i < workers; ++i) {
+    const uint32_t first = static_cast<uint32_t>(uint64_t{blockRows} * i / workers);
+    const uint32_t end = static_cast<uint32_t>(uint64_t{blockRows} * (i + 1) / workers);
+    pool.emplace_back([&image, flags, first, end, &blocks] { CompressRows(image, flags, first, end, blocks.data()); });
+  }
+  pool.clear();  // joins
   return blocks;
 }
 

@@ -25,8 +25,11 @@ class DXT {
   static size_t BlockSize(PixelFormat format);
   static size_t CompressedSize(uint32_t width, uint32_t height, PixelFormat format);
 
-  // Compresses the whole image; the result does not depend on how many threads libsquish uses.
-  static std::vector<uint8_t> Compress(const Image& image, PixelFormat format, Fit fit = Fit::Cluster);
+  // Compresses the whole image, sharing large ones out over `threads` threads (0: one per
+  // processor). Every block is decided on its own pixels, so the result is the same for any
+  // number of threads.
+  static std::vector<uint8_t> Compress(const Image& image, PixelFormat format, Fit fit = Fit::Cluster,
+                                       unsigned threads = 0);
   // `blocks` must hold exactly CompressedSize(width, height, format) bytes.
   static Image Decompress(std::span<const uint8_t> blocks, uint32_t width, uint32_t height, PixelFormat format);
 

@@ -1,6 +1,5 @@
 #include "myrel/graphics/gfx/DXT.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <squish.h>
 #include <stb_dxt.h>
@@ -143,24 +142,15 @@ TEST(DXT, NearlyFlatBlocksReachColoursBetweenTheGridPoints) {
 }
 
 TEST(DXT, TheResultDoesNotDependOnTheThreadCount) {
-  // libsquish spreads blocks over OpenMP threads when it was built with OpenMP.
-  using SetThreads = void (*)(int);
-  using GetThreads = int (*)();
-  const auto set = reinterpret_cast<SetThreads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"));
-  const auto get = reinterpret_cast<GetThreads>(dlsym(RTLD_DEFAULT, "omp_get_max_threads"));
-  if (!set || !get) GTEST_SKIP() << "libsquish runs without OpenMP here";
-  const int threads = get();
-  const Image pictures[] = {Testing::Noise(128, 128), Testing::SmoothGradient(128, 128), Testing::AlphaShapes(128, 64)};
+  const Image pictures[] = {Testing::Noise(64, 520), Testing::SmoothGradient(128, 256), Testing::AlphaShapes(36, 300)};
   for (PixelFormat format : {PixelFormat::DXT1, PixelFormat::DXT3}) {
     for (const Image& picture : pictures) {
-      set(1);
-      const auto single = DXT::Compress(picture, format);
-      set(8);
-      const auto several = DXT::Compress(picture, format);
-      EXPECT_EQ(single, several) << PixelFormatName(format);
+      const auto single = DXT::Compress(picture, format, DXT::Fit::Cluster, 1);
+      EXPECT_EQ(DXT::Compress(picture, format, DXT::Fit::Cluster, 3), single) << PixelFormatName(format);
+      EXPECT_EQ(DXT::Compress(picture, format, DXT::Fit::Cluster, 8), single) << PixelFormatName(format);
+      EXPECT_EQ(DXT::Compress(picture, format), single) << PixelFormatName(format);
     }
   }
-  set(threads);
 }
 
 TEST(DXT, RefusesOtherFormatsAndWrongSizes) {
