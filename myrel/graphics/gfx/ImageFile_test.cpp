@@ -186,6 +186,13 @@ TEST(ImageFile, UnknownAndDamagedFiles) {
   png.resize(png.size() / 2);
   ExpectFormatError(png, 0, "cannot decode");
   EXPECT_THROW(ImageFile::Write(Image(), ImageFileFormat::PNG), Error);
+  // A picture larger than we take is refused from its header, before stb allocates it.
+  auto huge = ImageFile::Write(Testing::SmoothGradient(1, 1), ImageFileFormat::BMP);
+  for (size_t offset : {18, 22}) {  // width and height of the bitmap header
+    huge[offset] = 0x20;            // 20000
+    huge[offset + 1] = 0x4E;
+  }
+  ExpectFormatError(huge, 0, "20000 x 20000 pixels is outside");
 }
 
 }  // namespace
