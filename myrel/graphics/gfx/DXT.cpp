@@ -1,0 +1,197 @@
+#include "myrel/graphics/gfx/DXT.h"
+
+#include <squish.h>
+#include <stb_dxt.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "myrel/common/Error.h"
+
+namespace Myrel::ContentManagement::gfx {
+
+namespace {
+
+int SquishFormat(PixelFormat format) {
+  switch (format) {
+    case PixelFormat::DXT1:
+      return squish::kDxt1;
+    case PixelFormat::DXT3:
+      return squish::kDxt3;
+    default:
+      throw Error("pixel format " + PixelFormatName(format) + " is not a DXT format");
+  }
+}
+
+int SquishFit(DXT::Fit fit) {
+  switch (fit) {
+    case DXT::Fit::Range:
+      return squish::kColourRangeFit;
+    case DXT::Fit::Cluster:
+      return squish::kColourClusterFit;
+    case DXT::Fit::IterativeCluster:
+      return squish::kColourIterativeClusterFit;
+  }
+  return squish::kColourClusterFit;
+}
+
+// The 4 x 4 block at (bx, by): the pixels inside the image and the mask of which they are, and
+// all 16 with the edge pixels repeated where the block runs past the image.
+struct Block {
+  uint8_t rgba[64] = {};
+  uint8_t padded[64] = {};
+  int mask = 0;
+};
+
+Block BlockAt(const Image& image, uint32_t bx, uint32_t by) {
+  Block block;
+  const uint8_t* pixels = image.Pixels().data();
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t x = bx + i % 4, y = by + i / 4;
+    const uint32_t cx = std::min(x, image.Width() - 1), cy = std::min(y, image.Height() - 1);
+    std::copy_n(pixels + (size_t{cy} * image.Width() + cx) * 4, 4, block.padded + i * 4);
+    if (x >= image.Width() || y >= image.Height()) continue;
+    std::copy_n(block.padded + i * 4, 4, block.rgba + i * 4);
+    block.mask |= 1 << i;
+  }
+  return block;
+}
+
+bool HasDxt1Transparency(const Block& block) {
+  for (int i = 0; i < 16; ++i) {
+    if ((block.mask & (1 << i)) && block.rgba[i * 4 + 3] < 128) return true;
+  }
+  return false;
+}
+
+// The block flattened to the mean colour of its pixels.
+Block Flattened(const Block& block) {
+  unsigned sum[3] = {0, 0, 0}, count = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (!(block.mask & (1 << i))) continue;
+    for (int c = 0; c < 3; ++c) sum[c] += block.rgba[i * 4 + c];
+    ++count;
+  }
+  Block flat = block;
+  for (int i = 0; i < 16; ++i) {
+    for (int c = 0; c < 3; ++c) flat.rgba[i * 4 + c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
+  }
+  return flat;
+}
+
+// Squared colour error over the block's pixels of an 8-byte colour block, decoded as the
+// colour part of `squishFormat` (DXT3 colour blocks always have four colours).
+uint64_t ColourError(const Block& block, const uint8_t* colour, int squishFormat) {
+  uint8_t encoded[16] = {};
+  const bool dxt1 = squishFormat == squish::kDxt1;
+  std::copy_n(colour, 8, encoded + (dxt1 ? 0 : 8));
+  uint8_t decoded[64];
+  squish::Decompress(decoded, encoded, squishFormat);
+  uint64_t sum = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (!(block.mask & (1 << i))) continue;
+    for (int c = 0; c < 3; ++c) {
+      const int d = int(decoded[i * 4 + c]) - int(block.rgba[i * 4 + c]);
+      sum += uint64_t(d * d);
+    }
+  }
+  return sum;
+}
+
+// libsquish's cluster fit orders the pixels along one axis and fits end points to the clusters;
+// it is held to the 5:6:5 grid of its end points where a block is nearly flat (smooth gradients,
+// soft shading) and misses some blocks of a few strong colours. Two more candidates are tried
+// for each block's colours: the block flattened to its mean colour (libsquish's single-colour
+// fit reaches colours between the grid points through the interpolated ones), and stb_dxt's
+// high-quality block; the colour block closest to the real pixels is kept. Blocks with DXT1
+// transparency keep libsquish's block, which alone marks the transparent pixels.
+void CompressBlock(const Block& block, int flags, uint8_t* out) {
+  const int squishFormat = flags & (squish::kDxt1 | squish::kDxt3);
+  const bool dxt1 = squishFormat == squish::kDxt1;
+  squish::CompressMasked(block.rgba, block.mask, out, flags);
+  if (dxt1 && HasDxt1Transparency(block)) return;
+  uint8_t* best = out + (dxt1 ? 0 : 8);
+  uint64_t bestError = ColourError(block, best, squishFormat);
+  if (bestError == 0) return;
+
+  uint8_t flat[16];
+  const Block flattened = Flattened(block);
+  squish::CompressMasked(flattened.rgba, flattened.mask, flat, squishFormat | squish::kColourClusterFit);
+  uint8_t stb[8];
+  stb_compress_dxt_block(stb, block.padded, 0, STB_DXT_HIGHQUAL);
+  for (const uint8_t* candidate :
+       {static_cast<const uint8_t*>(flat + (dxt1 ? 0 : 8)), static_cast<const uint8_t*>(stb)}) {
+    const uint64_t error = ColourError(block, candidate, squishFormat);
+    if (error < bestError) {
+      bestError = error;
+      std::copy_n(candidate, 8, best);
+    }
+  }
+}
+
+// Block rows [first, end) of the image.
+void CompressRows(const Image& image, int flags, uint32_t first, uint32_t end, uint8_t* blocks) {
+  const size_t blockSize = (flags & squish::kDxt1) ? 8 : 16;
+  const size_t blocksAcross = (size_t{image.Width()} + 3) / 4;
+  for (uint32_t row = first; row < end; ++row) {
+    for (size_t column = 0; column < blocksAcross; ++column) {
+      CompressBlock(BlockAt(image, static_cast<uint32_t>(column * 4), row * 4), flags,
+                    blocks + (row * blocksAcross + column) * blockSize);
+    }
+  }
+}
+
+// Each block depends on its own pixels alone, so the rows can be shared out in any way.
+constexpr uint32_t kRowsPerThread = 16;
+
+unsigned ThreadsFor(uint32_t blockRows, unsigned requested) {
+  const unsigned available = requested != 0 ? requested : std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp(blockRows / kRowsPerThread, 1u, available);
+}
+
+}  // namespace
+
+size_t DXT::BlockSize(PixelFormat format) { return SquishFormat(format) == squish::kDxt1 ? 8 : 16; }
+
+size_t DXT::CompressedSize(uint32_t width, uint32_t height, PixelFormat format) {
+  const size_t blocksAcross = width == 0 ? 0 : (size_t{width} + 3) / 4;
+  const size_t blocksDown = height == 0 ? 0 : (size_t{height} + 3) / 4;
+  return blocksAcross * blocksDown * BlockSize(format);
+}
+
+std::vector<uint8_t> DXT::Compress(const Image& image, PixelFormat format, Fit fit, unsigned threads) {
+  std::vector<uint8_t> blocks(CompressedSize(image.Width(), image.Height(), format));
+  if (blocks.empty()) return blocks;
+  const int flags = SquishFormat(format) | SquishFit(fit);
+  const uint32_t blockRows = (image.Height() + 3) / 4;
+  const unsigned workers = ThreadsFor(blockRows, threads);
+  if (workers == 1) {
+    CompressRows(image, flags, 0, blockRows, blocks.data());
+    return blocks;
+  }
+  std::vector<std::jthread> pool;
+  pool.reserve(workers);
+  for (unsigned i = 0; i < workers; ++i) {
+    const uint32_t first = static_cast<uint32_t>(uint64_t{blockRows} * i / workers);
+    const uint32_t end = static_cast<uint32_t>(uint64_t{blockRows} * (i + 1) / workers);
+    pool.emplace_back([&image, flags, first, end, &blocks] { CompressRows(image, flags, first, end, blocks.data()); });
+  }
+  pool.clear();  // joins
+  return blocks;
+}
+
+Image DXT::Decompress(std::span<const uint8_t> blocks, uint32_t width, uint32_t height, PixelFormat format) {
+  const size_t expected = CompressedSize(width, height, format);
+  if (blocks.size() != expected) {
+    throw Error("a " + std::to_string(width) + " x " + std::to_string(height) + " " + PixelFormatName(format) +
+                " level takes " + std::to_string(expected) + " bytes, not " + std::to_string(blocks.size()));
+  }
+  Image image(width, height);
+  if (expected == 0) return image;
+  squish::DecompressImage(image.Pixels().data(), static_cast<int>(width), static_cast<int>(height), blocks.data(),
+                          SquishFormat(format));
+  return image;
+}
+
+}  // namespace Myrel::ContentManagement::gfx

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "myrel/graphics/gfx/Image.h"
+#include "myrel/graphics/gfx/PixelFormat.h"
+
+namespace Myrel::ContentManagement::gfx {
+
+// DXT1 and DXT3 block compression (through libsquish, with stb_dxt as a second opinion). A level is a grid of 4 x 4
+// blocks in rows, 8 bytes a block for DXT1 and 16 for DXT3; pixels beyond the picture's edge in the last blocks do not
+// take part in the fit. In DXT1, pixels with alpha below 128 become transparent black and the others opaque; DXT3 keeps
+// 4 bits of alpha per pixel.
+class DXT {
+ public:
+  // How hard libsquish searches the colour end points: range fit is fast and rough, cluster fit
+  // is the default, iterative cluster fit is slower and gains little. Whatever the fit, two more
+  // candidates are tried for each block's colours (the block's mean colour, and stb_dxt's
+  // high-quality block), and the one closest to the pixels is kept.
+  enum class Fit { Range, Cluster, IterativeCluster };
+
+  static size_t BlockSize(PixelFormat format);
+  static size_t CompressedSize(uint32_t width, uint32_t height, PixelFormat format);
+
+  // Compresses the whole image, sharing large ones out over `threads` threads (0: one per
+  // processor). Every block is decided on its own pixels, so the result is the same for any
+  // number of threads.
+  static std::vector<uint8_t> Compress(const Image& image, PixelFormat format, Fit fit = Fit::Cluster,
+                                       unsigned threads = 0);
+  // `blocks` must hold exactly CompressedSize(width, height, format) bytes.
+  static Image Decompress(std::span<const uint8_t> blocks, uint32_t width, uint32_t height, PixelFormat format);
+
+  DXT() = delete;
+};
+
+}  // namespace Myrel::ContentManagement::gfx
