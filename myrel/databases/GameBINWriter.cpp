@@ -16,6 +16,24 @@ using namespace GameBINLimits;
 namespace {
 constexpr size_t kOffsetSize = 2;
 constexpr uint64_t kNameRecordOverhead = 5;
+
+// A name in quotes for a message, with control characters spelled out (a zero byte would end
+// the message early).
+std::string Quoted(const std::string& name) {
+  std::string out = "\"";
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[(c >> 4) & 0xF];
+      out += kHex[c & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace
 
 GameBINWriter::GameBINWriter(const std::vector<std::shared_ptr<GameBINEntry>>& entries, bool xbox,
@@ -32,7 +50,7 @@ GameBINWriter::GameBINWriter(const std::vector<std::shared_ptr<GameBINEntry>>& e
 }
 
 std::string GameBINWriter::Describe(uint32_t index) const {
-  return "record " + std::to_string(index) + " (\"" + m_Entries[index]->Name() + "\")";
+  return "record " + std::to_string(index) + " (" + Quoted(m_Entries[index]->Name()) + ")";
 }
 
 void GameBINWriter::StoreNames() {
@@ -68,7 +86,7 @@ uint32_t GameBINWriter::OffsetOfName(const std::string& name) {
   if (!added) return pending->second;
   if (name.find('\0') != std::string::npos) {
     m_PendingNames.erase(pending);
-    throw Error("cannot add the name \"" + name + "\" to the names table: a name cannot contain a zero byte");
+    throw Error("cannot add the name " + Quoted(name) + " to the names table: a name cannot contain a zero byte");
   }
   if (m_NamesToAdd.empty()) m_NextNameOffset = m_Names.NextOffset();  // std::out_of_range on an empty table
   const uint64_t offset = m_NextNameOffset;
