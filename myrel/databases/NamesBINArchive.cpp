@@ -16,8 +16,6 @@ namespace {
 
 // A name record is its 4-byte key, its characters and a zero byte.
 constexpr uint32_t kRecordOverhead = 5;
-// The first name's characters follow its key, right behind the header.
-constexpr uint32_t kFirstOffset = 4;
 
 std::string NameCountText(uint32_t index, uint32_t count) {
   return "name " + std::to_string(index) + " of " + std::to_string(count);
