@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "myrel/common/ByteReader.h"
+#include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/common/NameCRC.h"
@@ -95,6 +96,128 @@ GameBINArchive::GameBINArchive(const Header& header, NamesBINArchive& names) : m
 
 GameBINArchive::~GameBINArchive() { Dispose(); }
 
+// Inflates the blocks of a loaded file one after the other and cuts them into records.
+class GameBINBlockLoader {
+ public:
+  GameBINBlockLoader(const ByteReader& file, std::span<const uint8_t> image, size_t areaAt, bool xbox,
+                     const std::vector<GameBINMainTableEntry>& mainTable, const NamesBINArchive& names,
+                     GameBINEntry::SharedDefinition tag)
+      : m_File(file),
+        m_Image(image),
+        m_AreaAt(areaAt),
+        m_XBox(xbox),
+        m_MainTable(mainTable),
+        m_Names(names),
+        m_Tag(tag) {}
+
+  template <typename Add>
+  void LoadBlock(size_t block, const GameBINSecondTableEntry& entry, const GameBINSecondTableEntry& next, Add&& add) {
+    m_Block = block;
+    m_StreamAt = m_AreaAt + entry.CompressedOffset;
+    Inflate(next.CompressedOffset - entry.CompressedOffset);
+    const uint32_t count = next.FirstEntry - entry.FirstEntry;
+    if (uint64_t{count} * 2 > m_Produced) {
+      Fail(" holds " + std::to_string(count) + " records but inflates to only " + std::to_string(m_Produced) +
+           " bytes, too few for their offsets");
+    }
+    if (!m_XBox) ResolveNames(entry.FirstEntry, count);
+    for (uint32_t j = 0; j < count; ++j) {
+      const size_t start = OffsetOf(j);
+      const size_t end = j + 1 < count ? OffsetOf(j + 1) : m_Produced;
+      add(Record(entry.FirstEntry + j, j, start, end));
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& detail) const {
+    m_File.FailAt(m_StreamAt, "block " + std::to_string(m_Block) + detail);
+  }
+
+  void Inflate(uint32_t streamLength) {
+    uLongf produced = static_cast<uLongf>(m_Inflated.size());
+    const int status = uncompress(m_Inflated.data(), &produced, m_Image.data() + m_StreamAt, streamLength);
+    if (status == Z_BUF_ERROR && produced == m_Inflated.size()) {
+      Fail(" inflates to more than " + std::to_string(kInflatedBlockBytes) + " bytes");
+    }
+    if (status != Z_OK) {
+      Fail(" has a damaged zlib stream of " + std::to_string(streamLength) + " bytes (" +
+           (zError(status) ? zError(status) : "?") + ")");
+    }
+    m_Produced = produced;
+  }
+
+  size_t OffsetOf(uint32_t j) const { return m_Inflated[2 * j] | (m_Inflated[2 * j + 1] << 8); }
+
+  // Definitions are few and shared by many records: look each up once, and let its records share
+  // one copy of its name.
+  const std::shared_ptr<const std::string>& Definition(uint32_t record, uint32_t offset) {
+    const auto [cached, added] = m_Definitions.try_emplace(offset, nullptr);
+    if (added) {
+      if (const NamesBINEntry* entry = m_Names.GetEntryByOffset(offset)) {
+        cached->second = std::make_shared<const std::string>(entry->Name());
+      }
+    }
+    if (cached->second == nullptr) {
+      m_File.FailAt(kHeaderSize + 4 + size_t{record} * GameBINMainTableEntry::kSize,
+                    "record " + std::to_string(record) + ": its definition offset " + std::to_string(offset) +
+                        " names no entry of the names table " + m_Names.OriginalFileName());
+    }
+    return cached->second;
+  }
+
+  // The PC names of a block's records, looked up together: the lookups do not depend on one
+  // another, so their cache misses overlap instead of queueing behind each record's allocations.
+  void ResolveNames(uint32_t first, uint32_t count) {
+    m_BlockNames.resize(count);
+    for (uint32_t j = 0; j < count; ++j) {
+      const NamesBINEntry* entry = m_Names.GetEntryByOffset(m_MainTable[first + j].NameKey);
+      if (entry != nullptr) __builtin_prefetch(entry->Name().data());
+      m_BlockNames[j] = entry;
+    }
+  }
+
+  std::shared_ptr<GameBINEntry> Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
+    const auto describe = [&] { return ", record " + std::to_string(record) + ": "; };
+    if (start > end || end > m_Produced) {
+      Fail(describe() + "its bytes " + std::to_string(start) + " to " + std::to_string(end) + " lie outside the " +
+           std::to_string(m_Produced) + " bytes the block inflates to");
+    }
+    const GameBINMainTableEntry& row = m_MainTable[record];
+    const auto& definition = Definition(record, row.DefinitionOffset);
+    std::string name;
+    uint32_t nameEnum = 0;
+    if (m_XBox) {
+      const uint8_t* bytes = m_Inflated.data();
+      const uint8_t* zero = std::find(bytes + start, bytes + end, uint8_t{0});
+      if (zero == bytes + end) Fail(describe() + "its name has no zero byte inside the record");
+      name =
+          CodePage::ToUtf8({reinterpret_cast<const char*>(bytes + start), static_cast<size_t>(zero - bytes) - start});
+      start = static_cast<size_t>(zero - bytes) + 1;
+      nameEnum = row.NameKey;
+    } else if (const NamesBINEntry* entry = m_BlockNames[inBlock]) {
+      name = entry->Name();
+      nameEnum = entry->Enum();
+    }
+    const auto data = std::span<const uint8_t>(m_Inflated.data() + start, end - start);
+    return std::make_shared<GameBINEntry>(m_Tag, definition, std::move(name), nameEnum, m_XBox, data);
+  }
+
+  const ByteReader& m_File;
+  std::span<const uint8_t> m_Image;
+  const size_t m_AreaAt;
+  const bool m_XBox;
+  const std::vector<GameBINMainTableEntry>& m_MainTable;
+  const NamesBINArchive& m_Names;
+  const GameBINEntry::SharedDefinition m_Tag;
+  std::unordered_map<uint32_t, std::shared_ptr<const std::string>> m_Definitions;
+  std::vector<const NamesBINEntry*> m_BlockNames;
+
+  std::vector<uint8_t> m_Inflated = std::vector<uint8_t>(kInflatedBlockBytes);
+  size_t m_Produced = 0;
+  size_t m_Block = 0;
+  size_t m_StreamAt = 0;
+};
+
 void GameBINArchive::Load(std::span<const uint8_t> image) {
   ByteReader reader(image, m_OriginalFileName);
   if (image.size() > UINT32_MAX) reader.Fail("a game database cannot be larger than 4 GiB");
@@ -110,75 +233,15 @@ void GameBINArchive::Load(std::span<const uint8_t> image) {
   reader.Require(4, "the compressed length");
   reader.Skip(4);
   const size_t areaAt = reader.Position();
-  const auto area = image.subspan(areaAt);
-  CheckBlockTable(reader, blockTableAt, blocks, mainTable.size(), area.size());
+  CheckBlockTable(reader, blockTableAt, blocks, mainTable.size(), image.size() - areaAt);
 
   m_Entries.reserve(mainTable.size());
-  std::vector<uint8_t> inflated(kInflatedBlockBytes);
-  const NamesBINEntry* lastDefinition = nullptr;
+  GameBINBlockLoader loader(reader, image, areaAt, xbox, mainTable, *m_Names, GameBINEntry::SharedDefinition{});
   for (size_t b = 0; b + 1 < blocks.size(); ++b) {
-    const uint32_t streamStart = blocks[b].CompressedOffset;
-    const uint32_t streamEnd = blocks[b + 1].CompressedOffset;
-    const size_t streamAt = areaAt + streamStart;
-    const std::string where = "block " + std::to_string(b);
-    uLongf produced = static_cast<uLongf>(inflated.size());
-    const int status = uncompress(inflated.data(), &produced, image.data() + streamAt, streamEnd - streamStart);
-    if (status == Z_BUF_ERROR && produced == inflated.size()) {
-      reader.FailAt(streamAt, where + " inflates to more than " + std::to_string(kInflatedBlockBytes) + " bytes");
-    }
-    if (status != Z_OK) {
-      reader.FailAt(streamAt, where + ": its zlib stream of " + std::to_string(streamEnd - streamStart) +
-                                  " bytes is damaged (" + (zError(status) ? zError(status) : "?") + ")");
-    }
-
-    ByteReader block(std::span<const uint8_t>(inflated.data(), produced), m_OriginalFileName, streamAt);
-    const uint32_t first = blocks[b].FirstEntry;
-    const uint32_t count = blocks[b + 1].FirstEntry - first;
-    if (uint64_t{count} * 2 > produced) {
-      reader.FailAt(streamAt, where + " holds " + std::to_string(count) + " records but inflates to only " +
-                                  std::to_string(produced) + " bytes, too few for their offsets");
-    }
-    const auto offsetOf = [&](uint32_t j) { return static_cast<size_t>(inflated[2 * j] | (inflated[2 * j + 1] << 8)); };
-    for (uint32_t j = 0; j < count; ++j) {
-      const uint32_t k = first + j;
-      const std::string record = where + ", record " + std::to_string(k);
-      size_t start = offsetOf(j);
-      const size_t end = j + 1 < count ? offsetOf(j + 1) : produced;
-      if (start > end || end > produced) {
-        reader.FailAt(streamAt, record + ": its bytes " + std::to_string(start) + " to " + std::to_string(end) +
-                                    " lie outside the " + std::to_string(produced) + " bytes the block inflates to");
-      }
-      const GameBINMainTableEntry& row = mainTable[k];
-      if (lastDefinition == nullptr || lastDefinition->Offset() != row.DefinitionOffset) {
-        lastDefinition = m_Names->GetEntryByOffset(row.DefinitionOffset);
-        if (lastDefinition == nullptr) {
-          reader.FailAt(kHeaderSize + 4 + k * GameBINMainTableEntry::kSize,
-                        "record " + std::to_string(k) + ": its definition offset " +
-                            std::to_string(row.DefinitionOffset) + " names no entry of the names table " +
-                            m_Names->OriginalFileName());
-        }
-      }
-      std::string name;
-      uint32_t nameEnum = 0;
-      if (xbox) {
-        const auto bytes = std::span<const uint8_t>(inflated.data() + start, end - start);
-        const auto zero = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-        if (zero == bytes.end()) reader.FailAt(streamAt, record + ": its name has no zero byte inside the record");
-        block.Seek(start);
-        name = block.ReadZText();
-        start = block.Position();
-        nameEnum = row.NameKey;
-      } else if (const NamesBINEntry* entry = m_Names->GetEntryByOffset(row.NameKey)) {
-        name = entry->Name();
-        nameEnum = entry->Enum();
-      }
-      const auto data = std::span<const uint8_t>(inflated.data() + start, end - start);
-      Append(std::make_shared<GameBINEntry>(lastDefinition->Name(), std::move(name), nameEnum, xbox, data,
-                                            static_cast<int32_t>(data.size())));
-    }
+    loader.LoadBlock(b, blocks[b], blocks[b + 1],
+                     [this](std::shared_ptr<GameBINEntry> entry) { Append(std::move(entry)); });
   }
   m_Header = header;
-  m_Modified = false;
 }
 
 void GameBINArchive::RequireHeader() const {
@@ -263,14 +326,13 @@ std::vector<std::shared_ptr<GameBINEntry>> GameBINArchive::GetEntriesByDefinitio
   return found;
 }
 
-std::shared_ptr<GameBINEntry> GameBINArchive::Append(std::shared_ptr<GameBINEntry> entry) {
+void GameBINArchive::Append(std::shared_ptr<GameBINEntry> entry) {
   if (m_Entries.size() >= static_cast<size_t>(INT32_MAX)) throw Error("a game database cannot hold more records");
   entry->m_Owner = this;
   entry->m_Index = static_cast<uint32_t>(m_Entries.size());
-  m_Entries.push_back(entry);
+  m_Entries.push_back(std::move(entry));
   m_Count = static_cast<int32_t>(m_Entries.size());
-  if (m_Indexed) IndexEntry(*entry);
-  return entry;
+  if (m_Indexed) IndexEntry(*m_Entries.back());
 }
 
 std::shared_ptr<GameBINEntry> GameBINArchive::AddEntry(const std::string& Name, const std::string& Definition,
@@ -292,8 +354,8 @@ std::shared_ptr<GameBINEntry> GameBINArchive::AddEntryWithEnum(const std::string
   if (data.size() > static_cast<size_t>(INT32_MAX))
     throw Error("record data of " + std::to_string(data.size()) + " bytes is too long");
   m_Modified = true;
-  return Append(
-      std::make_shared<GameBINEntry>(Definition, Name, nameEnum, IsXBox(), data, static_cast<int32_t>(data.size())));
+  Append(std::make_shared<GameBINEntry>(Definition, Name, nameEnum, IsXBox(), data, static_cast<int32_t>(data.size())));
+  return m_Entries.back();
 }
 
 std::vector<uint8_t> GameBINArchive::SaveToBytes(NamesBINArchive& names) {

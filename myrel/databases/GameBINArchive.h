@@ -82,7 +82,7 @@ class GameBINArchive {
 
   void Load(std::span<const uint8_t> image);
   void RequireHeader() const;
-  std::shared_ptr<GameBINEntry> Append(std::shared_ptr<GameBINEntry> entry);
+  void Append(std::shared_ptr<GameBINEntry> entry);
   void EntryRenamed(const GameBINEntry& entry, const std::string& oldName, uint32_t oldEnum);
   void BuildIndexes() const;
   void IndexEntry(const GameBINEntry& entry) const;

@@ -35,8 +35,21 @@ GameBINEntry::GameBINEntry(std::string definition, std::string name, uint32_t na
       m_NameEnum(nameEnum),
       m_Data(CopyOf(data, datalen)),
       m_Length(datalen),
+      m_Definition(std::make_shared<const std::string>(std::move(definition))),
+      m_Name(std::move(name)) {}
+
+GameBINEntry::GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> definition, std::string name,
+                           uint32_t nameEnum, bool isxbox, std::span<const uint8_t> data)
+    : m_IsXBox(isxbox),
+      m_NameEnum(nameEnum),
+      m_Data(data.begin(), data.end()),
+      m_Length(static_cast<int32_t>(data.size())),
       m_Definition(std::move(definition)),
       m_Name(std::move(name)) {}
+
+void GameBINEntry::SetDefinition(std::string definition) {
+  m_Definition = std::make_shared<const std::string>(std::move(definition));
+}
 
 GameBINEntry::~GameBINEntry() { Dispose(); }
 

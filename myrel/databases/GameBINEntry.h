@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ class GameBINEntry {
   GameBINEntry(std::string definition, std::string name, bool isxbox, std::span<const uint8_t> data, int32_t datalen);
   GameBINEntry(std::string definition, std::string name, uint32_t nameEnum, bool isxbox, std::span<const uint8_t> data,
                int32_t datalen);
+  // For the database loader: records of one definition share one copy of its name. Only the
+  // database can make the tag.
+  class SharedDefinition {
+    friend class GameBINArchive;
+    SharedDefinition() = default;
+  };
+  GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> definition, std::string name, uint32_t nameEnum,
+               bool isxbox, std::span<const uint8_t> data);
   ~GameBINEntry();
   GameBINEntry(const GameBINEntry&) = delete;
   GameBINEntry& operator=(const GameBINEntry&) = delete;
@@ -30,8 +39,8 @@ class GameBINEntry {
   int32_t Length() const { return m_Length; }
   uint32_t NameEnum() const { return m_NameEnum; }
 
-  const std::string& Definition() const { return m_Definition; }
-  void SetDefinition(std::string definition) { m_Definition = std::move(definition); }
+  const std::string& Definition() const { return *m_Definition; }
+  void SetDefinition(std::string definition);
   const std::string& Name() const { return m_Name; }
   // Also keys the record by the name CRC of the new name; the data is untouched (IsNew stays).
   void SetName(std::string name);
@@ -56,7 +65,7 @@ class GameBINEntry {
   uint32_t m_NameEnum;
   std::vector<uint8_t> m_Data;
   int32_t m_Length;
-  std::string m_Definition;
+  std::shared_ptr<const std::string> m_Definition;
   std::string m_Name;
 
   // The database that lists the record, told of renames so that its name index stays right.

@@ -45,6 +45,8 @@ GameBINWriter::GameBINWriter(const std::vector<std::shared_ptr<GameBINEntry>>& e
   ResolveKeys();
   const std::vector<Range> plan = PlanBlocks();
   CheckBlockCount(plan.size());
+  m_Stream.resize(compressBound(kBlockBytes));
+  m_Area.reserve(EstimatedAreaSize());
   for (const Range& range : plan) CompressBlock(range);
   CheckBlockCount(m_Blocks.size());
 }
@@ -100,8 +102,8 @@ uint32_t GameBINWriter::OffsetOfName(const std::string& name) {
 void GameBINWriter::ResolveKeys() {
   m_MainTable.reserve(m_Entries.size());
   std::unordered_map<uint32_t, uint32_t> perDefinition;
-  const std::string* lastDefinition = nullptr;
-  uint32_t lastDefinitionOffset = 0;
+  // Records loaded together share their definition's string, so its address finds the offset.
+  std::unordered_map<const std::string*, uint32_t> definitionOffsets;
   for (const auto& entry : m_Entries) {
     GameBINMainTableEntry row{};
     if (m_XBox) {
@@ -109,12 +111,9 @@ void GameBINWriter::ResolveKeys() {
     } else {
       row.NameKey = entry->Name().empty() ? kNoName : OffsetOfName(entry->Name());
     }
-    // Records of one definition tend to sit together; skip the lookup while it repeats.
-    if (lastDefinition == nullptr || *lastDefinition != entry->Definition()) {
-      lastDefinitionOffset = OffsetOfName(entry->Definition());
-      lastDefinition = &entry->Definition();
-    }
-    row.DefinitionOffset = lastDefinitionOffset;
+    const auto [known, added] = definitionOffsets.try_emplace(&entry->Definition(), 0);
+    if (added) known->second = OffsetOfName(entry->Definition());
+    row.DefinitionOffset = known->second;
     row.DefinitionIndex = perDefinition[row.DefinitionOffset]++;
     m_MainTable.push_back(row);
   }
@@ -138,6 +137,12 @@ std::vector<GameBINWriter::Range> GameBINWriter::PlanBlocks() const {
   }
   if (block.end > block.first) plan.push_back(block);
   return plan;
+}
+
+size_t GameBINWriter::EstimatedAreaSize() const {
+  size_t total = 0;
+  for (uint32_t i = 0; i < m_Entries.size(); ++i) total += RecordSize(i) + kOffsetSize;
+  return total / 2;  // records tend to shrink to less than half; the area grows if not
 }
 
 void GameBINWriter::CheckBlockCount(size_t blocks) const {
@@ -173,17 +178,13 @@ void GameBINWriter::BuildBlockImage(Range range) {
 
 void GameBINWriter::CompressBlock(Range range) {
   BuildBlockImage(range);
-  const size_t at = m_Area.size();
-  uLongf length = compressBound(static_cast<uLong>(m_Image.size()));
-  m_Area.resize(at + length);
-  const int status = compress2(m_Area.data() + at, &length, m_Image.data(), static_cast<uLong>(m_Image.size()), 1);
+  uLongf length = static_cast<uLongf>(m_Stream.size());
+  const int status = compress2(m_Stream.data(), &length, m_Image.data(), static_cast<uLong>(m_Image.size()), 1);
   if (status != Z_OK) {
-    m_Area.resize(at);
     throw Error("zlib could not compress the block of records " + std::to_string(range.first) + " to " +
                 std::to_string(range.end - 1) + " (status " + std::to_string(status) + ")");
   }
   if (length > kCompressedBlockBytes) {
-    m_Area.resize(at);
     if (range.end - range.first == 1) {
       throw Error("cannot save " + Describe(range.first) + ": its block compresses to " + std::to_string(length) +
                   " bytes, and a compressed block holds at most " + std::to_string(kCompressedBlockBytes));
@@ -193,9 +194,9 @@ void GameBINWriter::CompressBlock(Range range) {
     CompressBlock({middle, range.end});
     return;
   }
-  m_Area.resize(at + length);
-  if (m_Area.size() > UINT32_MAX) throw Error("the compressed records would exceed 4 GiB");
-  m_Blocks.push_back({range.first, static_cast<uint32_t>(at)});
+  if (m_Area.size() + length > UINT32_MAX) throw Error("the compressed records would exceed 4 GiB");
+  m_Blocks.push_back({range.first, static_cast<uint32_t>(m_Area.size())});
+  m_Area.insert(m_Area.end(), m_Stream.begin(), m_Stream.begin() + static_cast<ptrdiff_t>(length));
 }
 
 std::vector<uint8_t> GameBINWriter::TablesImage(std::span<const uint8_t> header) const {

@@ -42,6 +42,7 @@ class GameBINWriter {
   uint32_t OffsetOfName(const std::string& name);
   std::vector<Range> PlanBlocks() const;
   void CheckBlockCount(size_t blocks) const;
+  size_t EstimatedAreaSize() const;
   void CompressBlock(Range range);
   void BuildBlockImage(Range range);
   size_t RecordSize(uint32_t index) const;
@@ -55,6 +56,7 @@ class GameBINWriter {
   std::vector<GameBINMainTableEntry> m_MainTable;
   std::vector<GameBINSecondTableEntry> m_Blocks;
   std::vector<uint8_t> m_Image;
+  std::vector<uint8_t> m_Stream;  // one block's stream, before it joins the area
   std::vector<uint8_t> m_Area;
 
   std::unordered_map<std::string, uint32_t> m_PendingNames;

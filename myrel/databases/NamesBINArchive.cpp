@@ -61,6 +61,7 @@ void NamesBINArchive::Load(std::span<const uint8_t> image) {
       reader.Fail(NameCountText(i, count) + " has no terminating zero byte before the end of the file");
     const auto length = static_cast<size_t>(zero - rest.begin());
     m_Entries.emplace_back(static_cast<uint32_t>(start - NamesBINHeader::kSize), key, rest.first(length));
+    m_ByOffset.Add(m_Entries.back().Offset(), i);
     reader.Skip(length + 1);
   }
   m_Header = header;
@@ -125,22 +126,15 @@ const NamesBINEntry* NamesBINArchive::GetEntryByName(const std::string& name) co
   return found == m_FirstByName.end() ? nullptr : &m_Entries[found->second];
 }
 
-std::deque<NamesBINEntry>::const_iterator NamesBINArchive::FindOffset(uint32_t offset) const {
-  const auto found =
-      std::lower_bound(m_Entries.begin(), m_Entries.end(), offset,
-                       [](const NamesBINEntry& entry, uint32_t value) { return entry.Offset() < value; });
-  return found != m_Entries.end() && found->Offset() == offset ? found : m_Entries.end();
-}
-
 const NamesBINEntry* NamesBINArchive::GetEntryByOffset(uint32_t offset) const {
-  const auto found = FindOffset(offset);
-  return found == m_Entries.end() ? nullptr : &*found;
+  const auto found = m_ByOffset.Find(offset);
+  return found ? &m_Entries[*found] : nullptr;
 }
 
 int32_t NamesBINArchive::GetEntryIndex(const NamesBINEntry* entry) const {
   if (entry == nullptr) return -1;
-  const auto found = FindOffset(entry->Offset());
-  return found != m_Entries.end() && &*found == entry ? static_cast<int32_t>(found - m_Entries.begin()) : -1;
+  const auto found = m_ByOffset.Find(entry->Offset());
+  return found && &m_Entries[*found] == entry ? static_cast<int32_t>(*found) : -1;
 }
 
 const NamesBINEntry& NamesBINArchive::AddEntry(const std::string& name) {
@@ -148,6 +142,7 @@ const NamesBINEntry& NamesBINArchive::AddEntry(const std::string& name) {
   const uint32_t offset = NextOffset();
   m_Modified = true;
   m_Entries.emplace_back(offset, name);
+  m_ByOffset.Add(offset, static_cast<uint32_t>(m_Entries.size() - 1));
   m_Count = static_cast<int32_t>(m_Entries.size());
   if (m_Indexed) IndexEntry(static_cast<uint32_t>(m_Entries.size() - 1));
   return m_Entries.back();
@@ -171,6 +166,7 @@ void NamesBINArchive::Save(const std::filesystem::path& filename) { WriteFileAto
 
 void NamesBINArchive::Dispose() {
   m_Entries.clear();
+  m_ByOffset.Clear();
   m_Count = 0;
   m_Header.reset();
   m_Indexed = false;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "myrel/databases/NameOffsetIndex.h"
 #include "myrel/databases/NamesBINEntry.h"
 #include "myrel/databases/NamesBINHeader.h"
 
@@ -17,10 +18,9 @@ namespace Myrel::Archives {
 // The names table file: the names of database records and definition types, each with its key.
 // The whole table is held in memory; the file is not kept open, so saving over it is allowed.
 //
-// Lookups return the first match in list order, as a scan would, but through indexes: offsets
-// grow along the list (each is computed from the one before), so a name is found by offset with
-// a binary search; keys and texts have hash indexes, built on first use and kept in step by
-// AddEntry. Entries keep their addresses until the table is released.
+// Lookups return the first match in list order, as a scan would, but through hash indexes kept in
+// step by AddEntry: by offset (offsets are unique) from the start, as every database load needs
+// it; by key and by text built on first use. Entries keep their addresses until the table is released.
 class NamesBINArchive {
  public:
   // Loads a file; FormatError when it ends before its counted names.
@@ -64,7 +64,6 @@ class NamesBINArchive {
  private:
   void Load(std::span<const uint8_t> image);
   void RequireHeader() const;
-  std::deque<NamesBINEntry>::const_iterator FindOffset(uint32_t offset) const;
   const NamesBINEntry& LastEntry() const;
   void IndexEntry(uint32_t index) const;
   void BuildIndexes() const;
@@ -74,6 +73,8 @@ class NamesBINArchive {
   std::optional<NamesBINHeader> m_Header;
   std::deque<NamesBINEntry> m_Entries;
   int32_t m_Count = 0;
+
+  NameOffsetIndex m_ByOffset;
 
   mutable bool m_Indexed = false;
   mutable std::unordered_map<uint32_t, uint32_t> m_FirstByEnum;

@@ -14,7 +14,7 @@ myrel_database_case(gamebin_info_json EXIT 0 STDOUT "^{\n  ${PC_JSON}\n}\n$" ARG
 myrel_database_case(gamebin_info_xbox_json EXIT 0 STDOUT "^{\n  ${XBOX_JSON}\n}\n$" ARGS gamebin info ${F}/xbox.bin ${NAMES} --json)
 myrel_database_case(gamebin_info_truncated EXIT 1 STDERR "^myrel: .*truncated.bin: offset [0-9]+: block record 2: its stream starts at [0-9]+, past the"
   ARGS gamebin info ${F}/truncated.bin ${NAMES})
-myrel_database_case(gamebin_info_bad_stream EXIT 1 STDERR "^myrel: .*bad-stream.bin: offset [0-9]+: block 1: its zlib stream of 4 bytes is damaged"
+myrel_database_case(gamebin_info_bad_stream EXIT 1 STDERR "^myrel: .*bad-stream.bin: offset [0-9]+: block 1 has a damaged zlib stream of 4 bytes"
   ARGS gamebin info ${F}/bad-stream.bin ${NAMES})
 myrel_database_case(gamebin_info_wrong_names EXIT 1 STDERR "^myrel: .*pc.bin: offset 13: record 0: its definition offset 4 names no entry of the names table .*empty-names.bin\n$"
   ARGS gamebin info ${F}/pc.bin --names ${F}/empty-names.bin)
