@@ -25,12 +25,12 @@ constexpr size_t kFixedSize = kHeaderSize + 12;
 std::vector<GameBINMainTableEntry> ReadMainTable(ByteReader& reader) {
   const uint32_t count = reader.ReadU32();
   reader.RequireCount(count, GameBINMainTableEntry::kSize, "main table records");
+  // The table is three little-endian uint32 per record, as the struct lies in memory (the
+  // reader refuses big-endian hosts).
+  static_assert(sizeof(GameBINMainTableEntry) == GameBINMainTableEntry::kSize);
+  const auto bytes = reader.ReadBytes(count * GameBINMainTableEntry::kSize);
   std::vector<GameBINMainTableEntry> table(count);
-  for (auto& row : table) {
-    row.DefinitionOffset = reader.ReadU32();
-    row.NameKey = reader.ReadU32();
-    row.DefinitionIndex = reader.ReadU32();
-  }
+  if (count > 0) std::memcpy(table.data(), bytes.data(), bytes.size());
   return table;
 }
 
@@ -148,13 +148,12 @@ class GameBINBlockLoader {
 
   size_t OffsetOf(uint32_t j) const { return m_Inflated[2 * j] | (m_Inflated[2 * j + 1] << 8); }
 
-  // Definitions are few and shared by many records: look each up once, and let its records share
-  // one copy of its name.
+  // Definitions are few and shared by many records: look each up once.
   const std::shared_ptr<const std::string>& Definition(uint32_t record, uint32_t offset) {
     const auto [cached, added] = m_Definitions.try_emplace(offset, nullptr);
     if (added) {
       if (const NamesBINEntry* entry = m_Names.GetEntryByOffset(offset)) {
-        cached->second = std::make_shared<const std::string>(entry->Name());
+        cached->second = entry->SharedName();
       }
     }
     if (cached->second == nullptr) {
@@ -171,7 +170,7 @@ class GameBINBlockLoader {
     m_BlockNames.resize(count);
     for (uint32_t j = 0; j < count; ++j) {
       const NamesBINEntry* entry = m_Names.GetEntryByOffset(m_MainTable[first + j].NameKey);
-      if (entry != nullptr) __builtin_prefetch(entry->Name().data());
+      if (entry != nullptr) __builtin_prefetch(entry->SharedName().get());
       m_BlockNames[j] = entry;
     }
   }
@@ -184,18 +183,21 @@ class GameBINBlockLoader {
     }
     const GameBINMainTableEntry& row = m_MainTable[record];
     const auto& definition = Definition(record, row.DefinitionOffset);
-    std::string name;
+    std::shared_ptr<const std::string> name = m_NoName;
     uint32_t nameEnum = 0;
     if (m_XBox) {
       const uint8_t* bytes = m_Inflated.data();
       const uint8_t* zero = std::find(bytes + start, bytes + end, uint8_t{0});
       if (zero == bytes + end) Fail(describe() + "its name has no zero byte inside the record");
-      name =
-          CodePage::ToUtf8({reinterpret_cast<const char*>(bytes + start), static_cast<size_t>(zero - bytes) - start});
+      const size_t length = static_cast<size_t>(zero - bytes) - start;
+      if (length > 0) {
+        name = std::make_shared<const std::string>(
+            CodePage::ToUtf8({reinterpret_cast<const char*>(bytes + start), length}));
+      }
       start = static_cast<size_t>(zero - bytes) + 1;
       nameEnum = row.NameKey;
     } else if (const NamesBINEntry* entry = m_BlockNames[inBlock]) {
-      name = entry->Name();
+      name = entry->SharedName();
       nameEnum = entry->Enum();
     }
     const auto data = std::span<const uint8_t>(m_Inflated.data() + start, end - start);
@@ -211,6 +213,7 @@ class GameBINBlockLoader {
   const GameBINEntry::SharedDefinition m_Tag;
   std::unordered_map<uint32_t, std::shared_ptr<const std::string>> m_Definitions;
   std::vector<const NamesBINEntry*> m_BlockNames;
+  const std::shared_ptr<const std::string> m_NoName = std::make_shared<const std::string>();
 
   std::vector<uint8_t> m_Inflated = std::vector<uint8_t>(kInflatedBlockBytes);
   size_t m_Produced = 0;

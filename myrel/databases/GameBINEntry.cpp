@@ -36,10 +36,11 @@ GameBINEntry::GameBINEntry(std::string definition, std::string name, uint32_t na
       m_Data(CopyOf(data, datalen)),
       m_Length(datalen),
       m_Definition(std::make_shared<const std::string>(std::move(definition))),
-      m_Name(std::move(name)) {}
+      m_Name(std::make_shared<const std::string>(std::move(name))) {}
 
-GameBINEntry::GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> definition, std::string name,
-                           uint32_t nameEnum, bool isxbox, std::span<const uint8_t> data)
+GameBINEntry::GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> definition,
+                           std::shared_ptr<const std::string> name, uint32_t nameEnum, bool isxbox,
+                           std::span<const uint8_t> data)
     : m_IsXBox(isxbox),
       m_NameEnum(nameEnum),
       m_Data(data.begin(), data.end()),
@@ -54,9 +55,9 @@ void GameBINEntry::SetDefinition(std::string definition) {
 GameBINEntry::~GameBINEntry() { Dispose(); }
 
 void GameBINEntry::SetName(std::string name) {
-  std::string oldName = std::exchange(m_Name, std::move(name));
-  const uint32_t oldEnum = std::exchange(m_NameEnum, NameCRC(m_Name));
-  if (m_Owner != nullptr) m_Owner->EntryRenamed(*this, oldName, oldEnum);
+  const auto oldName = std::exchange(m_Name, std::make_shared<const std::string>(std::move(name)));
+  const uint32_t oldEnum = std::exchange(m_NameEnum, NameCRC(*m_Name));
+  if (m_Owner != nullptr) m_Owner->EntryRenamed(*this, *oldName, oldEnum);
 }
 
 void GameBINEntry::SetData(std::span<const uint8_t> data) {

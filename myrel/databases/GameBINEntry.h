@@ -20,14 +20,14 @@ class GameBINEntry {
   GameBINEntry(std::string definition, std::string name, bool isxbox, std::span<const uint8_t> data, int32_t datalen);
   GameBINEntry(std::string definition, std::string name, uint32_t nameEnum, bool isxbox, std::span<const uint8_t> data,
                int32_t datalen);
-  // For the database loader: records of one definition share one copy of its name. Only the
-  // database can make the tag.
+  // For the database loader: records share the strings of their definition and name with the
+  // names table instead of copying them. Only the database can make the tag.
   class SharedDefinition {
     friend class GameBINArchive;
     SharedDefinition() = default;
   };
-  GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> definition, std::string name, uint32_t nameEnum,
-               bool isxbox, std::span<const uint8_t> data);
+  GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> definition, std::shared_ptr<const std::string> name,
+               uint32_t nameEnum, bool isxbox, std::span<const uint8_t> data);
   ~GameBINEntry();
   GameBINEntry(const GameBINEntry&) = delete;
   GameBINEntry& operator=(const GameBINEntry&) = delete;
@@ -41,7 +41,7 @@ class GameBINEntry {
 
   const std::string& Definition() const { return *m_Definition; }
   void SetDefinition(std::string definition);
-  const std::string& Name() const { return m_Name; }
+  const std::string& Name() const { return *m_Name; }
   // Also keys the record by the name CRC of the new name; the data is untouched (IsNew stays).
   void SetName(std::string name);
 
@@ -66,7 +66,7 @@ class GameBINEntry {
   std::vector<uint8_t> m_Data;
   int32_t m_Length;
   std::shared_ptr<const std::string> m_Definition;
-  std::string m_Name;
+  std::shared_ptr<const std::string> m_Name;
 
   // The database that lists the record, told of renames so that its name index stays right.
   GameBINArchive* m_Owner = nullptr;

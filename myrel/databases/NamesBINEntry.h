@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -18,12 +19,14 @@ class NamesBINEntry {
 
   uint32_t Offset() const { return m_Offset; }
   uint32_t Enum() const { return m_Enum; }
-  const std::string& Name() const { return m_Name; }
+  const std::string& Name() const { return *m_Name; }
+  // The name's text as a shared string, for records that carry the name without a copy.
+  const std::shared_ptr<const std::string>& SharedName() const { return m_Name; }
 
  private:
   uint32_t m_Offset;
   uint32_t m_Enum;
-  std::string m_Name;
+  std::shared_ptr<const std::string> m_Name;
 };
 
 }  // namespace Myrel::Archives
