@@ -281,6 +281,25 @@ TEST(GameBINArchive, LoadsAFileLaidOutByHand) {
   EXPECT_FALSE(db.HasBeenModified());
 }
 
+TEST(GameBINArchive, RenamingALoadedRecordLeavesTheNamesTableAndOtherRecordsAlone) {
+  NamesBINArchive names(BuildNamesTable(BaseNames()), "names.bin");
+  DatabaseDescription pc;
+  pc.records = {{4, 22, 0, Pattern(1, 1)}, {4, 22, 1, Pattern(1, 2)}, {13, 31, 0, Pattern(1, 3)}};
+  GameBINArchive db(BuildDatabase(pc), "pc.bin", names);
+  ASSERT_EQ(db.GetEntryByName("rec1"), db.Entries(0));
+  db.Entries(0)->SetName("renamed");
+  db.Entries(2)->SetDefinition("DefC");
+  EXPECT_EQ(db.Entries(1)->Name(), "rec1");
+  EXPECT_EQ(db.Entries(1)->Definition(), "DefA");
+  EXPECT_EQ(names.Entries(2).Name(), "rec1");
+  EXPECT_EQ(names.Entries(1).Name(), "DefB");
+  EXPECT_EQ(db.GetEntryByName("rec1"), db.Entries(1));
+  EXPECT_EQ(db.GetEntryByName("renamed"), db.Entries(0));
+  // The names stay valid after the table they came from is released.
+  names.Dispose();
+  EXPECT_EQ(db.Entries(1)->Name(), "rec1");
+}
+
 TEST(GameBINArchive, LookupsFollowAddsAndRenames) {
   NamesBINArchive names(BuildNamesTable(BaseNames()), "names.bin");
   GameBINArchive db(kPC, names);

@@ -94,6 +94,18 @@ TEST(NamesBINArchive, AnAddedNameIsFoundAtOnceByEveryLookup) {
   EXPECT_EQ(names.EntryCount(), 4);
 }
 
+TEST(NamesBINArchive, EveryNameIsFoundByItsOffsetAsTheTableGrows) {
+  NamesBINArchive names(BuildNamesTable(AbXyz()), "names.bin");
+  for (int i = 0; i < 3000; ++i) names.AddEntry("name" + std::to_string(i));
+  for (int32_t i = 0; i < names.EntryCount(); ++i) {
+    const NamesBINEntry& entry = names.Entries(i);
+    ASSERT_EQ(names.GetEntryByOffset(entry.Offset()), &entry) << i;
+    ASSERT_EQ(names.GetEntryByOffset(entry.Offset() + 1), nullptr) << i;
+  }
+  NamesBINArchive reloaded(names.SaveToBytes(), "saved.bin");
+  EXPECT_EQ(reloaded.GetEntryByOffset(names.Entries(2999).Offset())->Name(), "name2997");
+}
+
 TEST(NamesBINArchive, OffsetsCountTheEightBitFormOfANewName) {
   NamesBINArchive names(BuildNamesTable(AbXyz()), "names.bin");
   const NamesBINEntry& accented = names.AddEntry("\xC3\xA9t\xC3\xA9");  // "été": three bytes when stored
