@@ -96,6 +96,8 @@ GameBINArchive::GameBINArchive(const Header& header, NamesBINArchive& names) : m
 
 GameBINArchive::~GameBINArchive() { Dispose(); }
 
+namespace {
+
 // Inflates the blocks of a loaded file one after the other and cuts them into records.
 class GameBINBlockLoader {
  public:
@@ -220,6 +222,8 @@ class GameBINBlockLoader {
   size_t m_Block = 0;
   size_t m_StreamAt = 0;
 };
+
+}  // namespace
 
 void GameBINArchive::Load(std::span<const uint8_t> image) {
   ByteReader reader(image, m_OriginalFileName);
