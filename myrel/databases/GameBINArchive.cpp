@@ -1,0 +1,399 @@
+#include "myrel/databases/GameBINArchive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "myrel/common/ByteReader.h"
+#include "myrel/common/CodePage.h"
+#include "myrel/common/Error.h"
+#include "myrel/common/Files.h"
+#include "myrel/common/NameCRC.h"
+#include "myrel/databases/GameBINWriter.h"
+
+namespace Myrel::Archives {
+
+using namespace GameBINLimits;
+
+namespace {
+
+// The fixed fields of the file: the header, N, M and the compressed length.
+constexpr size_t kFixedSize = kHeaderSize + 12;
+
+std::vector<GameBINMainTableEntry> ReadMainTable(ByteReader& reader) {
+  const uint32_t count = reader.ReadU32();
+  reader.RequireCount(count, GameBINMainTableEntry::kSize, "main table records");
+  // The table is three little-endian uint32 per record, as the struct lies in memory (the
+  // reader refuses big-endian hosts).
+  static_assert(sizeof(GameBINMainTableEntry) == GameBINMainTableEntry::kSize);
+  const auto bytes = reader.ReadBytes(count * GameBINMainTableEntry::kSize);
+  std::vector<GameBINMainTableEntry> table(count);
+  if (count > 0) std::memcpy(table.data(), bytes.data(), bytes.size());
+  return table;
+}
+
+std::vector<GameBINSecondTableEntry> ReadBlockTable(ByteReader& reader) {
+  reader.Require(4, "the block count");
+  const uint32_t count = reader.ReadU32();
+  reader.RequireCount(count, GameBINSecondTableEntry::kSize, "block records");
+  std::vector<GameBINSecondTableEntry> table(count);
+  for (auto& block : table) {
+    block.FirstEntry = reader.ReadU32();
+    block.CompressedOffset = reader.ReadU32();
+  }
+  return table;
+}
+
+// Each block's records follow the previous block's, the last block record ends the main table,
+// and each stream lies inside the compressed area after the one before.
+void CheckBlockTable(const ByteReader& reader, size_t blockTableAt, const std::vector<GameBINSecondTableEntry>& blocks,
+                     size_t recordCount, size_t areaSize) {
+  const auto fail = [&](size_t block, const std::string& detail) {
+    reader.FailAt(blockTableAt + 4 + block * GameBINSecondTableEntry::kSize,
+                  "block record " + std::to_string(block) + ": " + detail);
+  };
+  if (blocks.empty()) {
+    if (recordCount == 0) return;
+    reader.FailAt(blockTableAt,
+                  "the block table is empty but the main table lists " + std::to_string(recordCount) + " records");
+  }
+  if (blocks.front().FirstEntry != 0)
+    fail(0, "the first block starts at record " + std::to_string(blocks.front().FirstEntry) + ", not 0");
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].CompressedOffset > areaSize) {
+      fail(i, "its stream starts at " + std::to_string(blocks[i].CompressedOffset) + ", past the " +
+                  std::to_string(areaSize) + "-byte compressed area");
+    }
+    if (i == 0) continue;
+    if (blocks[i].FirstEntry < blocks[i - 1].FirstEntry) {
+      fail(i, "it starts at record " + std::to_string(blocks[i].FirstEntry) + ", before the block ahead of it");
+    }
+    if (blocks[i].CompressedOffset < blocks[i - 1].CompressedOffset) {
+      fail(i, "its stream starts at " + std::to_string(blocks[i].CompressedOffset) + ", before the stream ahead of it");
+    }
+  }
+  if (blocks.back().FirstEntry != recordCount) {
+    fail(blocks.size() - 1, "the block table covers " + std::to_string(blocks.back().FirstEntry) +
+                                " records but the main table lists " + std::to_string(recordCount));
+  }
+}
+
+}  // namespace
+
+GameBINArchive::GameBINArchive(const std::filesystem::path& filename, NamesBINArchive& names)
+    : m_OriginalFileName(filename.string()), m_Names(&names) {
+  Load(ReadWholeFile(filename));
+}
+
+GameBINArchive::GameBINArchive(std::span<const uint8_t> image, std::string source, NamesBINArchive& names)
+    : m_OriginalFileName(std::move(source)), m_Names(&names) {
+  Load(image);
+}
+
+GameBINArchive::GameBINArchive(const Header& header, NamesBINArchive& names) : m_Names(&names), m_Header(header) {}
+
+GameBINArchive::~GameBINArchive() { Dispose(); }
+
+namespace {
+
+// Inflates the blocks of a loaded file one after the other and cuts them into records.
+class GameBINBlockLoader {
+ public:
+  GameBINBlockLoader(const ByteReader& file, std::span<const uint8_t> image, size_t areaAt, bool xbox,
+                     const std::vector<GameBINMainTableEntry>& mainTable, const NamesBINArchive& names,
+                     GameBINEntry::SharedDefinition tag)
+      : m_File(file),
+        m_Image(image),
+        m_AreaAt(areaAt),
+        m_XBox(xbox),
+        m_MainTable(mainTable),
+        m_Names(names),
+        m_Tag(tag) {}
+
+  template <typename Add>
+  void LoadBlock(size_t block, const GameBINSecondTableEntry& entry, const GameBINSecondTableEntry& next, Add&& add) {
+    m_Block = block;
+    m_StreamAt = m_AreaAt + entry.CompressedOffset;
+    Inflate(next.CompressedOffset - entry.CompressedOffset);
+    const uint32_t count = next.FirstEntry - entry.FirstEntry;
+    if (uint64_t{count} * 2 > m_Produced) {
+      Fail(" holds " + std::to_string(count) + " records but inflates to only " + std::to_string(m_Produced) +
+           " bytes, too few for their offsets");
+    }
+    if (!m_XBox) ResolveNames(entry.FirstEntry, count);
+    for (uint32_t j = 0; j < count; ++j) {
+      const size_t start = OffsetOf(j);
+      const size_t end = j + 1 < count ? OffsetOf(j + 1) : m_Produced;
+      add(Record(entry.FirstEntry + j, j, start, end));
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& detail) const {
+    m_File.FailAt(m_StreamAt, "block " + std::to_string(m_Block) + detail);
+  }
+
+  void Inflate(uint32_t streamLength) {
+    uLongf produced = static_cast<uLongf>(m_Inflated.size());
+    const int status = uncompress(m_Inflated.data(), &produced, m_Image.data() + m_StreamAt, streamLength);
+    if (status == Z_BUF_ERROR && produced == m_Inflated.size()) {
+      Fail(" inflates to more than " + std::to_string(kInflatedBlockBytes) + " bytes");
+    }
+    if (status != Z_OK) {
+      Fail(" has a damaged zlib stream of " + std::to_string(streamLength) + " bytes (" +
+           (zError(status) ? zError(status) : "?") + ")");
+    }
+    m_Produced = produced;
+  }
+
+  size_t OffsetOf(uint32_t j) const { return m_Inflated[2 * j] | (m_Inflated[2 * j + 1] << 8); }
+
+  // Definitions are few and shared by many records: look each up once.
+  const std::shared_ptr<const std::string>& Definition(uint32_t record, uint32_t offset) {
+    const auto [cached, added] = m_Definitions.try_emplace(offset, nullptr);
+    if (added) {
+      if (const NamesBINEntry* entry = m_Names.GetEntryByOffset(offset)) {
+        cached->second = entry->SharedName();
+      }
+    }
+    if (cached->second == nullptr) {
+      m_File.FailAt(kHeaderSize + 4 + size_t{record} * GameBINMainTableEntry::kSize,
+                    "record " + std::to_string(record) + ": its definition offset " + std::to_string(offset) +
+                        " names no entry of the names table " + m_Names.OriginalFileName());
+    }
+    return cached->second;
+  }
+
+  // The PC names of a block's records, looked up together: the lookups do not depend on one
+  // another, so their cache misses overlap instead of queueing behind each record's allocations.
+  void ResolveNames(uint32_t first, uint32_t count) {
+    m_BlockNames.resize(count);
+    for (uint32_t j = 0; j < count; ++j) {
+      const NamesBINEntry* entry = m_Names.GetEntryByOffset(m_MainTable[first + j].NameKey);
+      if (entry != nullptr) __builtin_prefetch(entry->SharedName().get());
+      m_BlockNames[j] = entry;
+    }
+  }
+
+  std::shared_ptr<GameBINEntry> Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
+    const auto describe = [&] { return ", record " + std::to_string(record) + ": "; };
+    if (start > end || end > m_Produced) {
+      Fail(describe() + "its bytes " + std::to_string(start) + " to " + std::to_string(end) + " lie outside the " +
+           std::to_string(m_Produced) + " bytes the block inflates to");
+    }
+    const GameBINMainTableEntry& row = m_MainTable[record];
+    const auto& definition = Definition(record, row.DefinitionOffset);
+    std::shared_ptr<const std::string> name = m_NoName;
+    uint32_t nameEnum = 0;
+    if (m_XBox) {
+      const uint8_t* bytes = m_Inflated.data();
+      const uint8_t* zero = std::find(bytes + start, bytes + end, uint8_t{0});
+      if (zero == bytes + end) Fail(describe() + "its name has no zero byte inside the record");
+      const size_t length = static_cast<size_t>(zero - bytes) - start;
+      if (length > 0) {
+        name = std::make_shared<const std::string>(
+            CodePage::ToUtf8({reinterpret_cast<const char*>(bytes + start), length}));
+      }
+      start = static_cast<size_t>(zero - bytes) + 1;
+      nameEnum = row.NameKey;
+    } else if (const NamesBINEntry* entry = m_BlockNames[inBlock]) {
+      name = entry->SharedName();
+      nameEnum = entry->Enum();
+    }
+    const auto data = std::span<const uint8_t>(m_Inflated.data() + start, end - start);
+    return std::make_shared<GameBINEntry>(m_Tag, definition, std::move(name), nameEnum, m_XBox, data);
+  }
+
+  const ByteReader& m_File;
+  std::span<const uint8_t> m_Image;
+  const size_t m_AreaAt;
+  const bool m_XBox;
+  const std::vector<GameBINMainTableEntry>& m_MainTable;
+  const NamesBINArchive& m_Names;
+  const GameBINEntry::SharedDefinition m_Tag;
+  std::unordered_map<uint32_t, std::shared_ptr<const std::string>> m_Definitions;
+  std::vector<const NamesBINEntry*> m_BlockNames;
+  const std::shared_ptr<const std::string> m_NoName = std::make_shared<const std::string>();
+
+  std::vector<uint8_t> m_Inflated = std::vector<uint8_t>(kInflatedBlockBytes);
+  size_t m_Produced = 0;
+  size_t m_Block = 0;
+  size_t m_StreamAt = 0;
+};
+
+}  // namespace
+
+void GameBINArchive::Load(std::span<const uint8_t> image) {
+  ByteReader reader(image, m_OriginalFileName);
+  if (image.size() > UINT32_MAX) reader.Fail("a game database cannot be larger than 4 GiB");
+  reader.Require(kFixedSize, "the fixed fields of a game database");
+  Header header;
+  const auto headerBytes = reader.ReadBytes(kHeaderSize);
+  std::memcpy(header.data(), headerBytes.data(), header.size());
+  const bool xbox = header[kPlatformByte] == kXBoxMarker;
+
+  const auto mainTable = ReadMainTable(reader);
+  const size_t blockTableAt = reader.Position();
+  const auto blocks = ReadBlockTable(reader);
+  reader.Require(4, "the compressed length");
+  reader.Skip(4);
+  const size_t areaAt = reader.Position();
+  CheckBlockTable(reader, blockTableAt, blocks, mainTable.size(), image.size() - areaAt);
+
+  m_Entries.reserve(mainTable.size());
+  GameBINBlockLoader loader(reader, image, areaAt, xbox, mainTable, *m_Names, GameBINEntry::SharedDefinition{});
+  for (size_t b = 0; b + 1 < blocks.size(); ++b) {
+    loader.LoadBlock(b, blocks[b], blocks[b + 1],
+                     [this](std::shared_ptr<GameBINEntry> entry) { Append(std::move(entry)); });
+  }
+  m_Header = header;
+}
+
+void GameBINArchive::RequireHeader() const {
+  if (!m_Header) throw Error("the game database " + m_OriginalFileName + " has been released");
+}
+
+const GameBINArchive::Header& GameBINArchive::HeaderBytes() const {
+  RequireHeader();
+  return *m_Header;
+}
+
+bool GameBINArchive::IsXBox() const { return m_Header && (*m_Header)[kPlatformByte] == kXBoxMarker; }
+
+bool GameBINArchive::HasBeenModified() const {
+  return m_Modified || std::any_of(m_Entries.begin(), m_Entries.end(), [](const auto& e) { return e->IsNew(); });
+}
+
+std::shared_ptr<GameBINEntry> GameBINArchive::Entries(int32_t index) const {
+  if (index < 0) throw std::out_of_range("record index " + std::to_string(index) + " is negative");
+  if (static_cast<size_t>(index) >= m_Entries.size()) return nullptr;
+  return m_Entries[static_cast<size_t>(index)];
+}
+
+int32_t GameBINArchive::GetEntryIndex(const std::shared_ptr<GameBINEntry>& ent) const {
+  if (!ent || ent->m_Owner != this) return -1;
+  return static_cast<int32_t>(ent->m_Index);
+}
+
+void GameBINArchive::IndexEntry(const GameBINEntry& entry) const {
+  // Records only ever join at the end, so appending keeps each list in record order.
+  m_ByName[entry.Name()].push_back(entry.m_Index);
+  m_ByEnum[entry.NameEnum()].push_back(entry.m_Index);
+}
+
+void GameBINArchive::BuildIndexes() const {
+  if (m_Indexed) return;
+  m_ByName.reserve(m_Entries.size());
+  m_ByEnum.reserve(m_Entries.size());
+  for (const auto& entry : m_Entries) IndexEntry(*entry);
+  m_Indexed = true;
+}
+
+namespace {
+
+template <typename Map, typename Key>
+void MoveIndex(Map& map, const Key& from, const Key& to, uint32_t index) {
+  if (const auto found = map.find(from); found != map.end()) {
+    auto& list = found->second;
+    const auto at = std::lower_bound(list.begin(), list.end(), index);
+    if (at != list.end() && *at == index) list.erase(at);
+    if (list.empty()) map.erase(found);
+  }
+  auto& list = map[to];
+  list.insert(std::lower_bound(list.begin(), list.end(), index), index);
+}
+
+}  // namespace
+
+void GameBINArchive::EntryRenamed(const GameBINEntry& entry, const std::string& oldName, uint32_t oldEnum) {
+  if (!m_Indexed) return;
+  MoveIndex(m_ByName, oldName, entry.Name(), entry.m_Index);
+  MoveIndex(m_ByEnum, oldEnum, entry.NameEnum(), entry.m_Index);
+}
+
+std::shared_ptr<GameBINEntry> GameBINArchive::GetEntryByEnum(uint32_t enumval) const {
+  BuildIndexes();
+  const auto found = m_ByEnum.find(enumval);
+  return found == m_ByEnum.end() ? nullptr : m_Entries[found->second.front()];
+}
+
+std::shared_ptr<GameBINEntry> GameBINArchive::GetEntryByName(const std::string& name) const {
+  BuildIndexes();
+  const auto found = m_ByName.find(name);
+  return found == m_ByName.end() ? nullptr : m_Entries[found->second.front()];
+}
+
+std::vector<std::shared_ptr<GameBINEntry>> GameBINArchive::GetEntriesByDefinition(const std::string& Definition) const {
+  std::vector<std::shared_ptr<GameBINEntry>> found;
+  for (const auto& entry : m_Entries) {
+    if (entry->Definition() == Definition) found.push_back(entry);
+  }
+  return found;
+}
+
+void GameBINArchive::Append(std::shared_ptr<GameBINEntry> entry) {
+  if (m_Entries.size() >= static_cast<size_t>(INT32_MAX)) throw Error("a game database cannot hold more records");
+  entry->m_Owner = this;
+  entry->m_Index = static_cast<uint32_t>(m_Entries.size());
+  m_Entries.push_back(std::move(entry));
+  m_Count = static_cast<int32_t>(m_Entries.size());
+  if (m_Indexed) IndexEntry(*m_Entries.back());
+}
+
+std::shared_ptr<GameBINEntry> GameBINArchive::AddEntry(const std::string& Name, const std::string& Definition,
+                                                       const uint8_t* data, uint32_t datalen) {
+  if (data == nullptr && datalen > 0)
+    throw Error("record data: a null buffer of " + std::to_string(datalen) + " bytes");
+  return AddEntry(Name, Definition, std::span<const uint8_t>(data, datalen));
+}
+
+std::shared_ptr<GameBINEntry> GameBINArchive::AddEntry(const std::string& Name, const std::string& Definition,
+                                                       std::span<const uint8_t> data) {
+  return AddEntryWithEnum(Name, NameCRC(Name), Definition, data);
+}
+
+std::shared_ptr<GameBINEntry> GameBINArchive::AddEntryWithEnum(const std::string& Name, uint32_t nameEnum,
+                                                               const std::string& Definition,
+                                                               std::span<const uint8_t> data) {
+  RequireHeader();
+  if (data.size() > static_cast<size_t>(INT32_MAX))
+    throw Error("record data of " + std::to_string(data.size()) + " bytes is too long");
+  m_Modified = true;
+  Append(std::make_shared<GameBINEntry>(Definition, Name, nameEnum, IsXBox(), data, static_cast<int32_t>(data.size())));
+  return m_Entries.back();
+}
+
+std::vector<uint8_t> GameBINArchive::SaveToBytes(NamesBINArchive& names) {
+  RequireHeader();
+  const GameBINWriter writer(m_Entries, IsXBox(), names);
+  std::vector<uint8_t> image = writer.TablesImage(*m_Header);
+  image.insert(image.end(), writer.CompressedArea().begin(), writer.CompressedArea().end());
+  for (const std::string& name : writer.NamesToAdd()) names.AddEntry(name);
+  return image;
+}
+
+void GameBINArchive::Save(const std::filesystem::path& filename, NamesBINArchive& names) {
+  RequireHeader();
+  const GameBINWriter writer(m_Entries, IsXBox(), names);
+  AtomicFileWriter file(filename);
+  file.Write(writer.TablesImage(*m_Header));
+  file.Write(writer.CompressedArea());
+  file.Commit();
+  for (const std::string& name : writer.NamesToAdd()) names.AddEntry(name);
+}
+
+void GameBINArchive::Save(const std::filesystem::path& filename) { Save(filename, *m_Names); }
+
+void GameBINArchive::Dispose() {
+  for (const auto& entry : m_Entries) entry->m_Owner = nullptr;
+  m_Entries.clear();
+  m_Count = 0;
+  m_Header.reset();
+  m_Indexed = false;
+  m_ByName.clear();
+  m_ByEnum.clear();
+}
+
+}  // namespace Myrel::Archives

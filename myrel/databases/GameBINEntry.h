@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Myrel::Archives {
+
+class GameBINArchive;
+
+// One record of a game definition database: its bytes, the name of the definition type that
+// lays them out, and the record's own name (empty for a record without one) with its key.
+// Records are shared (std::shared_ptr): the database lists them and callers may keep them.
+class GameBINEntry {
+ public:
+  // Both copy `datalen` bytes of `data` (std::out_of_range when the span is shorter). The first
+  // keys the record by the name CRC of `name`, the second by `nameEnum`.
+  GameBINEntry(std::string definition, std::string name, bool isxbox, std::span<const uint8_t> data, int32_t datalen);
+  GameBINEntry(std::string definition, std::string name, uint32_t nameEnum, bool isxbox, std::span<const uint8_t> data,
+               int32_t datalen);
+  // For the database loader: records share the strings of their definition and name with the
+  // names table instead of copying them. Only the database can make the tag.
+  class SharedDefinition {
+    friend class GameBINArchive;
+    SharedDefinition() = default;
+  };
+  GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> definition, std::shared_ptr<const std::string> name,
+               uint32_t nameEnum, bool isxbox, std::span<const uint8_t> data);
+  ~GameBINEntry();
+  GameBINEntry(const GameBINEntry&) = delete;
+  GameBINEntry& operator=(const GameBINEntry&) = delete;
+
+  bool IsXBox() const { return m_IsXBox; }
+  void SetIsXBox(bool value) { m_IsXBox = value; }
+  // Set when the data is replaced.
+  bool IsNew() const { return m_IsNew; }
+  int32_t Length() const { return m_Length; }
+  uint32_t NameEnum() const { return m_NameEnum; }
+
+  const std::string& Definition() const { return *m_Definition; }
+  void SetDefinition(std::string definition);
+  const std::string& Name() const { return *m_Name; }
+  // Also keys the record by the name CRC of the new name; the data is untouched (IsNew stays).
+  void SetName(std::string name);
+
+  // A copy of the data.
+  std::vector<uint8_t> Data() const { return m_Data; }
+  // Replace the data with a copy and set IsNew.
+  void SetData(std::span<const uint8_t> data);
+  void SetData(const uint8_t* data, uint32_t length);
+  // The record's own bytes, valid until the data is replaced or the record released.
+  const uint8_t* GetData() const { return m_Data.data(); }
+  uint8_t* GetData() { return m_Data.data(); }
+
+  // Frees the data; may be called twice.
+  void Dispose();
+
+ private:
+  friend class GameBINArchive;
+
+  bool m_IsXBox;
+  bool m_IsNew = false;
+  uint32_t m_NameEnum;
+  std::vector<uint8_t> m_Data;
+  int32_t m_Length;
+  std::shared_ptr<const std::string> m_Definition;
+  std::shared_ptr<const std::string> m_Name;
+
+  // The database that lists the record, told of renames so that its name index stays right.
+  GameBINArchive* m_Owner = nullptr;
+  uint32_t m_Index = 0;
+};
+
+}  // namespace Myrel::Archives

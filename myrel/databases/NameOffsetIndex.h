@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace Myrel::Archives {
+
+// Finds a name of the names table by its Offset in constant time: an open-addressing hash table
+// from offset to list index. Loading a database looks up one or two names per record, tens of
+// thousands at random places in the table, where a binary search costs a cache miss a step.
+// Offsets are unique (each is its predecessor's plus at least 5), so each maps to one index.
+class NameOffsetIndex {
+ public:
+  void Add(uint32_t offset, uint32_t index);
+  std::optional<uint32_t> Find(uint32_t offset) const;
+  void Clear();
+
+ private:
+  static size_t Slot(uint32_t offset, size_t mask);
+  void Grow();
+  void Place(uint64_t packed);
+
+  // offset << 32 | (index + 1); 0 marks an empty slot.
+  std::vector<uint64_t> m_Slots;
+  size_t m_Size = 0;
+};
+
+}  // namespace Myrel::Archives

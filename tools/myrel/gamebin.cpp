@@ -1,0 +1,337 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "myrel/common/Error.h"
+#include "myrel/common/Files.h"
+#include "myrel/common/NameCRC.h"
+#include "myrel/databases/GameBINArchive.h"
+#include "myrel/databases/NamesBINArchive.h"
+#include "tools/myrel/Noun.h"
+#include "tools/myrel/Output.h"
+
+namespace Myrel::Cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Archives::GameBINArchive;
+using Archives::GameBINEntry;
+using Archives::NamesBINArchive;
+
+constexpr const char* kManifestName = "manifest.json";
+constexpr const char* kNamesCopyName = "names.bin";
+
+std::string Hex(std::span<const uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (const uint8_t b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0xF];
+  }
+  return out;
+}
+
+std::vector<uint8_t> FromHex(const std::string& text, const std::string& what) {
+  const auto digit = [&](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    throw Error(what + ": '" + text + "' is not hexadecimal");
+  };
+  if (text.size() % 2 != 0) throw Error(what + ": '" + text + "' has an odd number of hexadecimal digits");
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i < text.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(digit(text[i]) * 16 + digit(text[i + 1])));
+  return bytes;
+}
+
+const char* PlatformName(const GameBINArchive& db) { return db.IsXBox() ? "XBox" : "PC"; }
+
+// Two paths that name one file, or would once written.
+bool SameDestination(const fs::path& a, const fs::path& b) {
+  if (IsSameFile(a, b)) return true;
+  return fs::weakly_canonical(fs::absolute(a)) == fs::weakly_canonical(fs::absolute(b));
+}
+
+// The database and the names table are written to two files; writing one over the other, or over
+// the input of the other kind, would destroy data the user still needs.
+void RefuseCrossedOutputs(const fs::path& outDb, const fs::path& outNames, const std::vector<fs::path>& dbInputs,
+                          const std::vector<fs::path>& namesInputs) {
+  if (SameDestination(outDb, outNames)) throw UsageError("-o and --names-out must name two different files");
+  for (const auto& input : namesInputs) {
+    if (SameDestination(outDb, input)) {
+      throw UsageError("-o " + outDb.string() + " would replace the names table " + input.string());
+    }
+  }
+  for (const auto& input : dbInputs) {
+    if (SameDestination(outNames, input)) {
+      throw UsageError("--names-out " + outNames.string() + " would replace the database " + input.string());
+    }
+  }
+}
+
+// Saves the database and the names it extends. The names table goes first: should writing the
+// database then fail, the table only holds a few names more, whereas a database written without
+// its names would point at names that are not there.
+void SaveBoth(GameBINArchive& db, NamesBINArchive& names, const fs::path& outDb, const fs::path& outNames) {
+  const int32_t before = names.EntryCount();
+  const std::vector<uint8_t> image = db.SaveToBytes(names);
+  names.Save(outNames);
+  WriteFileAtomically(outDb, image);
+  std::printf("wrote %s: %s database, %d records, %s\n", outDb.string().c_str(), PlatformName(db), db.EntryCount(),
+              HumanSize(image.size()).c_str());
+  std::printf("wrote %s: %d names (%d added)\n", outNames.string().c_str(), names.EntryCount(),
+              names.EntryCount() - before);
+}
+
+struct InfoOptions {
+  std::string file;
+  std::string names;
+  bool json = false;
+};
+
+void PrintInfo(const InfoOptions& options) {
+  NamesBINArchive names(options.names);
+  const GameBINArchive db(options.file, names);
+  if (options.json) {
+    Json records = Json::array();
+    for (int32_t i = 0; i < db.EntryCount(); ++i) {
+      const auto entry = db.Entries(i);
+      records.push_back({{"index", i},
+                         {"name", entry->Name()},
+                         {"nameEnum", entry->NameEnum()},
+                         {"definition", entry->Definition()},
+                         {"length", entry->Length()},
+                         {"data", Hex({entry->GetData(), static_cast<size_t>(entry->Length())})}});
+    }
+    PrintJson({{"platform", PlatformName(db)}, {"header", Hex(db.HeaderBytes())}, {"records", std::move(records)}});
+    return;
+  }
+  std::printf("%s: %s database, %d records, header %s\n", options.file.c_str(), PlatformName(db), db.EntryCount(),
+              Hex(db.HeaderBytes()).c_str());
+  size_t definitionWidth = 10;
+  for (int32_t i = 0; i < db.EntryCount(); ++i)
+    definitionWidth = std::max(definitionWidth, db.Entries(i)->Definition().size());
+  std::printf("%6s  %-*s  %-10s  %8s  %s\n", "index", static_cast<int>(definitionWidth), "definition", "name enum",
+              "length", "name");
+  for (int32_t i = 0; i < db.EntryCount(); ++i) {
+    const auto entry = db.Entries(i);
+    std::printf("%6d  %-*s  0x%08X  %8d  %s\n", i, static_cast<int>(definitionWidth), entry->Definition().c_str(),
+                entry->NameEnum(), entry->Length(), entry->Name().c_str());
+  }
+}
+
+struct RepackOptions {
+  std::string file;
+  std::string names;
+  std::string output;
+  std::string namesOutput;
+};
+
+void Repack(const RepackOptions& options) {
+  RefuseCrossedOutputs(options.output, options.namesOutput, {options.file}, {options.names});
+  NamesBINArchive names(options.names);
+  GameBINArchive db(options.file, names);
+  SaveBoth(db, names, options.output, options.namesOutput);
+}
+
+// A record's file: its index, and its name reduced to characters that are safe in any file name.
+std::string RecordFileName(int32_t index, int32_t count, const std::string& name) {
+  const size_t width = std::max<size_t>(5, std::to_string(std::max(count - 1, 0)).size());
+  std::string file = std::to_string(index);
+  file.insert(0, width - std::min(width, file.size()), '0');
+  if (!name.empty()) {
+    std::string safe;
+    for (const char c : name.substr(0, 48)) {
+      const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                         c == '-' || c == '.';
+      safe += plain ? c : '_';
+    }
+    file += "_" + safe;
+  }
+  return file + ".bin";
+}
+
+// Record files go into a folder that was empty, and the manifest that makes the folder whole is
+// written last, so they need no atomic replacement (nor a flush to disk each).
+void WriteRecordFile(const fs::path& path, std::span<const uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
+}
+
+struct ExtractOptions {
+  std::string file;
+  std::string names;
+  std::string folder;
+};
+
+void Extract(const ExtractOptions& options) {
+  NamesBINArchive names(options.names);
+  const GameBINArchive db(options.file, names);
+  const fs::path folder = options.folder;
+  if (fs::exists(folder) && (!fs::is_directory(folder) || !fs::is_empty(folder))) {
+    throw Error(folder.string() + " exists and is not an empty folder; extract into a new folder");
+  }
+  fs::create_directories(folder / "records");
+  WriteFileAtomically(folder / kNamesCopyName, ReadWholeFile(options.names));
+
+  Json records = Json::array();
+  for (int32_t i = 0; i < db.EntryCount(); ++i) {
+    const auto entry = db.Entries(i);
+    const std::string file = "records/" + RecordFileName(i, db.EntryCount(), entry->Name());
+    WriteRecordFile(folder / file, {entry->GetData(), static_cast<size_t>(entry->Length())});
+    Json record = {{"file", file}, {"name", entry->Name()}, {"definition", entry->Definition()}};
+    if (entry->NameEnum() != NameCRC(entry->Name())) record["nameEnum"] = entry->NameEnum();
+    records.push_back(std::move(record));
+    if (ShowProgress() && (i % 1000 == 0 || i + 1 == db.EntryCount())) {
+      std::fprintf(stderr, "\rextracting record %d of %d", i + 1, db.EntryCount());
+      if (i + 1 == db.EntryCount()) std::fprintf(stderr, "\n");
+    }
+  }
+  const Json manifest = {{"platform", PlatformName(db)},
+                         {"header", Hex(db.HeaderBytes())},
+                         {"names", kNamesCopyName},
+                         {"records", std::move(records)}};
+  const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  WriteFileAtomically(folder / kManifestName, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  std::printf("extracted %d records of %s (%s) to %s\n", db.EntryCount(), options.file.c_str(), PlatformName(db),
+              folder.string().c_str());
+}
+
+// A file named by the manifest, which must stay inside the folder.
+fs::path FileInFolder(const fs::path& folder, const std::string& name, const std::string& what) {
+  const fs::path relative(name);
+  bool plain = !name.empty() && relative.is_relative() && !relative.has_root_name();
+  for (const auto& part : relative) plain = plain && part != ".." && part != "." && !part.empty();
+  if (!plain) throw Error(what + ": '" + name + "' is not a plain path inside the folder");
+  return folder / relative;
+}
+
+const Json& Field(const Json& object, const char* key, Json::value_t type, const std::string& what) {
+  const auto found = object.find(key);
+  if (found == object.end()) throw Error(what + " has no \"" + key + "\"");
+  if (found->type() != type && !(type == Json::value_t::number_unsigned && found->is_number_unsigned())) {
+    throw Error(what + ": \"" + key + "\" has the wrong type");
+  }
+  return *found;
+}
+
+struct PackOptions {
+  std::string folder;
+  std::string output;
+  std::string namesOutput;
+};
+
+void Pack(const PackOptions& options) {
+  const fs::path folder = options.folder;
+  const fs::path manifestPath = folder / kManifestName;
+  const std::string where = manifestPath.string();
+  const auto manifestBytes = ReadWholeFile(manifestPath);
+  const Json manifest = Json::parse(manifestBytes.begin(), manifestBytes.end(), nullptr, false);
+  if (manifest.is_discarded() || !manifest.is_object()) throw Error(where + ": not a JSON object");
+
+  const std::string platform = Field(manifest, "platform", Json::value_t::string, where).get<std::string>();
+  if (platform != "PC" && platform != "XBox") throw Error(where + ": platform must be \"PC\" or \"XBox\"");
+  const auto headerBytes = FromHex(Field(manifest, "header", Json::value_t::string, where).get<std::string>(), where);
+  GameBINArchive::Header header{};
+  if (headerBytes.size() != header.size()) throw Error(where + ": the header must be 9 bytes (18 hexadecimal digits)");
+  std::copy(headerBytes.begin(), headerBytes.end(), header.begin());
+  if ((header[Archives::GameBINLimits::kPlatformByte] == Archives::GameBINLimits::kXBoxMarker) !=
+      (platform == "XBox")) {
+    throw Error(where + ": header byte 1 does not match the platform " + platform);
+  }
+  const fs::path namesPath =
+      FileInFolder(folder, Field(manifest, "names", Json::value_t::string, where).get<std::string>(), where);
+  RefuseCrossedOutputs(options.output, options.namesOutput, {}, {namesPath});
+
+  NamesBINArchive names(namesPath);
+  GameBINArchive db(header, names);
+  const Json& records = Field(manifest, "records", Json::value_t::array, where);
+  for (size_t i = 0; i < records.size(); ++i) {
+    const std::string what = where + ": record " + std::to_string(i);
+    const Json& record = records[i];
+    if (!record.is_object()) throw Error(what + " is not an object");
+    const auto file = FileInFolder(folder, Field(record, "file", Json::value_t::string, what).get<std::string>(), what);
+    const auto name = Field(record, "name", Json::value_t::string, what).get<std::string>();
+    const auto definition = Field(record, "definition", Json::value_t::string, what).get<std::string>();
+    uint32_t nameEnum = NameCRC(name);
+    if (record.contains("nameEnum")) {
+      const Json& value = Field(record, "nameEnum", Json::value_t::number_unsigned, what);
+      if (value.get<uint64_t>() > UINT32_MAX) throw Error(what + ": nameEnum does not fit 32 bits");
+      nameEnum = value.get<uint32_t>();
+    }
+    db.AddEntryWithEnum(name, nameEnum, definition, ReadWholeFile(file));
+  }
+  SaveBoth(db, names, options.output, options.namesOutput);
+}
+
+void DefineInfo(CLI::App& noun) {
+  auto options = std::make_shared<InfoOptions>();
+  auto* info = noun.add_subcommand("info", "List the format, the header and every record");
+  info->add_option("DB", options->file, "Game definition database file")->required();
+  info->add_option("--names", options->names, "The names table the database refers to")->required();
+  info->add_flag("--json", options->json,
+                 "Print {\"platform\", \"header\", \"records\": [{\"index\", \"name\", \"nameEnum\", \"definition\", "
+                 "\"length\", \"data\"}]} with data in hexadecimal");
+  info->footer("Example: myrel gamebin info game.bin --names names.bin");
+  info->callback([options] { PrintInfo(*options); });
+}
+
+void DefineRepack(CLI::App& noun) {
+  auto options = std::make_shared<RepackOptions>();
+  auto* repack = noun.add_subcommand("repack", "Load a database and save it again, with its names table");
+  repack->add_option("DB", options->file, "Game definition database file (not changed)")->required();
+  repack->add_option("--names", options->names, "The names table the database refers to (not changed)")->required();
+  repack->add_option("-o,--output", options->output, "The database to write")->required();
+  repack->add_option("--names-out", options->namesOutput, "The names table to write (saving may add names)")
+      ->required();
+  repack->footer("Example: myrel gamebin repack game.bin --names names.bin -o game-new.bin --names-out names-new.bin");
+  repack->callback([options] { Repack(*options); });
+}
+
+void DefineExtract(CLI::App& noun) {
+  auto options = std::make_shared<ExtractOptions>();
+  auto* extract = noun.add_subcommand(
+      "extract", "Write every record to a file of its own, with the names table and a manifest.json to pack from");
+  extract->add_option("DB", options->file, "Game definition database file")->required();
+  extract->add_option("--names", options->names, "The names table the database refers to")->required();
+  extract->add_option("DIR", options->folder, "A new (or empty) folder")->required();
+  extract->footer("Example: myrel gamebin extract game.bin --names names.bin game-records");
+  extract->callback([options] { Extract(*options); });
+}
+
+void DefinePack(CLI::App& noun) {
+  auto options = std::make_shared<PackOptions>();
+  auto* pack = noun.add_subcommand("pack", "Build a database and its names table from an extracted folder");
+  pack->add_option("DIR", options->folder, "A folder written by 'myrel gamebin extract'")->required();
+  pack->add_option("-o,--output", options->output, "The database to write")->required();
+  pack->add_option("--names-out", options->namesOutput, "The names table to write")->required();
+  pack->footer("Example: myrel gamebin pack game-records -o game-new.bin --names-out names-new.bin");
+  pack->callback([options] { Pack(*options); });
+}
+
+void DefineGameBin(CLI::App& gamebin) {
+  gamebin.require_subcommand(1);
+  DefineInfo(gamebin);
+  DefineRepack(gamebin);
+  DefineExtract(gamebin);
+  DefinePack(gamebin);
+  gamebin.footer("Example: myrel gamebin info game.bin --names names.bin --json");
+}
+
+const RegisterNoun kGameBin({"gamebin", "Inspect, repack, extract and pack game definition databases", 21,
+                             DefineGameBin});
+
+}  // namespace
+
+}  // namespace Myrel::Cli
