@@ -69,14 +69,28 @@ void ArchiveFile::CopyTo(uint64_t offset, uint64_t count, AtomicFileWriter& out)
         m_Path.string(), offset,
         std::to_string(count) + " bytes run past the end of the file (size " + std::to_string(m_Size) + ")");
   }
-  if (m_CopyBuffer.size() < std::min<uint64_t>(count, kCopyBlock)) {
-    m_CopyBuffer.resize(static_cast<size_t>(std::min<uint64_t>(std::max<uint64_t>(count, 64 << 10), kCopyBlock)));
-  }
   while (count > 0) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, m_CopyBuffer.size()));
-    const std::span<uint8_t> block(m_CopyBuffer.data(), n);
-    ReadInto(offset, block);
-    out.Write(block);
+    const bool buffered = offset >= m_CopyBufferStart && offset < m_CopyBufferStart + m_CopyBufferSize;
+    if (!buffered) {
+      if (count >= kCopyBlock) {
+        // Large data needs no window: read and write it in blocks of its own.
+        if (m_CopyBuffer.size() < kCopyBlock) m_CopyBuffer.resize(kCopyBlock);
+        m_CopyBufferSize = 0;
+        const std::span<uint8_t> block(m_CopyBuffer.data(), kCopyBlock);
+        ReadInto(offset, block);
+        out.Write(block);
+        offset += kCopyBlock;
+        count -= kCopyBlock;
+        continue;
+      }
+      if (m_CopyBuffer.size() < kCopyBlock) m_CopyBuffer.resize(kCopyBlock);
+      m_CopyBufferStart = offset;
+      m_CopyBufferSize = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, m_Size - offset));
+      ReadInto(offset, std::span<uint8_t>(m_CopyBuffer.data(), m_CopyBufferSize));
+    }
+    const size_t at = static_cast<size_t>(offset - m_CopyBufferStart);
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, m_CopyBufferSize - at));
+    out.Write(std::span<const uint8_t>(m_CopyBuffer.data() + at, n));
     offset += n;
     count -= n;
   }

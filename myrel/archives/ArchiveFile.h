@@ -45,7 +45,11 @@ class ArchiveFile {
   bool m_Writable = false;
   dev_t m_Device = 0;
   ino_t m_Inode = 0;
+  // The stretch of the file CopyTo read last: consecutive entries usually lie back to back, so
+  // one large read serves many of them.
   mutable std::vector<uint8_t> m_CopyBuffer;
+  mutable uint64_t m_CopyBufferStart = 0;
+  mutable size_t m_CopyBufferSize = 0;
 };
 
 }  // namespace Myrel::Archives

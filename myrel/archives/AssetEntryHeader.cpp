@@ -8,7 +8,8 @@
 namespace Myrel::Archives {
 
 AssetEntryHeader AssetEntryHeader::Read(FileCursor& in) {
-  const std::string record = "the entry header record at offset " + std::to_string(in.Position());
+  // Built per record, so no text is made unless reading fails (the error names the offset).
+  constexpr std::string_view record = "an entry header record";
   AssetEntryHeader h;
   h.MagicNumber = in.ReadU32(record);
   h.ID = in.ReadU32(record);

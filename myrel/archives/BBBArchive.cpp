@@ -1,5 +1,8 @@
 #include "myrel/archives/BBBArchive.h"
 
+#include <array>
+#include <span>
+
 #include "myrel/archives/FileCursor.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
@@ -53,11 +56,10 @@ void BBBArchive::Recompile(const std::string& newfile) {
   out.WriteAt(kBankTableOffset, table.Data());
 
   m_RecompileHeader = m_SourceHeader;
-  ByteWriter header(BBBHeader::kSize);
-  header.WriteU32(m_RecompileHeader->Magic);
-  header.WriteU32(m_RecompileHeader->Version);
-  header.WriteI32(m_RecompileHeader->ContentType);
-  out.WriteAt(0, header.Data());
+  const std::array<uint32_t, 3> header = {m_RecompileHeader->Magic, m_RecompileHeader->Version,
+                                          static_cast<uint32_t>(m_RecompileHeader->ContentType)};
+  out.WriteAt(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header.data()),
+                                          sizeof header));  // little-endian host
   out.Commit();
 }
 

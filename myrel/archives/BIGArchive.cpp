@@ -1,5 +1,8 @@
 #include "myrel/archives/BIGArchive.h"
 
+#include <array>
+#include <span>
+
 #include "myrel/archives/FileCursor.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/CodePage.h"
@@ -77,17 +80,17 @@ void BIGArchive::Recompile(const std::string& newfile) {
   if (out.Position() > UINT32_MAX) throw Error("cannot write " + newfile + ": the archive would exceed 4 GiB");
   m_RecompileHeader = m_SourceHeader;
   m_RecompileHeader->BankTableOffset = static_cast<uint32_t>(out.Position());
-  ByteWriter table;
-  table.WriteU32(static_cast<uint32_t>(m_Banks.size()));
-  for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteHeader(table);
-  out.Write(table.Data());
+  const uint32_t count = static_cast<uint32_t>(m_Banks.size());
+  out.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&count), 4));
+  ByteWriter records;
+  for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteHeader(records);
+  out.Write(records.Data());
 
-  ByteWriter header(BIGHeader::kSize);
-  header.WriteU32(m_RecompileHeader->Magic);
-  header.WriteU32(m_RecompileHeader->Version);
-  header.WriteU32(m_RecompileHeader->BankTableOffset);
-  header.WriteI32(m_RecompileHeader->ContentType);
-  out.WriteAt(0, header.Data());
+  const std::array<uint32_t, 4> header = {m_RecompileHeader->Magic, m_RecompileHeader->Version,
+                                          m_RecompileHeader->BankTableOffset,
+                                          static_cast<uint32_t>(m_RecompileHeader->ContentType)};
+  out.WriteAt(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header.data()),
+                                          sizeof header));  // little-endian host
   out.Commit();
 }
 

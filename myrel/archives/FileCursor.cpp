@@ -52,13 +52,6 @@ const uint8_t* FileCursor::Window(size_t count, std::string_view what) {
   return m_Window.data() + (m_Position - m_WindowStart);
 }
 
-uint32_t FileCursor::ReadU32(std::string_view what) {
-  uint32_t value;
-  std::memcpy(&value, Window(4, what), 4);
-  m_Position += 4;
-  return value;
-}
-
 void FileCursor::ReadInto(std::span<uint8_t> out, std::string_view what) {
   if (out.size() > kWindowSize / 2) {
     Require(out.size(), what);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,7 +27,16 @@ class FileCursor {
   void Seek(uint64_t position) { m_Position = position; }
   void Skip(uint64_t count, std::string_view what);
 
-  uint32_t ReadU32(std::string_view what);
+  uint32_t ReadU32(std::string_view what) {
+    uint32_t value;
+    if (m_Position >= m_WindowStart && m_Position - m_WindowStart + 4 <= m_WindowSize) {
+      std::memcpy(&value, m_Window.data() + (m_Position - m_WindowStart), 4);  // the common case
+    } else {
+      std::memcpy(&value, Window(4, what), 4);
+    }
+    m_Position += 4;
+    return value;
+  }
   void ReadInto(std::span<uint8_t> out, std::string_view what);
   // `count` bytes as a string, one char per byte.
   std::string ReadString(size_t count, std::string_view what);
