@@ -75,7 +75,7 @@ void AssetEntry::LoadFromArchive(FileCursor& cursor) {
   const uint64_t start = cursor.Position();
   if (start > UINT32_MAX) cursor.Fail("an entry header record lies beyond the 4 GiB that offsets address");
   m_SourceStartOffset = static_cast<uint32_t>(start);
-  m_SourceHeader = std::make_unique<AssetEntryHeader>(AssetEntryHeader::Read(cursor));
+  m_SourceHeader.emplace(AssetEntryHeader::Read(cursor));
   m_SourceLength = static_cast<uint32_t>(cursor.Position() - start);
 }
 

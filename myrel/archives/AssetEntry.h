@@ -81,7 +81,7 @@ class AssetEntry : public AssetArchiveItem {
   void Dispose();
 
   // The records as they stand (for inspection and tests).
-  const AssetEntryHeader* SourceHeader() const { return m_SourceHeader.get(); }
+  const AssetEntryHeader* SourceHeader() const { return m_SourceHeader ? &*m_SourceHeader : nullptr; }
   const AssetEntryHeader* RecompileHeader() const { return m_RecompileHeader.get(); }
   bool DataIsNew() const { return m_DataIsNew; }
   bool HoldsData() const { return m_Data.has_value(); }
@@ -103,7 +103,7 @@ class AssetEntry : public AssetArchiveItem {
 
   AssetBank* m_Bank;  // not owned
   bool m_DataIsNew = false;
-  std::unique_ptr<AssetEntryHeader> m_SourceHeader;
+  std::optional<AssetEntryHeader> m_SourceHeader;  // held inline: tens of thousands are loaded at once
   std::unique_ptr<AssetEntryHeader> m_NewHeader;
   std::unique_ptr<AssetEntryHeader> m_RecompileHeader;
   std::optional<std::vector<uint8_t>> m_Data;

@@ -17,20 +17,14 @@ void FileCursor::Fail(std::string_view detail) const {
   throw FormatError(m_File.Path().string(), m_Position, std::string(detail));
 }
 
-void FileCursor::Require(uint64_t count, std::string_view what) const {
-  if (count > Remaining()) {
-    Fail("the file ends inside " + std::string(what) + " (" + std::to_string(count) + " bytes needed, " +
-         std::to_string(Remaining()) + " left)");
-  }
+void FileCursor::FailRequire(uint64_t count, std::string_view what) const {
+  Fail("the file ends inside " + std::string(what) + " (" + std::to_string(count) + " bytes needed, " +
+       std::to_string(Remaining()) + " left)");
 }
 
-size_t FileCursor::RequireCount(uint64_t count, size_t minElementSize, std::string_view what) const {
-  const uint64_t available = minElementSize == 0 ? UINT64_MAX : Remaining() / minElementSize;
-  if (count > available) {
-    Fail("count " + std::to_string(count) + " of " + std::string(what) + " cannot fit the " +
-         std::to_string(Remaining()) + " bytes left in the file");
-  }
-  return static_cast<size_t>(count);
+void FileCursor::FailRequireCount(uint64_t count, std::string_view what) const {
+  Fail("count " + std::to_string(count) + " of " + std::string(what) + " cannot fit the " +
+       std::to_string(Remaining()) + " bytes left in the file");
 }
 
 void FileCursor::Skip(uint64_t count, std::string_view what) {
@@ -64,6 +58,11 @@ void FileCursor::ReadInto(std::span<uint8_t> out, std::string_view what) {
 
 std::string FileCursor::ReadString(size_t count, std::string_view what) {
   Require(count, what);
+  if (count <= kWindowSize / 2) {
+    std::string text(reinterpret_cast<const char*>(Window(count, what)), count);
+    m_Position += count;
+    return text;
+  }
   std::string text(count, '\0');
   ReadInto(std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), count), what);
   return text;

@@ -44,14 +44,21 @@ class FileCursor {
   std::string ReadZString(std::string_view what);
 
   // Fails unless `count` more bytes are in the file.
-  void Require(uint64_t count, std::string_view what) const;
+  void Require(uint64_t count, std::string_view what) const {
+    if (count > Remaining()) FailRequire(count, what);
+  }
   // For sizing an allocation from a count read from the file: fails unless `count` elements of
   // at least `minElementSize` bytes each can still follow.
-  size_t RequireCount(uint64_t count, size_t minElementSize, std::string_view what) const;
+  size_t RequireCount(uint64_t count, size_t minElementSize, std::string_view what) const {
+    if (count > Remaining() / minElementSize) FailRequireCount(count, what);
+    return static_cast<size_t>(count);
+  }
 
   [[noreturn]] void Fail(std::string_view detail) const;
 
  private:
+  [[noreturn]] void FailRequire(uint64_t count, std::string_view what) const;
+  [[noreturn]] void FailRequireCount(uint64_t count, std::string_view what) const;
   // Makes the window start at the current position (and hold as much as the file has after it).
   void Refill();
   const uint8_t* Window(size_t count, std::string_view what);
