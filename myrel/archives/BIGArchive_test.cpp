@@ -246,3 +246,31 @@ TEST(BIGArchive, OpenReadOnlyServesFilesThatCannotBeWritten) {
 
 }  // namespace
 }  // namespace Myrel::Archives
+
+namespace Myrel::Archives {
+namespace {
+
+TEST(BIGArchive, LargeAndNeighbouringDataIsCopiedExactly) {
+  // Unchanged data is streamed from the source through a read-ahead window: entries that span
+  // the window's end and entries larger than it must come out unchanged.
+  TempDir dir;
+  Testing::ArchiveDesc desc;
+  Testing::BankDesc bank{"big", 1, 1, 0, {}, std::nullopt};
+  uint32_t seed = 1;
+  for (size_t size : {size_t{3} << 20, size_t{3} << 20, size_t{9} << 20, size_t{5}}) {
+    Testing::EntryDesc entry;
+    entry.id = seed;
+    entry.data.resize(size);
+    for (uint8_t& b : entry.data) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    bank.entries.push_back(std::move(entry));
+  }
+  desc.banks.push_back(bank);
+  WriteBytes(dir / "in.big", Testing::BuildBIG(desc));
+  BIGArchive archive((dir / "in.big").string());
+  archive.Recompile((dir / "out.big").string());
+  BIGArchive out((dir / "out.big").string());
+  for (int32_t e = 0; e < 4; ++e) EXPECT_EQ(out[0].Entries(e).Data(), desc.banks[0].entries[e].data) << e;
+}
+
+}  // namespace
+}  // namespace Myrel::Archives

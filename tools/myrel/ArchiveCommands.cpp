@@ -133,32 +133,32 @@ bool IsIndex(const std::string& text) {
 }
 
 // A BIG bank is chosen by name first, then by index; a BBB bank (which has no name) by index.
-int32_t ResolveBank(ArchiveFormat format, const AssetArchive& archive, const std::string& spec) {
+int32_t ResolveBank(ArchiveFormat format, const AssetArchive& archive, const std::string& choice) {
   if (format == ArchiveFormat::BIG) {
     const auto& big = static_cast<const BIGArchive&>(archive);
-    if (const BIGBank* bank = big[spec]) {
+    if (const BIGBank* bank = big[choice]) {
       for (int32_t i = 0; i < big.Count(); ++i) {
         if (&big[i] == bank) return i;
       }
     }
   }
-  if (IsIndex(spec)) {
-    const int32_t index = std::stoi(spec);
+  if (IsIndex(choice)) {
+    const int32_t index = std::stoi(choice);
     if (index < archive.Count()) return index;
-    throw Error("no bank " + spec + " in " + archive.OriginalFileName() + " (it has " +
+    throw Error("no bank " + choice + " in " + archive.OriginalFileName() + " (it has " +
                 std::to_string(archive.Count()) + ")");
   }
-  throw Error(std::string("no bank ") + (format == ArchiveFormat::BIG ? "named '" : "'") + spec + "' in " +
+  throw Error(std::string("no bank ") + (format == ArchiveFormat::BIG ? "named '" : "'") + choice + "' in " +
               archive.OriginalFileName() + (format == ArchiveFormat::BBB ? " (BBB banks are chosen by index)" : ""));
 }
 
 std::vector<int32_t> SelectBanks(ArchiveFormat format, const AssetArchive& archive,
-                                 const std::vector<std::string>& specs) {
+                                 const std::vector<std::string>& choices) {
   std::set<int32_t> chosen;
-  for (const std::string& spec : specs) chosen.insert(ResolveBank(format, archive, spec));
+  for (const std::string& choice : choices) chosen.insert(ResolveBank(format, archive, choice));
   std::vector<int32_t> banks;
   for (int32_t i = 0; i < archive.Count(); ++i) {
-    if (specs.empty() || chosen.count(i) != 0) banks.push_back(i);
+    if (choices.empty() || chosen.count(i) != 0) banks.push_back(i);
   }
   return banks;
 }
@@ -212,9 +212,9 @@ void PrintInfo(ArchiveFormat format, const std::string& file, bool json) {
 }
 
 void Extract(ArchiveFormat format, const std::string& file, const std::string& dir,
-             const std::vector<std::string>& bankSpecs) {
+             const std::vector<std::string>& bankChoices) {
   auto archive = OpenArchive(format, file, OpenMode::ReadOnly);
-  const std::vector<int32_t> banks = SelectBanks(format, *archive, bankSpecs);
+  const std::vector<int32_t> banks = SelectBanks(format, *archive, bankChoices);
   fs::create_directories(dir);
   Json manifest = DescribeHeader(format, *archive);
   size_t written = 0;

@@ -10,3 +10,7 @@ myrel_cli_case(big_extract_bank_by_name EXIT 0 STDOUT "^extracted 2 entries of 1
 myrel_cli_case(big_pack_wrong_format EXIT 1 STDERR "describes a BBB archive" ARGS big pack
   ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/bbb ${CMAKE_CURRENT_BINARY_DIR}/cli-big/wrong.big)
 set_tests_properties(cli.big_info_json cli.big_extract_bank_by_name PROPERTIES FIXTURES_REQUIRED big_packed)
+myrel_cli_case(big_pack_refuses_paths_outside EXIT 1 STDERR "must be a relative path inside" ARGS big pack
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/escape ${CMAKE_CURRENT_BINARY_DIR}/cli-big/escape.big)
+myrel_cli_case(big_pack_without_manifest EXIT 1 STDERR "^myrel: cannot open .*manifest.json" ARGS big pack
+  ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR}/cli-big/none.big)
