@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,8 +136,11 @@ const Generated& Archive() {
 void OpenArchive(benchmark::State& state) {
   const auto& g = Archive();
   for (auto _ : state) {
-    BIGArchive archive(g.archive.string(), OpenMode::ReadOnly);
-    benchmark::DoNotOptimize(archive.Count());
+    auto archive = std::make_unique<BIGArchive>(g.archive.string(), OpenMode::ReadOnly);
+    benchmark::DoNotOptimize(archive->Count());
+    state.PauseTiming();  // closing is not part of opening
+    archive.reset();
+    state.ResumeTiming();
   }
   state.counters["entries"] = kBanks * kEntriesPerBank;
 }
