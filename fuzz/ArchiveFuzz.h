@@ -19,16 +19,19 @@
 namespace Myrel::Fuzz {
 
 inline const std::filesystem::path& ScratchFolder() {
-  static const std::filesystem::path folder = [] {
+  // Never destroyed, so that the exit handler that removes the folder can still name it.
+  static const std::filesystem::path* folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "myrel-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(ScratchFolder(), ignored);
-    });
-    return std::filesystem::path(pattern);
+    return new std::filesystem::path(pattern);
   }();
-  return folder;
+  static const bool cleanup = (std::atexit([] {
+                                 std::error_code ignored;
+                                 std::filesystem::remove_all(*folder, ignored);
+                               }),
+                               true);
+  (void)cleanup;
+  return *folder;
 }
 
 inline void WriteInput(const std::filesystem::path& path, const uint8_t* data, size_t size) {
