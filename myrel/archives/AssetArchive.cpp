@@ -64,6 +64,13 @@ void AssetArchive::CheckCanRecompile(const std::string& newfile) const {
   for (int32_t i = 0; i < Count(); ++i) m_Banks[static_cast<size_t>(i)]->RecompileCheck(i);
 }
 
+void AssetArchive::CheckOutputSize(uint64_t size) {
+  if (size > UINT32_MAX) {
+    throw Error("cannot recompile: the archive would take " + std::to_string(size) +
+                " bytes, more than the 4 GiB its offsets can address");
+  }
+}
+
 uint64_t RoundUpToBlock(uint64_t size, uint32_t blockSize) { return (size + blockSize - 1) / blockSize * blockSize; }
 
 }  // namespace Myrel::Archives

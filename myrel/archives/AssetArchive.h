@@ -59,6 +59,8 @@ class AssetArchive {
   // What every recompile checks before it creates anything: banks, the output path, and each
   // bank's own conditions.
   void CheckCanRecompile(const std::string& newfile) const;
+  // Offsets are 32-bit: fails unless an output of `size` bytes can be addressed.
+  static void CheckOutputSize(uint64_t size);
 
   std::unique_ptr<ArchiveFile> m_ArchiveFile;
   std::string m_OriginalFileName;

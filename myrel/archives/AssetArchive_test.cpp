@@ -255,3 +255,23 @@ TEST(DamagedInput, BanksSharingOneEntryTableCannotMultiplyTheEntries) {
 
 }  // namespace
 }  // namespace Myrel::Archives
+
+namespace Myrel::Archives {
+namespace {
+
+TEST(Recompile, OutputBeyondFourGiBFailsBeforeWriting) {
+  // A damaged block size would otherwise have gigabytes of fill written before the offsets
+  // overflowed.
+  TempDir dir;
+  auto desc = Testing::SampleArchive();
+  desc.banks[0].blockSize = 0x80000000;
+  WriteBytes(dir / "huge.big", Testing::BuildBIG(desc));
+  BIGArchive big((dir / "huge.big").string());
+  ExpectRecompileFailsCleanly<Error>(big, dir, "more than the 4 GiB");
+  WriteBytes(dir / "huge.bbb", Testing::BuildBBB(desc));
+  BBBArchive bbb((dir / "huge.bbb").string());
+  ExpectRecompileFailsCleanly<Error>(bbb, dir, "more than the 4 GiB");
+}
+
+}  // namespace
+}  // namespace Myrel::Archives

@@ -92,6 +92,19 @@ void AssetBank::CheckEntriesCanBeWritten(const std::string& bank, uint32_t block
   for (const auto& entry : m_Entries) entry->CheckDataCanBeWritten();
 }
 
+uint64_t AssetBank::RecompileContentSize(uint32_t blockSize) const {
+  uint64_t size = 0;
+  for (const auto& entry : m_Entries)
+    size += blockSize == 0 ? entry->Length() : RoundUpToBlock(entry->Length(), blockSize);
+  return size;
+}
+
+uint64_t AssetBank::RecompileEntryTableSize(bool loaded) const {
+  uint64_t size = 4 + (loaded ? 8 * uint64_t{BuildTypeTable().size()} : 0);
+  for (const auto& entry : m_Entries) size += entry->CurrentHeader().RecordLength();
+  return size;
+}
+
 void AssetBank::WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize) {
   for (const auto& entry : m_Entries) {
     entry->RecompileWriteData(out);

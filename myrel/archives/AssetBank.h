@@ -55,6 +55,10 @@ class AssetBank : public AssetArchiveItem {
   std::vector<TypeCountEntry> BuildTypeTable() const;
   static constexpr size_t kTypeTableCapacity = 1024;
 
+  // What a recompile will write for this bank: its entries' data with fill, and its entry table.
+  uint64_t RecompileContentSize(uint32_t blockSize) const;
+  uint64_t RecompileEntryTableSize(bool loaded) const;
+
  protected:
   explicit AssetBank(AssetArchive& archive);
 

@@ -43,10 +43,18 @@ int32_t BBBArchive::AddBank(std::unique_ptr<AssetBank> ent) {
 
 void BBBArchive::Recompile(const std::string& newfile) {
   CheckCanRecompile(newfile);
-  AtomicFileWriter out(newfile);
   // The header and the bank table are written into this area once everything else is known.
   const uint64_t tableSize = 4 + uint64_t{BBBBankHeader::kSize} * m_Banks.size();
-  out.WriteZeros(RoundUpToBlock(kBankTableOffset + tableSize, Bank(0).BlockSize()));
+  const uint64_t headerArea = RoundUpToBlock(kBankTableOffset + tableSize, Bank(0).BlockSize());
+  uint64_t size = headerArea;
+  for (size_t i = 0; i < m_Banks.size(); ++i) {
+    const BBBBank& bank = Bank(i);
+    size += bank.RecompileContentSize(bank.BlockSize()) + bank.RecompileEntryTableSize(bank.SourceLength() != 0);
+  }
+  CheckOutputSize(size);
+
+  AtomicFileWriter out(newfile);
+  out.WriteZeros(headerArea);
   for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteContent(out);
   for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteEntries(out);
 

@@ -72,8 +72,17 @@ int32_t BIGArchive::AddBank(std::unique_ptr<AssetBank> ent) {
 
 void BIGArchive::Recompile(const std::string& newfile) {
   CheckCanRecompile(newfile);
+  const uint64_t headerArea = RoundUpToBlock(BIGHeader::kSize, Bank(0).BlockSize());
+  uint64_t size = headerArea + 4;
+  for (size_t i = 0; i < m_Banks.size(); ++i) {
+    const BIGBank& bank = Bank(i);
+    size += bank.RecompileContentSize(bank.BlockSize()) + bank.RecompileEntryTableSize(bank.SourceLength() != 0) +
+            bank.NameBytes().size() + 1 + BIGBankHeader::kSize;
+  }
+  CheckOutputSize(size);
+
   AtomicFileWriter out(newfile);
-  out.WriteZeros(RoundUpToBlock(BIGHeader::kSize, Bank(0).BlockSize()));
+  out.WriteZeros(headerArea);
   for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteContent(out);
   for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteEntries(out);
 
