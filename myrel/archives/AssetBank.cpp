@@ -1,0 +1,132 @@
+#include "myrel/archives/AssetBank.h"
+
+#include <stdexcept>
+#include <unordered_map>
+
+#include "myrel/archives/AssetArchive.h"
+#include "myrel/archives/FileCursor.h"
+#include "myrel/common/ByteWriter.h"
+#include "myrel/common/CodePage.h"
+#include "myrel/common/Error.h"
+#include "myrel/common/Files.h"
+
+namespace Myrel::Archives {
+
+AssetBank::AssetBank(AssetArchive& archive) : AssetArchiveItem(archive) {}
+
+AssetBank::~AssetBank() { AssetBank::Dispose(); }
+
+void AssetBank::Dispose() {
+  for (auto& entry : m_Entries) entry->Dispose();
+  m_Entries.clear();
+}
+
+AssetEntry& AssetBank::Entries(int32_t index) const {
+  if (index < 0 || index >= EntryCount()) {
+    throw std::out_of_range("entry index " + std::to_string(index) + " outside 0.." + std::to_string(EntryCount() - 1));
+  }
+  return *m_Entries[static_cast<size_t>(index)];
+}
+
+uint32_t AssetBank::GetNewID() const {
+  uint32_t candidate = 1;
+  for (const auto& entry : m_Entries) {
+    const uint32_t id = entry->ID();
+    if (id >= candidate) candidate = id + 1;  // wraps to 0 after the largest ID, as stored files expect
+  }
+  return candidate;
+}
+
+AssetEntry* AssetBank::FindEntryByID(uint32_t id) const {
+  for (const auto& entry : m_Entries) {
+    if (entry->ID() == id) return entry.get();
+  }
+  return nullptr;
+}
+
+AssetEntry* AssetBank::FindEntryBySymbolName(const std::string& name) const {
+  // Compare in the stored 8-bit form; a name with characters that have none matches no entry.
+  const std::string bytes = CodePage::FromUtf8(name);
+  if (CodePage::ToUtf8(bytes) != name) return nullptr;
+  for (const auto& entry : m_Entries) {
+    const AssetEntryHeader& h = entry->CurrentHeader();
+    if (h.DevSymbolName == bytes) return entry.get();
+  }
+  return nullptr;
+}
+
+int32_t AssetBank::AddEntry(std::unique_ptr<AssetEntry> ent) {
+  if (!ent) throw Error("cannot add a missing entry to a bank");
+  m_Modified = true;
+  m_Entries.push_back(std::move(ent));
+  return EntryCount() - 1;
+}
+
+void AssetBank::LoadEntries(FileCursor& cursor, uint32_t count) {
+  Archive().ClaimEntryRecords(count, cursor);
+  m_Entries.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) m_Entries.push_back(std::make_unique<AssetEntry>(Archive(), *this, cursor));
+}
+
+std::vector<TypeCountEntry> AssetBank::BuildTypeTable() const {
+  std::vector<TypeCountEntry> table;
+  std::unordered_map<uint32_t, size_t> slot;
+  for (const auto& entry : m_Entries) {
+    const auto [it, added] = slot.try_emplace(entry->Type(), table.size());
+    if (added) table.push_back({entry->Type(), 0});
+    ++table[it->second].Count;
+  }
+  return table;
+}
+
+void AssetBank::CheckEntriesCanBeWritten(const std::string& bank, uint32_t blockSize, bool loaded) const {
+  if (m_Entries.empty()) return;
+  if (blockSize == 0) throw Error("cannot recompile: " + bank + " holds entries but has block size 0");
+  if (loaded) {
+    const size_t types = BuildTypeTable().size();
+    if (types > kTypeTableCapacity) {
+      throw Error("cannot recompile: " + bank + " holds " + std::to_string(types) +
+                  " distinct entry types; its type table holds at most " + std::to_string(kTypeTableCapacity));
+    }
+  }
+  for (const auto& entry : m_Entries) entry->CheckDataCanBeWritten();
+}
+
+uint64_t AssetBank::RecompileContentSize(uint32_t blockSize) const {
+  uint64_t size = 0;
+  for (const auto& entry : m_Entries)
+    size += blockSize == 0 ? entry->Length() : RoundUpToBlock(entry->Length(), blockSize);
+  return size;
+}
+
+uint64_t AssetBank::RecompileEntryTableSize(bool loaded) const {
+  uint64_t size = 4 + (loaded ? 8 * uint64_t{BuildTypeTable().size()} : 0);
+  for (const auto& entry : m_Entries) size += entry->CurrentHeader().RecordLength();
+  return size;
+}
+
+void AssetBank::WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize) {
+  for (const auto& entry : m_Entries) {
+    entry->RecompileWriteData(out);
+    const uint32_t rest = entry->Length() % blockSize;
+    if (rest != 0) out.WriteZeros(blockSize - rest);
+  }
+}
+
+void AssetBank::WriteTypeTableAndRecords(AtomicFileWriter& out, bool loaded) {
+  ByteWriter table;
+  if (loaded) {
+    const auto types = BuildTypeTable();
+    table.WriteU32(static_cast<uint32_t>(types.size()));
+    for (const TypeCountEntry& type : types) {
+      table.WriteU32(type.Type);
+      table.WriteU32(type.Count);
+    }
+  } else {
+    table.WriteU32(0);
+  }
+  out.Write(table.Data());
+  for (const auto& entry : m_Entries) entry->RecompileWriteHeader(out);
+}
+
+}  // namespace Myrel::Archives

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "myrel/archives/AssetArchiveItem.h"
+#include "myrel/archives/AssetEntry.h"
+#include "myrel/archives/TypeCountEntry.h"
+
+namespace Myrel {
+class AtomicFileWriter;
+class ByteWriter;
+}  // namespace Myrel
+
+namespace Myrel::Archives {
+
+class FileCursor;
+
+// An ordered list of entries inside an archive; the bank owns its entries. The formats derive
+// their banks from it and add the bank record of their files.
+class AssetBank : public AssetArchiveItem {
+ public:
+  ~AssetBank() override;
+
+  // The entry at `index` (0-based); std::out_of_range outside 0..EntryCount()-1.
+  AssetEntry& Entries(int32_t index) const;
+  int32_t EntryCount() const { return static_cast<int32_t>(m_Entries.size()); }
+  bool HasBeenModified() const { return m_Modified; }
+
+  // An ID no entry of the bank uses: one more than the largest (1 for an empty bank). Nothing is
+  // reserved: two calls without an AddEntry between them return the same value.
+  uint32_t GetNewID() const;
+  // The first entry, in list order, with the ID or the exact symbol name; nullptr when none.
+  AssetEntry* FindEntryByID(uint32_t id) const;
+  AssetEntry* FindEntryBySymbolName(const std::string& name) const;
+
+  // Takes ownership of `ent`, appends it and returns its index. The entry keeps the bank it was
+  // constructed for.
+  virtual int32_t AddEntry(std::unique_ptr<AssetEntry> ent);
+
+  // Library-internal: the parts of a recompile, called by the archive in this order. The check
+  // runs before the output file is created, so that nothing is written when it fails.
+  virtual void RecompileCheck(int32_t index) const = 0;
+  virtual void RecompileWriteContent(AtomicFileWriter& out) = 0;
+  virtual void RecompileWriteEntries(AtomicFileWriter& out) = 0;
+  // Appends the bank's record of the bank table.
+  virtual void RecompileWriteHeader(ByteWriter& out) = 0;
+
+  virtual void Dispose();
+
+  // The type table a recompile writes for this bank when it was loaded from a file: one pair
+  // per distinct type, in order of first appearance.
+  std::vector<TypeCountEntry> BuildTypeTable() const;
+  static constexpr size_t kTypeTableCapacity = 1024;
+
+  // What a recompile will write for this bank: its entries' data with fill, and its entry table.
+  uint64_t RecompileContentSize(uint32_t blockSize) const;
+  uint64_t RecompileEntryTableSize(bool loaded) const;
+
+ protected:
+  explicit AssetBank(AssetArchive& archive);
+
+  // Reads `count` entry header records back to back at the cursor.
+  void LoadEntries(FileCursor& cursor, uint32_t count);
+  // The checks every format shares: entries need a block size, data that can be written, and
+  // (for a loaded bank) a type table that fits.
+  void CheckEntriesCanBeWritten(const std::string& bank, uint32_t blockSize, bool loaded) const;
+  // Each entry's data followed by zero fill up to the next multiple of `blockSize`.
+  void WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize);
+  // The type table (empty for a bank created in memory), then every entry's header record.
+  void WriteTypeTableAndRecords(AtomicFileWriter& out, bool loaded);
+
+  bool m_Modified = false;
+  std::vector<std::unique_ptr<AssetEntry>> m_Entries;
+};
+
+}  // namespace Myrel::Archives

@@ -1,0 +1,104 @@
+#include "myrel/archives/AssetBank.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "myrel/archives/BIGArchive.h"
+#include "testing/ArchiveBuilder.h"
+#include "testing/TempDir.h"
+
+namespace Myrel::Archives {
+namespace {
+
+BIGBank& NewBank(BIGArchive& archive) {
+  return archive[archive.AddBank(std::make_unique<BIGBank>("b", 0, 1, archive))];
+}
+
+TEST(AssetBank, GetNewIDIsOneMoreThanTheLargestAndWrapsAtTheTop) {
+  const std::vector<std::pair<std::vector<uint32_t>, uint32_t>> cases = {
+      {{}, 1},
+      {{0, 0}, 1},
+      {{5, 2, 9}, 10},
+      {{0xFFFFFFFF}, 0},
+      {{0xFFFFFFFF, 3}, 4},  // after the wrap, later entries raise the candidate again from 0
+      {{3, 0xFFFFFFFF, 0}, 1},
+  };
+  for (const auto& [ids, expected] : cases) {
+    BIGArchive archive(1);
+    BIGBank& bank = NewBank(archive);
+    for (uint32_t id : ids) bank.AddEntry(std::make_unique<AssetEntry>("e", id, 0, bank));
+    EXPECT_EQ(bank.GetNewID(), expected) << testing::PrintToString(ids);
+    EXPECT_EQ(bank.GetNewID(), expected);  // nothing is reserved
+  }
+}
+
+TEST(AssetBank, LookupsReturnTheFirstMatchInListOrder) {
+  BIGArchive archive(1);
+  BIGBank& bank = NewBank(archive);
+  for (auto [name, id] : std::vector<std::pair<const char*, uint32_t>>{{"dup", 4}, {"other", 4}, {"dup", 6}}) {
+    bank.AddEntry(std::make_unique<AssetEntry>(name, id, 0, bank));
+  }
+  EXPECT_EQ(bank.FindEntryBySymbolName("dup"), &bank.Entries(0));
+  EXPECT_EQ(bank.FindEntryBySymbolName("DUP"), nullptr);
+  EXPECT_EQ(bank.FindEntryBySymbolName("du"), nullptr);
+  EXPECT_EQ(bank.FindEntryByID(4), &bank.Entries(0));
+  EXPECT_EQ(bank.FindEntryByID(6), &bank.Entries(2));
+  EXPECT_EQ(bank.FindEntryByID(5), nullptr);
+  EXPECT_THROW(bank.Entries(3), std::out_of_range);
+  EXPECT_THROW(bank.Entries(-1), std::out_of_range);
+}
+
+TEST(AssetBank, SymbolLookupComparesTheStoredEightBitName) {
+  BIGArchive archive(1);
+  BIGBank& bank = NewBank(archive);
+  bank.AddEntry(std::make_unique<AssetEntry>("caf\u00e9", 1, 0, bank));
+  bank.AddEntry(std::make_unique<AssetEntry>("?", 2, 0, bank));
+  EXPECT_EQ(bank.FindEntryBySymbolName("caf\u00e9"), &bank.Entries(0));
+  EXPECT_EQ(bank.FindEntryBySymbolName("\u4e2d"), nullptr);  // not "?", which it would store as
+}
+
+TEST(AssetBank, AddEntryMarksTheBankAndKeepsTheHeaderCount) {
+  Testing::TempDir dir;
+  Testing::WriteBytes(dir / "in.big", Testing::BuildBIG(Testing::SampleArchive()));
+  BIGArchive archive((dir / "in.big").string());
+  BIGBank& bank = archive[1];
+  EXPECT_FALSE(bank.HasBeenModified());
+  EXPECT_EQ(bank.AddEntry(std::make_unique<AssetEntry>("new", bank.GetNewID(), 0, bank)), 0);
+  EXPECT_TRUE(bank.HasBeenModified());
+  EXPECT_EQ(bank.CurrentHeader().EntryCount, 1u);
+  EXPECT_TRUE(archive.HasBeenModified());
+}
+
+TEST(AssetBank, AnEntryNeverAddedIsNeitherWrittenNorCounted) {
+  Testing::TempDir dir;
+  BIGArchive archive(1);
+  BIGBank& bank = NewBank(archive);
+  AssetEntry stray("stray", 1, 0, bank);
+  stray.SetData(Testing::Bytes("stray"));
+  EXPECT_FALSE(archive.HasBeenModified());
+  archive.Recompile((dir / "out.big").string());
+  BIGArchive out((dir / "out.big").string());
+  EXPECT_EQ(out[0].EntryCount(), 0);
+}
+
+TEST(AssetBank, BankEditsCopyOnWriteWithoutMarkingTheArchive) {
+  Testing::TempDir dir;
+  Testing::WriteBytes(dir / "in.big", Testing::BuildBIG(Testing::SampleArchive()));
+  BIGArchive archive((dir / "in.big").string());
+  BIGBank& bank = archive[0];
+  bank.SetID(77);
+  bank.SetBlockSize(16);
+  EXPECT_FALSE(archive.HasBeenModified());
+  EXPECT_EQ(bank.EntryStartOffset(), 24u);
+  archive.Recompile((dir / "out.big").string());
+  EXPECT_EQ(bank.EntryStartOffset(), 24u);  // a recompile leaves the bank's own header alone
+  BIGArchive out((dir / "out.big").string());
+  EXPECT_EQ(out[0].ID(), 77u);
+  EXPECT_EQ(out[0].BlockSize(), 16u);
+  EXPECT_EQ(out[0].Entries(0).StartOffset(), 16u);
+  EXPECT_EQ(out[0].Entries(1).StartOffset(), 32u);
+}
+
+}  // namespace
+}  // namespace Myrel::Archives

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "myrel/archives/AssetArchiveItem.h"
+#include "myrel/archives/AssetEntryHeader.h"
+
+namespace Myrel {
+class AtomicFileWriter;
+}
+
+namespace Myrel::Archives {
+
+class AssetBank;
+class FileCursor;
+
+// One asset of a bank: a header record and a block of data. Header records are copy-on-write:
+// the record read from the file (source) is never changed; the first edit creates the new
+// record as a copy of it, and reads use the new record when there is one. Data is read from the
+// archive's file on first use and kept until Purge, a recompile (unless it was set in memory)
+// or release.
+class AssetEntry : public AssetArchiveItem {
+ public:
+  // Loads the entry whose header record starts at `startpos` of the archive's file (internal).
+  // `archive` must be the bank's archive.
+  AssetEntry(AssetArchive& archive, AssetBank& bank, uint32_t startpos);
+  // The same, reading the record at the cursor, which is left at the record's end (internal).
+  AssetEntry(AssetArchive& archive, AssetBank& bank, FileCursor& cursor);
+  // A new entry with empty data; not yet added to `bank` (call bank.AddEntry).
+  AssetEntry(const std::string& symbolname, uint32_t id, uint32_t type, AssetBank& bank);
+  // A copy of `ent`'s current header and data bound to `bank`; not yet added to it. Reads
+  // `ent`'s data from its archive when it is not in memory.
+  AssetEntry(AssetEntry& ent, AssetBank& bank);
+  ~AssetEntry() override;
+
+  AssetBank& Bank() const { return *m_Bank; }
+  bool IsNew() const { return m_NewHeader != nullptr || m_DataIsNew; }
+
+  uint32_t MagicNumber() const { return CurrentHeader().MagicNumber; }
+  uint32_t ID() const { return CurrentHeader().ID; }
+  void SetID(uint32_t value) { Editable().ID = value; }
+  uint32_t Type() const { return CurrentHeader().Type; }
+  void SetType(uint32_t value) { Editable().Type = value; }
+  // Changing the length neither truncates nor extends the data held.
+  uint32_t Length() const { return CurrentHeader().Length; }
+  void SetLength(uint32_t value) { Editable().Length = value; }
+  uint32_t StartOffset() const { return CurrentHeader().StartOffset; }
+  uint32_t DevFileType() const { return CurrentHeader().DevFileType; }
+  void SetDevFileType(uint32_t value) { Editable().DevFileType = value; }
+  std::string DevSymbolName() const;
+  void SetDevSymbolName(const std::string& value);
+  uint32_t DevCRC() const { return CurrentHeader().DevCRC; }
+  void SetDevCRC(uint32_t value) { Editable().DevCRC = value; }
+  std::vector<std::string> DevSources() const;
+  void SetDevSources(const std::vector<std::string>& value);
+  std::vector<uint8_t> SubHeader() const { return CurrentHeader().SubHeader; }
+  void SetSubHeader(std::span<const uint8_t> value);
+
+  // The current header's sub-header bytes, owned by the entry; valid until the sub-header is
+  // replaced or the entry released.
+  const uint8_t* GetSubHeader() const { return CurrentHeader().SubHeader.data(); }
+  uint32_t GetSubHeaderLength() const { return CurrentHeader().SubHeaderLength; }
+  void SetSubHeader(const uint8_t* data, uint32_t len);
+
+  // The entry's data (Length bytes), read from the archive's file when not in memory; owned by
+  // the entry and valid until the next SetData, Purge, recompile or release.
+  const uint8_t* GetData();
+  std::vector<uint8_t> Data();
+  // Stores a copy of the bytes as the entry's new data and sets Length to their count. The copy
+  // is made first, so the entry's own data may be passed.
+  void SetData(const uint8_t* data, uint32_t len);
+  void SetData(std::span<const uint8_t> value);
+  // Drops the data held, so that the next GetData reads the file again.
+  void Purge();
+
+  void Dispose();
+
+  // The records as they stand (for inspection and tests).
+  const AssetEntryHeader* SourceHeader() const { return m_SourceHeader ? &*m_SourceHeader : nullptr; }
+  const AssetEntryHeader* RecompileHeader() const { return m_RecompileHeader.get(); }
+  bool DataIsNew() const { return m_DataIsNew; }
+  bool HoldsData() const { return m_Data.has_value(); }
+
+  // Library-internal: the parts of a recompile.
+  static uint32_t GetHeaderLength(const AssetEntryHeader& header);
+  void LoadFromArchive(FileCursor& cursor);
+  // Fails unless RecompileWriteData can write Length bytes: held in memory, or inside the file.
+  void CheckDataCanBeWritten() const;
+  void RecompileWriteData(AtomicFileWriter& out);
+  void RecompileWriteHeader(AtomicFileWriter& out);
+
+  // The new header when there is one, else the source header.
+  const AssetEntryHeader& CurrentHeader() const;
+
+ private:
+  AssetEntryHeader& Editable();
+  std::string Describe() const;
+
+  AssetBank* m_Bank;  // not owned
+  bool m_DataIsNew = false;
+  std::optional<AssetEntryHeader> m_SourceHeader;  // held inline: tens of thousands are loaded at once
+  std::unique_ptr<AssetEntryHeader> m_NewHeader;
+  std::unique_ptr<AssetEntryHeader> m_RecompileHeader;
+  std::optional<std::vector<uint8_t>> m_Data;
+};
+
+}  // namespace Myrel::Archives

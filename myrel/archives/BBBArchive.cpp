@@ -1,0 +1,74 @@
+#include "myrel/archives/BBBArchive.h"
+
+#include <array>
+#include <span>
+
+#include "myrel/archives/FileCursor.h"
+#include "myrel/common/ByteWriter.h"
+#include "myrel/common/Error.h"
+#include "myrel/common/Files.h"
+
+namespace Myrel::Archives {
+
+namespace {
+constexpr uint32_t kBankTableOffset = BBBHeader::kSize;
+}
+
+BBBArchive::BBBArchive(int32_t type) { m_SourceHeader.ContentType = type; }
+
+BBBArchive::BBBArchive(const std::string& filename, OpenMode mode) {
+  OpenSource(filename, mode);
+  FileCursor in(*m_ArchiveFile, 0);
+  m_SourceHeader.Magic = in.ReadU32("the file header");
+  m_SourceHeader.Version = in.ReadU32("the file header");
+  m_SourceHeader.ContentType = static_cast<int32_t>(in.ReadU32("the file header"));
+  const uint32_t count = in.ReadU32("the bank count of the bank table");
+  m_Banks.reserve(in.RequireCount(count, BBBBankHeader::kSize, "bank headers"));
+  for (uint32_t i = 0; i < count; ++i) m_Banks.push_back(std::make_unique<BBBBank>(*this, in));
+}
+
+BBBArchive::~BBBArchive() { BBBArchive::Dispose(); }
+
+void BBBArchive::Dispose() {
+  AssetArchive::Dispose();
+  m_RecompileHeader.reset();
+}
+
+BBBBank& BBBArchive::operator[](int32_t index) const { return static_cast<BBBBank&>(AssetArchive::operator[](index)); }
+
+int32_t BBBArchive::AddBank(std::unique_ptr<AssetBank> ent) {
+  if (ent && dynamic_cast<BBBBank*>(ent.get()) == nullptr) throw Error("a BBB archive holds only BBB banks");
+  return AssetArchive::AddBank(std::move(ent));
+}
+
+void BBBArchive::Recompile(const std::string& newfile) {
+  CheckCanRecompile(newfile);
+  // The header and the bank table are written into this area once everything else is known.
+  const uint64_t tableSize = 4 + uint64_t{BBBBankHeader::kSize} * m_Banks.size();
+  const uint64_t headerArea = RoundUpToBlock(kBankTableOffset + tableSize, Bank(0).BlockSize());
+  uint64_t size = headerArea;
+  for (size_t i = 0; i < m_Banks.size(); ++i) {
+    const BBBBank& bank = Bank(i);
+    size += bank.RecompileContentSize(bank.BlockSize()) + bank.RecompileEntryTableSize(bank.SourceLength() != 0);
+  }
+  CheckOutputSize(size);
+
+  AtomicFileWriter out(newfile);
+  out.WriteZeros(headerArea);
+  for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteContent(out);
+  for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteEntries(out);
+
+  ByteWriter table(tableSize);
+  table.WriteU32(static_cast<uint32_t>(m_Banks.size()));
+  for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteHeader(table);
+  out.WriteAt(kBankTableOffset, table.Data());
+
+  m_RecompileHeader = m_SourceHeader;
+  const std::array<uint32_t, 3> header = {m_RecompileHeader->Magic, m_RecompileHeader->Version,
+                                          static_cast<uint32_t>(m_RecompileHeader->ContentType)};
+  out.WriteAt(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header.data()),
+                                          sizeof header));  // little-endian host
+  out.Commit();
+}
+
+}  // namespace Myrel::Archives

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "myrel/archives/AssetBank.h"
+#include "myrel/archives/BBBBankHeader.h"
+
+namespace Myrel::Archives {
+
+// An unnamed bank of a BBB archive: a BBBBankHeader in the bank table and an entry table (type
+// table and header records) at its EntryStartOffset.
+class BBBBank : public AssetBank {
+ public:
+  // Loads the bank header at the cursor (left at its end) and the bank's entries (internal).
+  BBBBank(AssetArchive& archive, FileCursor& bankTable);
+  // A new, empty bank; not yet added to `archive` (call archive.AddBank).
+  BBBBank(uint32_t blocksize, AssetArchive& archive);
+  ~BBBBank() override;
+
+  uint32_t BlockSize() const { return CurrentHeader().BlockSize; }
+  void SetBlockSize(uint32_t value) { Editable().BlockSize = value; }
+  uint32_t EntryStartOffset() const { return CurrentHeader().EntryStartOffset; }
+  uint32_t Reserved() const { return CurrentHeader().Reserved; }
+
+  int32_t AddEntry(std::unique_ptr<AssetEntry> ent) override;
+
+  const BBBBankHeader& CurrentHeader() const { return m_NewHeader ? *m_NewHeader : *m_SourceHeader; }
+  const std::optional<BBBBankHeader>& RecompileHeader() const { return m_RecompileHeader; }
+
+  void RecompileCheck(int32_t index) const override;
+  void RecompileWriteContent(AtomicFileWriter& out) override;
+  void RecompileWriteEntries(AtomicFileWriter& out) override;
+  void RecompileWriteHeader(ByteWriter& out) override;
+  void Dispose() override;
+
+ private:
+  BBBBankHeader& Editable();
+
+  std::optional<BBBBankHeader> m_SourceHeader;
+  std::optional<BBBBankHeader> m_NewHeader;
+  std::optional<BBBBankHeader> m_RecompileHeader;
+};
+
+}  // namespace Myrel::Archives

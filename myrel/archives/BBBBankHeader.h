@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Myrel::Archives {
+
+// A BBB bank's 16-byte record in the bank table.
+struct BBBBankHeader {
+  static constexpr uint32_t kSize = 16;
+
+  uint32_t BlockSize = 0;
+  uint32_t Reserved = 0;  // not interpreted; carried over
+  uint32_t EntryCount = 0;
+  uint32_t EntryStartOffset = 0;
+};
+
+}  // namespace Myrel::Archives

@@ -1,0 +1,106 @@
+#include "myrel/archives/BIGArchive.h"
+
+#include <array>
+#include <span>
+
+#include "myrel/archives/FileCursor.h"
+#include "myrel/common/ByteWriter.h"
+#include "myrel/common/CodePage.h"
+#include "myrel/common/Error.h"
+#include "myrel/common/Files.h"
+
+namespace Myrel::Archives {
+
+namespace {
+// The smallest bank record: an empty name's zero byte and the 20-byte header.
+constexpr size_t kMinimumBankRecord = 1 + BIGBankHeader::kSize;
+}  // namespace
+
+BIGArchive::BIGArchive(int32_t type) { m_SourceHeader.ContentType = type; }
+
+BIGArchive::BIGArchive(const std::string& filename, OpenMode mode) {
+  OpenSource(filename, mode);
+  FileCursor header(*m_ArchiveFile, 0);
+  m_SourceHeader.Magic = header.ReadU32("the file header");
+  m_SourceHeader.Version = header.ReadU32("the file header");
+  m_SourceHeader.BankTableOffset = header.ReadU32("the file header");
+  m_SourceHeader.ContentType = static_cast<int32_t>(header.ReadU32("the file header"));
+
+  FileCursor table(*m_ArchiveFile, m_SourceHeader.BankTableOffset);
+  const uint32_t count = table.ReadU32("the bank count of the bank table");
+  m_Banks.reserve(table.RequireCount(count, kMinimumBankRecord, "bank records"));
+  for (uint32_t i = 0; i < count; ++i) m_Banks.push_back(std::make_unique<BIGBank>(*this, table));
+}
+
+BIGArchive::~BIGArchive() { BIGArchive::Dispose(); }
+
+void BIGArchive::Dispose() {
+  AssetArchive::Dispose();
+  m_RecompileHeader.reset();
+}
+
+BIGBank& BIGArchive::operator[](int32_t index) const { return static_cast<BIGBank&>(AssetArchive::operator[](index)); }
+
+BIGBank* BIGArchive::operator[](const std::string& name) const {
+  const std::string bytes = CodePage::FromUtf8(name);
+  if (CodePage::ToUtf8(bytes) != name) return nullptr;  // has characters no stored name can hold
+  for (size_t i = 0; i < m_Banks.size(); ++i) {
+    if (Bank(i).NameBytes() == bytes) return &Bank(i);
+  }
+  return nullptr;
+}
+
+BIGBank* BIGArchive::FindBankByID(uint32_t id) const {
+  for (size_t i = 0; i < m_Banks.size(); ++i) {
+    if (Bank(i).ID() == id) return &Bank(i);
+  }
+  return nullptr;
+}
+
+BIGBank* BIGArchive::FindBankByName(const std::string& name) const {
+  // Names are compared as text, character for character and case-sensitively.
+  for (size_t i = 0; i < m_Banks.size(); ++i) {
+    if (Bank(i).Name() == name) return &Bank(i);
+  }
+  return nullptr;
+}
+
+int32_t BIGArchive::AddBank(std::unique_ptr<AssetBank> ent) {
+  if (ent && dynamic_cast<BIGBank*>(ent.get()) == nullptr) throw Error("a BIG archive holds only BIG banks");
+  return AssetArchive::AddBank(std::move(ent));
+}
+
+void BIGArchive::Recompile(const std::string& newfile) {
+  CheckCanRecompile(newfile);
+  const uint64_t headerArea = RoundUpToBlock(BIGHeader::kSize, Bank(0).BlockSize());
+  uint64_t size = headerArea + 4;
+  for (size_t i = 0; i < m_Banks.size(); ++i) {
+    const BIGBank& bank = Bank(i);
+    size += bank.RecompileContentSize(bank.BlockSize()) + bank.RecompileEntryTableSize(bank.SourceLength() != 0) +
+            bank.NameBytes().size() + 1 + BIGBankHeader::kSize;
+  }
+  CheckOutputSize(size);
+
+  AtomicFileWriter out(newfile);
+  out.WriteZeros(headerArea);
+  for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteContent(out);
+  for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteEntries(out);
+
+  if (out.Position() > UINT32_MAX) throw Error("cannot write " + newfile + ": the archive would exceed 4 GiB");
+  m_RecompileHeader = m_SourceHeader;
+  m_RecompileHeader->BankTableOffset = static_cast<uint32_t>(out.Position());
+  const uint32_t count = static_cast<uint32_t>(m_Banks.size());
+  out.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&count), 4));
+  ByteWriter records;
+  for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteHeader(records);
+  out.Write(records.Data());
+
+  const std::array<uint32_t, 4> header = {m_RecompileHeader->Magic, m_RecompileHeader->Version,
+                                          m_RecompileHeader->BankTableOffset,
+                                          static_cast<uint32_t>(m_RecompileHeader->ContentType)};
+  out.WriteAt(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header.data()),
+                                          sizeof header));  // little-endian host
+  out.Commit();
+}
+
+}  // namespace Myrel::Archives

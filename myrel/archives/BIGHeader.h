@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Myrel::Archives {
+
+// The 16-byte file header of a BIG archive: Magic "BIGB", Version (101 in archives we create),
+// the offset of the bank table and the kind of archive.
+struct BIGHeader {
+  static constexpr uint32_t kSize = 16;
+  static constexpr uint32_t kMagic = 0x42474942;  // "BIGB" as stored
+  static constexpr uint32_t kVersion = 101;
+
+  uint32_t Magic = kMagic;
+  uint32_t Version = kVersion;
+  uint32_t BankTableOffset = 0;
+  int32_t ContentType = 0;
+};
+
+}  // namespace Myrel::Archives

@@ -1,0 +1,92 @@
+#include "myrel/archives/FileCursor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "myrel/common/Error.h"
+
+namespace Myrel::Archives {
+
+namespace {
+constexpr size_t kWindowSize = 256 << 10;
+}
+
+FileCursor::FileCursor(const ArchiveFile& file, uint64_t position) : m_File(file), m_Position(position) {}
+
+void FileCursor::Fail(std::string_view detail) const {
+  throw FormatError(m_File.Path().string(), m_Position, std::string(detail));
+}
+
+void FileCursor::FailRequire(uint64_t count, std::string_view what) const {
+  Fail("the file ends inside " + std::string(what) + " (" + std::to_string(count) + " bytes needed, " +
+       std::to_string(Remaining()) + " left)");
+}
+
+void FileCursor::FailRequireCount(uint64_t count, std::string_view what) const {
+  Fail("count " + std::to_string(count) + " of " + std::string(what) + " cannot fit the " +
+       std::to_string(Remaining()) + " bytes left in the file");
+}
+
+void FileCursor::Skip(uint64_t count, std::string_view what) {
+  Require(count, what);
+  m_Position += count;
+}
+
+void FileCursor::Refill() {
+  const uint64_t available = Remaining();
+  m_WindowSize = static_cast<size_t>(std::min<uint64_t>(available, kWindowSize));
+  if (m_Window.size() < m_WindowSize) m_Window.resize(kWindowSize);
+  m_WindowStart = m_Position;
+  m_File.ReadInto(m_Position, std::span<uint8_t>(m_Window.data(), m_WindowSize));
+}
+
+const uint8_t* FileCursor::Window(size_t count, std::string_view what) {
+  Require(count, what);
+  if (m_Position < m_WindowStart || m_Position - m_WindowStart + count > m_WindowSize) Refill();
+  return m_Window.data() + (m_Position - m_WindowStart);
+}
+
+void FileCursor::ReadInto(std::span<uint8_t> out, std::string_view what) {
+  if (out.size() > kWindowSize / 2) {
+    Require(out.size(), what);
+    m_File.ReadInto(m_Position, out);
+  } else if (!out.empty()) {
+    std::memcpy(out.data(), Window(out.size(), what), out.size());
+  }
+  m_Position += out.size();
+}
+
+std::string FileCursor::ReadString(size_t count, std::string_view what) {
+  Require(count, what);
+  if (count <= kWindowSize / 2) {
+    std::string text(reinterpret_cast<const char*>(Window(count, what)), count);
+    m_Position += count;
+    return text;
+  }
+  std::string text(count, '\0');
+  ReadInto(std::span<uint8_t>(reinterpret_cast<uint8_t*>(text.data()), count), what);
+  return text;
+}
+
+std::string FileCursor::ReadZString(std::string_view what) {
+  std::string text;
+  const uint64_t start = m_Position;
+  for (;;) {
+    if (Remaining() == 0) {
+      m_Position = start;
+      Fail(std::string(what) + " has no terminating zero byte before the end of the file");
+    }
+    const uint8_t* p = Window(1, what);
+    const size_t inWindow = m_WindowSize - static_cast<size_t>(m_Position - m_WindowStart);
+    const auto* zero = static_cast<const uint8_t*>(std::memchr(p, 0, inWindow));
+    const size_t length = zero != nullptr ? static_cast<size_t>(zero - p) : inWindow;
+    text.append(reinterpret_cast<const char*>(p), length);
+    m_Position += length;
+    if (zero != nullptr) {
+      ++m_Position;
+      return text;
+    }
+  }
+}
+
+}  // namespace Myrel::Archives
