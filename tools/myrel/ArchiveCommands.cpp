@@ -431,6 +431,21 @@ Json DescribeArchive(ArchiveFormat format, const AssetArchive& archive) {
   return doc;
 }
 
+int32_t ResolveBankChoice(ArchiveFormat format, const AssetArchive& archive, const std::string& choice) {
+  return ResolveBank(format, archive, choice);
+}
+
+AssetEntry& SelectEntry(const AssetBank& bank, const std::string& bankLabel, const std::optional<uint32_t>& id,
+                        const std::string& symbol) {
+  if (id.has_value() == !symbol.empty()) throw UsageError("choose the entry with exactly one of --id and --symbol");
+  AssetEntry* entry = id ? bank.FindEntryByID(*id) : bank.FindEntryBySymbolName(symbol);
+  if (entry == nullptr) {
+    throw Error("bank " + bankLabel + " has no entry " +
+                (id ? "with ID " + std::to_string(*id) : "named '" + symbol + "'"));
+  }
+  return *entry;
+}
+
 void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
   noun.require_subcommand(1);
   const std::string ext = Extension(format);

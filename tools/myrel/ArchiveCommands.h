@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "myrel/archives/AssetArchive.h"
@@ -18,6 +19,15 @@ std::unique_ptr<Archives::AssetArchive> OpenArchive(ArchiveFormat format, const 
 
 // The document `info --json` prints: the header, each bank and each of its entries.
 Json DescribeArchive(ArchiveFormat format, const Archives::AssetArchive& archive);
+
+// The bank that a --bank value names: a BIG bank by name first, then by index; a BBB bank by
+// index. An Error names the archive when there is no such bank.
+int32_t ResolveBankChoice(ArchiveFormat format, const Archives::AssetArchive& archive, const std::string& choice);
+
+// The entry that exactly one of --id and --symbol names, the first match in bank order. A
+// UsageError unless exactly one is given; an Error naming `bankLabel` when nothing matches.
+Archives::AssetEntry& SelectEntry(const Archives::AssetBank& bank, const std::string& bankLabel,
+                                  const std::optional<uint32_t>& id, const std::string& symbol);
 
 // Registers info, extract, pack, repack, add and replace on the noun.
 void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format);
