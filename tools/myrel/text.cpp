@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "myrel/archives/BIGArchive.h"
@@ -382,24 +384,45 @@ struct ImportOptions {
   std::string output;
 };
 
-// The entry an item of the document names by its ID, which must be unique in the document (the
-// first entry of the bank with an ID is the only one an ID can reach) and agree with the symbol
-// when the item has one.
-TextEntry& ItemEntry(std::vector<TextEntry>& entries, const Json& item, std::set<uint32_t>& seen,
-                     const TextBank& text) {
-  const auto id = item.at("id").get<uint32_t>();
-  if (!seen.insert(id).second) throw Error("the document lists entry ID " + std::to_string(id) + " twice");
-  for (auto& read : entries) {
-    if (read.entry->ID() != id) continue;
+uint32_t IdValue(const Json& value) {
+  if (!value.is_number_unsigned() || value.get<uint64_t>() > UINT32_MAX) {
+    throw Error(value.dump() + " is not an entry ID (a whole number from 0 to 4294967295)");
+  }
+  return static_cast<uint32_t>(value.get<uint64_t>());
+}
+
+// The entries of the bank being imported into, reached by ID as a lookup would: the first entry
+// of the bank with an ID is the only one the ID can reach.
+class ImportTarget {
+ public:
+  explicit ImportTarget(const TextBank& text) : m_Text(text), m_Entries(ReadBank(*text.bank)) {
+    for (size_t i = 0; i < m_Entries.size(); ++i) m_FirstById.emplace(m_Entries[i].entry->ID(), i);
+  }
+
+  // The entry an item names by its ID, which must be unique in the document and agree with the
+  // item's symbol when it has one.
+  TextEntry& ItemEntry(const Json& item) {
+    const uint32_t id = IdValue(item.at("id"));
+    if (!m_Seen.insert(id).second) throw Error("the document lists entry ID " + std::to_string(id) + " twice");
+    const auto found = m_FirstById.find(id);
+    if (found == m_FirstById.end()) {
+      throw Error("bank " + m_Text.label + " has no entry with ID " + std::to_string(id) +
+                  " (import changes existing entries only)");
+    }
+    TextEntry& read = m_Entries[found->second];
     if (item.contains("symbol") && item["symbol"].get<std::string>() != read.entry->DevSymbolName()) {
-      throw Error("entry ID " + std::to_string(id) + " of bank " + text.label + " is '" + read.entry->DevSymbolName() +
-                  "', not '" + item["symbol"].get<std::string>() + "'");
+      throw Error("entry ID " + std::to_string(id) + " of bank " + m_Text.label + " is '" +
+                  read.entry->DevSymbolName() + "', not '" + item["symbol"].get<std::string>() + "'");
     }
     return read;
   }
-  throw Error("bank " + text.label + " has no entry with ID " + std::to_string(id) +
-              " (import changes existing entries only)");
-}
+
+ private:
+  const TextBank& m_Text;
+  std::vector<TextEntry> m_Entries;
+  std::unordered_map<uint32_t, size_t> m_FirstById;
+  std::set<uint32_t> m_Seen;
+};
 
 // A field of the document replaces the stored one only when it says something else, so that
 // what was not edited keeps its exact bytes: setting the content removes every carriage return,
@@ -433,7 +456,9 @@ bool ImportGroup(const Json& item, TextEntry& read) {
   if (!read.group)
     throw Error(Describe(*read.entry) + " is " + (read.text ? "a text" : "unreadable") + ", not a text group");
   if (!item.contains("entries")) return false;
-  const auto ids = item["entries"].get<std::vector<uint32_t>>();
+  if (!item["entries"].is_array()) throw Error("\"entries\" is not a list of IDs");
+  std::vector<uint32_t> ids;
+  for (const Json& id : item["entries"]) ids.push_back(IdValue(id));
   if (ids == read.group->Entries()) return false;
   BIGTextGroup edited;
   edited.SetEntries(ids);
@@ -460,8 +485,7 @@ void Import(const ImportOptions& o) {
     bank = document["bank"].get<std::string>();
   }
   TextBank text = OpenTextBank(o.file, bank);
-  std::vector<TextEntry> entries = ReadBank(*text.bank);
-  std::set<uint32_t> seen;
+  ImportTarget target(text);
   size_t changed = 0, items = 0;
   const auto importAll = [&](const char* list, bool (*import)(const Json&, TextEntry&)) {
     if (!document.contains(list)) return;
@@ -469,7 +493,7 @@ void Import(const ImportOptions& o) {
     if (!array.is_array()) throw Error(o.input + ": \"" + list + "\" is not a list");
     for (size_t i = 0; i < array.size(); ++i) {
       try {
-        changed += import(array[i], ItemEntry(entries, array[i], seen, text)) ? 1 : 0;
+        changed += import(array[i], target.ItemEntry(array[i])) ? 1 : 0;
         ++items;
       } catch (const Json::exception& e) {
         throw Error(o.input + ": " + ItemName(list, i, array[i]) + ": " + e.what());

@@ -139,6 +139,7 @@ void WriteDocuments(const fs::path& dir) {
   WriteText(dir / "text-on-group.json", R"({"texts": [{"id": 40, "content": "x"}]})");
   WriteText(dir / "twice.json", R"({"texts": [{"id": 5, "content": "x"}, {"id": 5, "content": "y"}]})");
   WriteText(dir / "wrong-type.json", R"({"texts": [{"id": 6, "content": 12}]})");
+  WriteText(dir / "negative-id.json", R"({"groups": [{"id": 40, "entries": [5, -1]}]})");
   WriteText(dir / "broken.json", R"({"texts": [)");
   WriteText(dir / "content.txt", "Line one\r\nLine two");
 }

@@ -85,13 +85,17 @@ foreach(refusal
     "text-on-group|texts\\[0\\] \\(ID 40\\): entry 'GROUP_QUEST' \\(ID 40\\) is a text group, not a text"
     "twice|texts\\[1\\] \\(ID 5\\): the document lists entry ID 5 twice"
     "wrong-type|texts\\[0\\] \\(ID 6\\): .*type must be string"
+    "negative-id|groups\\[0\\] \\(ID 40\\): -1 is not an entry ID \\(a whole number from 0 to 4294967295\\)"
     "broken|broken.json: .*parse error")
   string(REPLACE "|" ";" parts "${refusal}")
   list(GET parts 0 doc)
   list(GET parts 1 message)
   myrel_text_case(text_import_refuses_${doc} EXIT 1 STDERR "^myrel: [^\n]*${message}"
     ARGS text import ${F}/text.big ${F}/${doc}.json -o ${O}/refused-${doc}.big)
+  set_tests_properties(cli.text_import_refuses_${doc} PROPERTIES FIXTURES_SETUP text_refused)
 endforeach()
+add_test(NAME cli.text_import_refusals_write_nothing COMMAND sh -c "! ls '${O}'/refused-* 2>/dev/null")
+set_tests_properties(cli.text_import_refusals_write_nothing PROPERTIES FIXTURES_REQUIRED "myrel_text_archives;text_refused")
 
 myrel_text_case(text_help EXIT 0 STDOUT "list.*show.*set.*export.*import.*Example: myrel text" ARGS help text)
 myrel_text_case(text_needs_a_verb EXIT 2 STDERR "^myrel: " ARGS text)
