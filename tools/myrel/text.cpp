@@ -525,7 +525,13 @@ void AddEntryChoice(CLI::App& verb, EntryChoice& o) {
 
 void DefineText(CLI::App& noun) {
   noun.require_subcommand(1);
-  noun.footer("Example: myrel text list text.big");
+  noun.footer(
+      "Examples:\n"
+      "  myrel text list text.big --bank TEXT_ENGLISH_MAIN\n"
+      "  myrel text show text.big --symbol TXT_HELLO\n"
+      "  myrel text set text.big --symbol TXT_HELLO --speaker Ann -o text-new.big\n"
+      "  myrel text export text.big english.json\n"
+      "  myrel text import text.big english.json -o text-new.big");
 
   auto* list = noun.add_subcommand("list", "List every text and text group of a bank");
   auto lo = std::make_shared<ListOptions>();

@@ -97,5 +97,5 @@ endforeach()
 add_test(NAME cli.text_import_refusals_write_nothing COMMAND sh -c "! ls '${O}'/refused-* 2>/dev/null")
 set_tests_properties(cli.text_import_refusals_write_nothing PROPERTIES FIXTURES_REQUIRED "myrel_text_archives;text_refused")
 
-myrel_text_case(text_help EXIT 0 STDOUT "list.*show.*set.*export.*import.*Example: myrel text" ARGS help text)
+myrel_text_case(text_help EXIT 0 STDOUT "list.*show.*set.*export.*import.*Examples:\n  myrel text list .*\n  myrel text import " ARGS help text)
 myrel_text_case(text_needs_a_verb EXIT 2 STDERR "^myrel: " ARGS text)
