@@ -126,8 +126,8 @@ struct ChosenRecord {
   Record record;
 };
 
-ChosenRecord Choose(const Session& session, const RecordChoice& choice) {
-  GameBINArchive& db = const_cast<Session&>(session).Game();
+ChosenRecord Choose(Session& session, const RecordChoice& choice) {
+  GameBINArchive& db = session.Game();
   if (choice.index) {
     const int32_t index = *choice.index;
     if (index < 0 || index >= db.EntryCount()) {
@@ -358,7 +358,7 @@ struct ShowOptions {
 };
 
 void Show(const ShowOptions& options) {
-  const Session session(options.file, options.names, options.defs, options.links);
+  Session session(options.file, options.names, options.defs, options.links);
   const ChosenRecord chosen = Choose(session, options.record);
   auto type = RequireDefinition(session, chosen);
   const int32_t consumed = Decode(session, chosen, *type);
@@ -378,8 +378,8 @@ struct DumpOptions {
 };
 
 void Dump(const DumpOptions& options) {
-  const Session session(options.file, options.names, options.defs, options.links);
-  GameBINArchive& db = const_cast<Session&>(session).Game();
+  Session session(options.file, options.names, options.defs, options.links);
+  GameBINArchive& db = session.Game();
   int32_t decoded = 0, failed = 0, undefined = 0;
   Json records = Json::array();
   for (int32_t i = 0; i < db.EntryCount(); ++i) {
