@@ -225,4 +225,8 @@ std::optional<MemberValue> LinkReferences::SelectEntry(const GameBIN::Link& link
   return NumberFor(link.To(), *chosen);
 }
 
+void LinkReferences::StorePickedNumber(Member& member, const MemberValue& number) {
+  member.SetValue(FormatMemberValue(number));
+}
+
 }  // namespace Myrel::ContentManagement::GameBIN

@@ -107,6 +107,12 @@ class LinkReferences {
   // without a picker, when the user cancels, and for destinations that resolve in nothing.
   std::optional<MemberValue> SelectEntry(const GameBIN::Link& link) const;
 
+  // Stores a number that SelectEntry returned into a member, whatever the member's numeric kind:
+  // through the number's decimal text, so that a record index (unsigned) goes into an INT member
+  // and an asset ID (signed) into a UINT one when the member's range holds it. A number outside
+  // that range raises the member's error and leaves its value as it was.
+  static void StorePickedNumber(Member& member, const MemberValue& number);
+
  private:
   Archives::AssetBank* AssetBankOf(LinkDestination to) const;
   Archives::GameBINArchive* DatabaseOf(LinkDestination to) const;

@@ -262,5 +262,21 @@ TEST(LinkReferences, PickedEntryOfTheWrongKindOrArchiveGivesNoNumber) {
   EXPECT_EQ(f.refs.SelectEntry(Link(LinkDestination::ScriptBINEntryID, std::nullopt)), std::nullopt);  // not in Script
 }
 
+TEST(LinkReferences, PickedNumbersGoIntoMembersOfAnotherKindWhenTheirRangeHoldsThem) {
+  Member entryIndex(MemberType::INT, "CDefDataEntry", std::nullopt, nullptr);
+  LinkReferences::StorePickedNumber(entryIndex, uint32_t{3});
+  EXPECT_EQ(entryIndex.Value(), MemberValue(int32_t{3}));
+
+  Member model(MemberType::UINT, "Model", std::nullopt, nullptr);
+  LinkReferences::StorePickedNumber(model, int32_t{42});
+  EXPECT_EQ(model.Value(), MemberValue(uint32_t{42}));
+  EXPECT_THROW(LinkReferences::StorePickedNumber(model, int32_t{-1}), Error);
+  EXPECT_EQ(model.Value(), MemberValue(uint32_t{42}));
+
+  Member small(MemberType::BYTE, "Index", std::nullopt, nullptr);
+  EXPECT_THROW(LinkReferences::StorePickedNumber(small, uint32_t{300}), Error);
+  EXPECT_EQ(small.Value(), MemberValue(uint8_t{0}));
+}
+
 }  // namespace
 }  // namespace Myrel::ContentManagement::GameBIN
