@@ -291,7 +291,8 @@ void DefineGameBin(CLI::App& gamebin) {
   gamebin.footer("Example: myrel gamebin info game.bin --names names.bin --json");
 }
 
-const RegisterNoun kGameBin({"gamebin", "Inspect, repack, extract and pack game definition databases", 21,
+const RegisterNoun kGameBin({"gamebin",
+                             "Inspect, repack, extract, pack and edit game definition databases and their records", 21,
                              DefineGameBin});
 
 }  // namespace
