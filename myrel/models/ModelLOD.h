@@ -32,6 +32,12 @@ class ModelLOD {
   // A level of detail holding `model`, e.g. one built in code.
   explicit ModelLOD(CompiledModel model, Archives::BIGArchive* textures = nullptr);
 
+  // A level owns its compiled model alone; copying would let two levels edit one model.
+  ModelLOD(const ModelLOD&) = delete;
+  ModelLOD& operator=(const ModelLOD&) = delete;
+  ModelLOD(ModelLOD&&) = default;
+  ModelLOD& operator=(ModelLOD&&) = default;
+
   // Writes the compiled model at `data`; `*length` gives the room and receives the bytes written.
   void Save(uint8_t* data, uint32_t* length);
   std::vector<uint8_t> Save();
