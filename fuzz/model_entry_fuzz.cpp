@@ -74,11 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (model->LODCount() != model->SubHeader().LODCount()) std::abort();
   if (model->LODs(-1) != nullptr || model->LODs(static_cast<int32_t>(model->LODCount())) != nullptr) std::abort();
 
-  // A copy of the last level's views is exercised on a level of its own, so that the model
-  // compiled below is the one that was read.
-  ModelLOD scratch(model->LODs(static_cast<int32_t>(model->LODCount() - 1))->Save());
-  ExerciseViews(scratch);
-
   std::vector<std::vector<uint8_t>> saved;
   try {
     saved = SavedLODs(*model);
@@ -86,6 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Myrel::Error&) {
     return 0;  // past the compile buffer or the texture list, or a model the format cannot hold
   }
+  // The views are exercised on a copy of the last level, made from its written bytes, so that
+  // the model compiled above stays the one that was read.
+  ModelLOD scratch(saved.back());
+  ExerciseViews(scratch);
+
   const Model reloaded(entry);
   if (reloaded.LODCount() != model->LODCount()) std::abort();
   if (SavedLODs(reloaded) != saved) std::abort();
