@@ -74,7 +74,6 @@ Json Floats(const float* values, size_t count) {
 Json MaterialJson(const MTRL& m) {
   return Json{{"id", m.ID},
               {"name", Text(m.name)},
-              {"padding", m.Padding},
               {"baseTexture", m.BASE_Texture_ID},
               {"bumpMapTexture", m.BUMPMAP_Texture_ID},
               {"reflectTexture", m.REFLECT_Texture_ID},
@@ -84,7 +83,8 @@ Json MaterialJson(const MTRL& m) {
               {"clothEnable", m.Cloth_Enable},
               {"alphaEnabled", m.Alpha_Enabled},
               {"unknown3", m.Unknown3},
-              {"unknown4", m.Unknown4}};
+              {"unknown4", m.Unknown4},
+              {"padding", m.Padding}};
 }
 
 Json GroupJson(const SUBM_SUB_CHUNK_1& g, const char* kind) {
