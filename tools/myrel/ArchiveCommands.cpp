@@ -513,4 +513,23 @@ void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
   replace->callback([=] { Replace(format, *xo); });
 }
 
+void DefineEntryChoice(CLI::App& verb, EntryChoice& choice, ArchiveFormat format) {
+  verb.add_option("--bank", choice.bank,
+                  format == ArchiveFormat::BIG ? "The entry's bank, by name or index" : "The entry's bank, by index")
+      ->required();
+  verb.add_option("--id", choice.id, "The entry, by ID");
+  verb.add_option("--symbol", choice.symbol, "The entry, by symbol name");
+}
+
+AssetEntry& ChooseEntry(ArchiveFormat format, const AssetArchive& archive, const EntryChoice& choice) {
+  if (choice.id.has_value() == !choice.symbol.empty()) throw UsageError("give exactly one of --id and --symbol");
+  const AssetBank& bank = archive[ResolveBank(format, archive, choice.bank)];
+  AssetEntry* entry = choice.id ? bank.FindEntryByID(*choice.id) : bank.FindEntryBySymbolName(choice.symbol);
+  if (entry == nullptr) {
+    throw Error("bank " + choice.bank + " of " + archive.OriginalFileName() + " has no entry " +
+                (choice.id ? "with ID " + std::to_string(*choice.id) : "named '" + choice.symbol + "'"));
+  }
+  return *entry;
+}
+
 }  // namespace Myrel::Cli

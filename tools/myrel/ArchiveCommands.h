@@ -32,4 +32,20 @@ Archives::AssetEntry& SelectEntry(const Archives::AssetBank& bank, const std::st
 // Registers info, extract, pack, repack, add and replace on the noun.
 void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format);
 
+// One entry of one bank, as verbs over single entries choose it: --bank NAME|INDEX and exactly
+// one of --id N and --symbol NAME.
+struct EntryChoice {
+  std::string bank;
+  std::optional<uint32_t> id;
+  std::string symbol;
+};
+
+// Adds --bank (required), --id and --symbol to the verb.
+void DefineEntryChoice(CLI::App& verb, EntryChoice& choice, ArchiveFormat format);
+
+// The chosen entry. UsageError unless exactly one of id and symbol is given; Myrel::Error when
+// the bank or the entry does not exist.
+Archives::AssetEntry& ChooseEntry(ArchiveFormat format, const Archives::AssetArchive& archive,
+                                  const EntryChoice& choice);
+
 }  // namespace Myrel::Cli
