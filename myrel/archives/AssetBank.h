@@ -17,6 +17,7 @@ class ByteWriter;
 namespace Myrel::Archives {
 
 class FileCursor;
+class LoadedEntryTable;
 
 // An ordered list of entries inside an archive; the bank owns its entries. The formats derive
 // their banks from it and add the bank record of their files.
@@ -50,6 +51,9 @@ class AssetBank : public AssetArchiveItem {
 
   virtual void Dispose();
 
+  // True when an entry has a new header or new data (the archive's HasBeenModified).
+  bool HasNewEntry() const;
+
   // The type table a recompile writes for this bank when it was loaded from a file: one pair
   // per distinct type, in order of first appearance.
   std::vector<TypeCountEntry> BuildTypeTable() const;
@@ -62,7 +66,11 @@ class AssetBank : public AssetArchiveItem {
  protected:
   explicit AssetBank(AssetArchive& archive);
 
-  // Reads `count` entry header records back to back at the cursor.
+  // How many bytes to read at once for an entry table expected to take `size` bytes: large
+  // tables come in one read, and a damaged size can neither make it tiny nor huge.
+  static uint64_t ExpectedEntryTableSize(uint64_t size);
+  // Reads `count` entry header records back to back at the cursor. Every record is checked
+  // now; the entry objects are built on first use.
   void LoadEntries(FileCursor& cursor, uint32_t count);
   // The checks every format shares: entries need a block size, data that can be written, and
   // (for a loaded bank) a type table that fits.
@@ -73,7 +81,16 @@ class AssetBank : public AssetArchiveItem {
   void WriteTypeTableAndRecords(AtomicFileWriter& out, bool loaded);
 
   bool m_Modified = false;
-  std::vector<std::unique_ptr<AssetEntry>> m_Entries;
+  // Loaded entries not asked for yet are empty slots, built from m_Loaded on first use.
+  mutable std::vector<std::unique_ptr<AssetEntry>> m_Entries;
+
+ private:
+  // The entry at `index`, built from its loaded record when it does not exist yet.
+  AssetEntry& Entry(size_t index) const;
+  uint32_t IDOf(size_t index) const;
+  uint32_t TypeOf(size_t index) const;
+
+  std::unique_ptr<LoadedEntryTable> m_Loaded;
 };
 
 }  // namespace Myrel::Archives

@@ -102,3 +102,76 @@ TEST(AssetBank, BankEditsCopyOnWriteWithoutMarkingTheArchive) {
 
 }  // namespace
 }  // namespace Myrel::Archives
+
+namespace Myrel::Archives {
+namespace {
+
+// A loaded bank builds its entry objects on first use; lookups before that read the stored
+// records and must agree with what the entries report once built and edited.
+struct LoadedDuplicates {
+  Testing::TempDir dir;
+  std::unique_ptr<BIGArchive> archive;
+  LoadedDuplicates() {
+    Testing::ArchiveDesc desc;
+    Testing::BankDesc bank{"b", 1, 1, 0, {}, std::nullopt};
+    for (auto [name, id] : std::vector<std::pair<const char*, uint32_t>>{{"dup", 4}, {"other", 4}, {"dup", 6}}) {
+      bank.entries.push_back({0, id, id, name, 0, 0, {"s.tga"}, {5}, Testing::Bytes(name), {}});
+    }
+    desc.banks.push_back(bank);
+    Testing::WriteBytes(dir / "dup.big", Testing::BuildBIG(desc));
+    archive = std::make_unique<BIGArchive>((dir / "dup.big").string());
+  }
+  BIGBank& Bank() const { return (*archive)[0]; }
+};
+
+TEST(AssetBank, LookupsOnALoadedBankTakeTheFirstMatchBeforeAndAfterEdits) {
+  LoadedDuplicates loaded;
+  BIGBank& bank = loaded.Bank();
+  EXPECT_EQ(bank.FindEntryBySymbolName("dup"), &bank.Entries(0));
+  EXPECT_EQ(bank.FindEntryBySymbolName("du"), nullptr);
+  EXPECT_EQ(bank.FindEntryByID(6), &bank.Entries(2));
+  EXPECT_EQ(bank.FindEntryByID(5), nullptr);
+  EXPECT_EQ(bank.GetNewID(), 7u);
+  EXPECT_EQ(&bank.Entries(1), &bank.Entries(1));  // built once, then the same object
+
+  bank.Entries(0).SetID(9);
+  bank.Entries(0).SetDevSymbolName("renamed");
+  EXPECT_EQ(bank.FindEntryByID(4), &bank.Entries(1));
+  EXPECT_EQ(bank.FindEntryByID(9), &bank.Entries(0));
+  EXPECT_EQ(bank.FindEntryBySymbolName("dup"), &bank.Entries(2));
+  EXPECT_EQ(bank.FindEntryBySymbolName("renamed"), &bank.Entries(0));
+  EXPECT_EQ(bank.GetNewID(), 10u);
+}
+
+TEST(AssetBank, AnEntryBuiltLateMatchesOneReadFromTheFile) {
+  LoadedDuplicates loaded;
+  BIGBank& bank = loaded.Bank();
+  for (int32_t i = bank.EntryCount() - 1; i >= 0; --i) {  // last first: none is built in order
+    AssetEntry& entry = bank.Entries(i);
+    AssetEntry read(*loaded.archive, bank, entry.SourceStartOffset());
+    ASSERT_NE(entry.SourceHeader(), nullptr);
+    EXPECT_EQ(*entry.SourceHeader(), *read.SourceHeader()) << i;
+    EXPECT_EQ(entry.SourceLength(), read.SourceLength()) << i;
+    EXPECT_EQ(&entry.Bank(), &bank);
+    EXPECT_EQ(&entry.Archive(), loaded.archive.get());
+  }
+  EXPECT_EQ(bank.Entries(1).SourceStartOffset(), bank.Entries(0).SourceStartOffset() + bank.Entries(0).SourceLength());
+  EXPECT_EQ(bank.Entries(2).Data(), Testing::Bytes("dup"));
+  EXPECT_FALSE(loaded.archive->HasBeenModified());
+  bank.Entries(2).SetDevCRC(1);
+  EXPECT_TRUE(loaded.archive->HasBeenModified());
+}
+
+TEST(AssetBank, RecompileOfAPartlyBuiltBankMatchesOneFullyBuilt) {
+  LoadedDuplicates partly;
+  partly.Bank().Entries(1).Data();
+  partly.archive->Recompile((partly.dir / "partly.big").string());
+  LoadedDuplicates fully;
+  for (int32_t i = 0; i < fully.Bank().EntryCount(); ++i) fully.Bank().Entries(i).DevSources();
+  fully.archive->Recompile((fully.dir / "fully.big").string());
+  EXPECT_EQ(Testing::ReadBytes(partly.dir / "partly.big"), Testing::ReadBytes(fully.dir / "fully.big"));
+  EXPECT_EQ(Testing::ReadBytes(partly.dir / "partly.big"), Testing::ReadBytes(partly.dir / "dup.big"));
+}
+
+}  // namespace
+}  // namespace Myrel::Archives

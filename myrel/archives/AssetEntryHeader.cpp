@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "myrel/archives/FileCursor.h"
+#include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 
 namespace Myrel::Archives {
@@ -29,6 +30,47 @@ AssetEntryHeader AssetEntryHeader::Read(FileCursor& in) {
   h.SubHeaderLength = in.ReadU32(record);
   h.SubHeader.resize(in.RequireCount(h.SubHeaderLength, 1, "sub-header bytes"));
   in.ReadInto(h.SubHeader, record);
+  return h;
+}
+
+void AssetEntryHeader::Skip(FileCursor& in) {
+  // Mirrors Read field by field, so that a damaged record fails at the same offset with the
+  // same message.
+  constexpr std::string_view record = "an entry header record";
+  for (int field = 0; field < 6; ++field) in.ReadU32(record);
+  const uint32_t nameLength = in.ReadU32(record);
+  in.Skip(in.RequireCount(nameLength, 1, "symbol name bytes"), record);
+  in.ReadU32(record);
+  const uint32_t sources = in.ReadU32(record);
+  in.RequireCount(sources, 4, "source names");
+  for (uint32_t i = 0; i < sources; ++i) {
+    const uint32_t textLength = in.ReadU32(record);
+    in.Skip(in.RequireCount(textLength, 1, "source name bytes"), record);
+  }
+  const uint32_t subHeaderLength = in.ReadU32(record);
+  in.Skip(in.RequireCount(subHeaderLength, 1, "sub-header bytes"), record);
+}
+
+AssetEntryHeader AssetEntryHeader::Read(ByteReader& in) {
+  AssetEntryHeader h;
+  h.MagicNumber = in.ReadU32();
+  h.ID = in.ReadU32();
+  h.Type = in.ReadU32();
+  h.Length = in.ReadU32();
+  h.StartOffset = in.ReadU32();
+  h.DevFileType = in.ReadU32();
+  h.DevSymbolNameLength = in.ReadU32();
+  h.DevSymbolName = in.ReadCountedString(in.RequireCount(h.DevSymbolNameLength, 1, "symbol name bytes"));
+  h.DevCRC = in.ReadU32();
+  h.DevSourceCount = in.ReadU32();
+  h.DevSources.resize(in.RequireCount(h.DevSourceCount, 4, "source names"));
+  for (DevSourceEntry& source : h.DevSources) {
+    source.TextLength = in.ReadU32();
+    source.Text = in.ReadCountedString(in.RequireCount(source.TextLength, 1, "source name bytes"));
+  }
+  h.SubHeaderLength = in.ReadU32();
+  const auto subHeader = in.ReadBytes(in.RequireCount(h.SubHeaderLength, 1, "sub-header bytes"));
+  h.SubHeader.assign(subHeader.begin(), subHeader.end());
   return h;
 }
 

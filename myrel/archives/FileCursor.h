@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ class FileCursor {
   uint32_t ReadU32(std::string_view what) {
     uint32_t value;
     if (m_Position >= m_WindowStart && m_Position - m_WindowStart + 4 <= m_WindowSize) {
-      std::memcpy(&value, m_Window.data() + (m_Position - m_WindowStart), 4);  // the common case
+      std::memcpy(&value, m_Window.get() + (m_Position - m_WindowStart), 4);  // the common case
     } else {
       std::memcpy(&value, Window(4, what), 4);
     }
@@ -56,18 +57,36 @@ class FileCursor {
 
   [[noreturn]] void Fail(std::string_view detail) const;
 
+  // From here on the cursor keeps every byte from the current position to wherever it reads or
+  // skips, in one buffer that grows as needed (starting at `expected` bytes, at most what the
+  // file holds), instead of a sliding window.
+  void KeepFromHere(uint64_t expected);
+  bool IsKeeping() const { return m_Keeping; }
+  // The bytes kept from where KeepFromHere was called up to the current position; stops keeping.
+  struct Kept {
+    uint64_t start = 0;
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+  };
+  Kept TakeKept();
+
  private:
   [[noreturn]] void FailRequire(uint64_t count, std::string_view what) const;
   [[noreturn]] void FailRequireCount(uint64_t count, std::string_view what) const;
   // Makes the window start at the current position (and hold as much as the file has after it).
   void Refill();
+  // Grows the kept buffer so that it holds at least the bytes up to `end`.
+  void KeepUpTo(uint64_t end);
   const uint8_t* Window(size_t count, std::string_view what);
 
   const ArchiveFile& m_File;
   uint64_t m_Position;
-  std::vector<uint8_t> m_Window;
+  std::unique_ptr<uint8_t[]> m_Window;  // never zero-filled: every byte used is read first
+  size_t m_WindowCapacity = 0;
   uint64_t m_WindowStart = 0;
   size_t m_WindowSize = 0;
+  bool m_Keeping = false;
+  uint64_t m_KeepExpected = 0;
 };
 
 }  // namespace Myrel::Archives
