@@ -1,9 +1,9 @@
 #include "myrel/archives/AssetBank.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 
+#include "myrel/archives/ArchiveFile.h"
 #include "myrel/archives/AssetArchive.h"
 #include "myrel/archives/FileCursor.h"
 #include "myrel/archives/LoadedEntryTable.h"
@@ -26,11 +26,17 @@ void AssetBank::Dispose() {
   m_Loaded.reset();
 }
 
+const ArchiveFile& AssetBank::SourceFileOfLoadedEntries() const {
+  const ArchiveFile* file = Archive().SourceFile();
+  if (file == nullptr) throw Error("the archive has no open file to read entry header records from");
+  return *file;
+}
+
 AssetEntry& AssetBank::Entry(size_t index) const {
   std::unique_ptr<AssetEntry>& slot = m_Entries[index];
   if (!slot) {
     slot.reset(new AssetEntry(const_cast<AssetBank&>(*this), m_Loaded->RecordStart(index),
-                              m_Loaded->RecordLength(index), m_Loaded->ReadHeader(index)));
+                              m_Loaded->RecordLength(index), m_Loaded->ReadHeader(index, SourceFileOfLoadedEntries())));
   }
   return *slot;
 }
@@ -75,10 +81,11 @@ AssetEntry* AssetBank::FindEntryBySymbolName(const std::string& name) const {
   // Compare in the stored 8-bit form; a name with characters that have none matches no entry.
   const std::string bytes = CodePage::FromUtf8(name);
   if (CodePage::ToUtf8(bytes) != name) return nullptr;
+  const uint32_t key = LoadedEntryTable::NameKey(bytes);
   for (size_t i = 0; i < m_Entries.size(); ++i) {
-    const bool match =
-        m_Entries[i] ? m_Entries[i]->CurrentHeader().DevSymbolName == bytes : m_Loaded->SymbolNameIs(i, bytes);
-    if (match) return &Entry(i);
+    // The index only rules names out; a possible match is confirmed on the built entry.
+    if (!m_Entries[i] && !m_Loaded->SymbolNameMayHaveKey(i, key, SourceFileOfLoadedEntries())) continue;
+    if (Entry(i).CurrentHeader().DevSymbolName == bytes) return &Entry(i);
   }
   return nullptr;
 }
@@ -93,13 +100,8 @@ int32_t AssetBank::AddEntry(std::unique_ptr<AssetEntry> ent) {
 void AssetBank::LoadEntries(FileCursor& cursor, uint32_t count) {
   Archive().ClaimEntryRecords(count, cursor);
   if (count == 0) return;
-  if (!cursor.IsKeeping()) cursor.KeepFromHere(uint64_t{count} * AssetEntryHeader::kMinimumLength);
   m_Loaded = std::make_unique<LoadedEntryTable>(cursor, count);
   m_Entries.resize(count);
-}
-
-uint64_t AssetBank::ExpectedEntryTableSize(uint64_t size) {
-  return std::clamp<uint64_t>(size, uint64_t{64} << 10, uint64_t{64} << 20);
 }
 
 std::vector<TypeCountEntry> AssetBank::BuildTypeTable() const {

@@ -16,6 +16,7 @@ class ByteWriter;
 
 namespace Myrel::Archives {
 
+class ArchiveFile;
 class FileCursor;
 class LoadedEntryTable;
 
@@ -66,9 +67,6 @@ class AssetBank : public AssetArchiveItem {
  protected:
   explicit AssetBank(AssetArchive& archive);
 
-  // How many bytes to read at once for an entry table expected to take `size` bytes: large
-  // tables come in one read, and a damaged size can neither make it tiny nor huge.
-  static uint64_t ExpectedEntryTableSize(uint64_t size);
   // Reads `count` entry header records back to back at the cursor. Every record is checked
   // now; the entry objects are built on first use.
   void LoadEntries(FileCursor& cursor, uint32_t count);
@@ -87,6 +85,7 @@ class AssetBank : public AssetArchiveItem {
  private:
   // The entry at `index`, built from its loaded record when it does not exist yet.
   AssetEntry& Entry(size_t index) const;
+  const ArchiveFile& SourceFileOfLoadedEntries() const;
   uint32_t IDOf(size_t index) const;
   uint32_t TypeOf(size_t index) const;
 

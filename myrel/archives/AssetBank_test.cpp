@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "myrel/archives/BIGArchive.h"
+#include "myrel/common/Error.h"
 #include "testing/ArchiveBuilder.h"
 #include "testing/TempDir.h"
 
@@ -171,6 +172,66 @@ TEST(AssetBank, RecompileOfAPartlyBuiltBankMatchesOneFullyBuilt) {
   fully.archive->Recompile((fully.dir / "fully.big").string());
   EXPECT_EQ(Testing::ReadBytes(partly.dir / "partly.big"), Testing::ReadBytes(fully.dir / "fully.big"));
   EXPECT_EQ(Testing::ReadBytes(partly.dir / "partly.big"), Testing::ReadBytes(partly.dir / "dup.big"));
+}
+
+}  // namespace
+}  // namespace Myrel::Archives
+
+namespace Myrel::Archives {
+namespace {
+
+TEST(AssetBank, ALargeLoadedTableIndexesEveryRecordAsAFullReadWould) {
+  // Enough records that the table is read in several windows, with records across their edges.
+  Testing::TempDir dir;
+  Testing::ArchiveDesc desc;
+  Testing::BankDesc bank{"b", 1, 1, 0, {}, std::nullopt};
+  for (uint32_t i = 0; i < 4000; ++i) {
+    const std::string name = "ENTRY_" + std::to_string(i) + std::string(i % 97, 'x');
+    bank.entries.push_back(
+        {i, i * 3, i % 5, name, 0, i, {std::string(i % 13, 's')}, std::vector<uint8_t>(i % 31, 7), {}, {}});
+  }
+  bank.entries[1234].symbol = std::string(70000, 'L');  // longer than any name the index reads
+  desc.banks.push_back(bank);
+  Testing::WriteBytes(dir / "large.big", Testing::BuildBIG(desc));
+  BIGArchive archive((dir / "large.big").string());
+  BIGBank& loaded = archive[0];
+  ASSERT_EQ(loaded.EntryCount(), 4000);
+  EXPECT_EQ(loaded.FindEntryBySymbolName(std::string(70000, 'L')), &loaded.Entries(1234));
+  EXPECT_EQ(loaded.FindEntryBySymbolName(std::string(69999, 'L')), nullptr);
+  for (uint32_t i = 0; i < 4000; i += 7) {
+    const std::string& name = desc.banks[0].entries[i].symbol;
+    EXPECT_EQ(loaded.FindEntryBySymbolName(name), &loaded.Entries(static_cast<int32_t>(i))) << i;
+  }
+  EXPECT_EQ(loaded.FindEntryByID(3 * 3999), &loaded.Entries(3999));
+  EXPECT_EQ(loaded.GetNewID(), 3 * 3999 + 1);
+  for (int32_t i = 0; i < 4000; ++i) {
+    AssetEntry& entry = loaded.Entries(i);
+    AssetEntry read(archive, loaded, entry.SourceStartOffset());
+    ASSERT_EQ(*entry.SourceHeader(), *read.SourceHeader()) << i;
+    ASSERT_EQ(entry.SourceLength(), read.SourceLength()) << i;
+  }
+}
+
+TEST(AssetBank, AnEntryNeverBuiltFailsAtOpeningWhenItsRecordIsDamaged) {
+  // The last record of a large table claims more sub-header bytes than the file holds.
+  Testing::TempDir dir;
+  Testing::ArchiveDesc desc;
+  Testing::BankDesc bank{"b", 1, 1, 0, {}, std::nullopt};
+  for (uint32_t i = 0; i < 5000; ++i) bank.entries.push_back({0, i, 0, std::string(80, 'n'), 0, 0, {}, {}, {}, {}});
+  desc.banks.push_back(bank);
+  auto bytes = Testing::BuildBIG(desc);
+  const uint32_t table = Testing::U32At(bytes, Testing::U32At(bytes, 8) + 4 + 2 + 8);
+  const size_t last = table + 4 + 8 + size_t{4999} * (40 + 80);
+  const size_t subHeaderLength = last + 28 + 80 + 8;
+  for (int i = 0; i < 4; ++i) bytes[subHeaderLength + i] = 0x7F;
+  Testing::WriteBytes(dir / "bad.big", bytes);
+  try {
+    BIGArchive archive((dir / "bad.big").string());
+    ADD_FAILURE() << "opened";
+  } catch (const FormatError& e) {
+    EXPECT_EQ(e.Source(), (dir / "bad.big").string());
+    EXPECT_EQ(e.Offset(), subHeaderLength + 4);
+  }
 }
 
 }  // namespace

@@ -33,24 +33,6 @@ AssetEntryHeader AssetEntryHeader::Read(FileCursor& in) {
   return h;
 }
 
-void AssetEntryHeader::Skip(FileCursor& in) {
-  // Mirrors Read field by field, so that a damaged record fails at the same offset with the
-  // same message.
-  constexpr std::string_view record = "an entry header record";
-  for (int field = 0; field < 6; ++field) in.ReadU32(record);
-  const uint32_t nameLength = in.ReadU32(record);
-  in.Skip(in.RequireCount(nameLength, 1, "symbol name bytes"), record);
-  in.ReadU32(record);
-  const uint32_t sources = in.ReadU32(record);
-  in.RequireCount(sources, 4, "source names");
-  for (uint32_t i = 0; i < sources; ++i) {
-    const uint32_t textLength = in.ReadU32(record);
-    in.Skip(in.RequireCount(textLength, 1, "source name bytes"), record);
-  }
-  const uint32_t subHeaderLength = in.ReadU32(record);
-  in.Skip(in.RequireCount(subHeaderLength, 1, "sub-header bytes"), record);
-}
-
 AssetEntryHeader AssetEntryHeader::Read(ByteReader& in) {
   AssetEntryHeader h;
   h.MagicNumber = in.ReadU32();

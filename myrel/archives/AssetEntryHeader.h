@@ -52,8 +52,6 @@ struct AssetEntryHeader {
   static AssetEntryHeader Read(FileCursor& in);
   // The same from bytes already in memory.
   static AssetEntryHeader Read(ByteReader& in);
-  // Passes over one record at the cursor with exactly the checks of Read, building nothing.
-  static void Skip(FileCursor& in);
   // Appends the record in its on-disk layout.
   void Write(ByteWriter& out) const;
   // The length of the record on disk.

@@ -21,7 +21,6 @@ BBBBank::BBBBank(AssetArchive& archive, FileCursor& bankTable) : AssetBank(archi
   m_SourceLength = BBBBankHeader::kSize;
 
   FileCursor entries(bankTable.File(), h.EntryStartOffset);
-  entries.KeepFromHere(ExpectedEntryTableSize(uint64_t{h.EntryCount} * 128));  // no stored length: a guess
   const std::string table = "the entry table of " + record;
   const uint32_t types = entries.ReadU32(table);
   entries.Skip(uint64_t{types} * 8, "the type table of " + record);

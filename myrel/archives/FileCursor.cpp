@@ -27,74 +27,22 @@ void FileCursor::FailRequireCount(uint64_t count, std::string_view what) const {
        std::to_string(Remaining()) + " bytes left in the file");
 }
 
-void FileCursor::Skip(uint64_t count, std::string_view what) {
-  Require(count, what);
-  m_Position += count;
-}
-
 void FileCursor::Refill() {
   const uint64_t available = Remaining();
   m_WindowSize = static_cast<size_t>(std::min<uint64_t>(available, kWindowSize));
-  if (m_WindowCapacity < kWindowSize) {
-    m_Window = std::make_unique_for_overwrite<uint8_t[]>(kWindowSize);
-    m_WindowCapacity = kWindowSize;
-  }
+  if (m_Window.size() < m_WindowSize) m_Window.resize(kWindowSize);
   m_WindowStart = m_Position;
-  m_File.ReadInto(m_Position, std::span<uint8_t>(m_Window.get(), m_WindowSize));
-}
-
-void FileCursor::KeepFromHere(uint64_t expected) {
-  m_Keeping = true;
-  m_KeepExpected = expected;
-  m_Window.reset();
-  m_WindowCapacity = 0;
-  m_WindowStart = m_Position;
-  m_WindowSize = 0;
-}
-
-void FileCursor::KeepUpTo(uint64_t end) {
-  if (end <= m_WindowStart + m_WindowSize) return;
-  // Callers have checked that `end` lies inside the file, so the buffer never outgrows it.
-  const uint64_t inFile = m_File.Size() - m_WindowStart;
-  const uint64_t wanted = std::max<uint64_t>({end - m_WindowStart, uint64_t{m_WindowCapacity} * 2, m_KeepExpected});
-  const size_t capacity = static_cast<size_t>(std::min(wanted, inFile));
-  if (capacity > m_WindowCapacity) {
-    auto grown = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-    if (m_WindowSize > 0) std::memcpy(grown.get(), m_Window.get(), m_WindowSize);
-    m_Window = std::move(grown);
-    m_WindowCapacity = capacity;
-  }
-  m_File.ReadInto(m_WindowStart + m_WindowSize,
-                  std::span<uint8_t>(m_Window.get() + m_WindowSize, m_WindowCapacity - m_WindowSize));
-  m_WindowSize = m_WindowCapacity;
-}
-
-FileCursor::Kept FileCursor::TakeKept() {
-  Kept kept;
-  if (!m_Keeping) return kept;
-  KeepUpTo(m_Position);
-  kept.start = m_WindowStart;
-  kept.size = static_cast<size_t>(m_Position - m_WindowStart);
-  kept.bytes = std::move(m_Window);
-  m_Keeping = false;
-  m_WindowCapacity = 0;
-  m_WindowSize = 0;
-  return kept;
+  m_File.ReadInto(m_Position, std::span<uint8_t>(m_Window.data(), m_WindowSize));
 }
 
 const uint8_t* FileCursor::Window(size_t count, std::string_view what) {
   Require(count, what);
-  if (m_Keeping) {
-    if (m_Position < m_WindowStart) Fail("cannot read before the bytes this cursor keeps");
-    KeepUpTo(m_Position + count);
-  } else if (m_Position < m_WindowStart || m_Position - m_WindowStart + count > m_WindowSize) {
-    Refill();
-  }
-  return m_Window.get() + (m_Position - m_WindowStart);
+  if (m_Position < m_WindowStart || m_Position - m_WindowStart + count > m_WindowSize) Refill();
+  return m_Window.data() + (m_Position - m_WindowStart);
 }
 
 void FileCursor::ReadInto(std::span<uint8_t> out, std::string_view what) {
-  if (out.size() > kWindowSize / 2 && !m_Keeping) {
+  if (out.size() > kWindowSize / 2) {
     Require(out.size(), what);
     m_File.ReadInto(m_Position, out);
   } else if (!out.empty()) {
@@ -103,9 +51,17 @@ void FileCursor::ReadInto(std::span<uint8_t> out, std::string_view what) {
   m_Position += out.size();
 }
 
+std::span<const uint8_t> FileCursor::ReadViewRefilling(size_t count, std::string_view what) {
+  static_assert(kMaxView <= kWindowSize);
+  if (count > kMaxView) Fail("internal: a view of " + std::to_string(count) + " bytes is larger than the window");
+  const uint8_t* bytes = count == 0 ? nullptr : Window(count, what);
+  m_Position += count;
+  return std::span<const uint8_t>(bytes, count);
+}
+
 std::string FileCursor::ReadString(size_t count, std::string_view what) {
   Require(count, what);
-  if (count <= kWindowSize / 2 || m_Keeping) {
+  if (count <= kWindowSize / 2) {
     std::string text(reinterpret_cast<const char*>(Window(count, what)), count);
     m_Position += count;
     return text;

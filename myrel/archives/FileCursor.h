@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,12 +25,26 @@ class FileCursor {
   uint64_t Remaining() const { return m_Position <= m_File.Size() ? m_File.Size() - m_Position : 0; }
 
   void Seek(uint64_t position) { m_Position = position; }
-  void Skip(uint64_t count, std::string_view what);
+  // The bytes from the current position to the end of the window already read (maybe none),
+  // and a move forward within them.
+  std::span<const uint8_t> Buffered() const {
+    if (m_Position < m_WindowStart || m_Position - m_WindowStart >= m_WindowSize) return {};
+    const size_t at = static_cast<size_t>(m_Position - m_WindowStart);
+    return std::span<const uint8_t>(m_Window.data() + at, m_WindowSize - at);
+  }
+  void Advance(size_t count) {
+    if (count > Buffered().size()) Fail("internal: advancing past the bytes read");
+    m_Position += count;
+  }
+  void Skip(uint64_t count, std::string_view what) {
+    Require(count, what);
+    m_Position += count;
+  }
 
   uint32_t ReadU32(std::string_view what) {
     uint32_t value;
     if (m_Position >= m_WindowStart && m_Position - m_WindowStart + 4 <= m_WindowSize) {
-      std::memcpy(&value, m_Window.get() + (m_Position - m_WindowStart), 4);  // the common case
+      std::memcpy(&value, m_Window.data() + (m_Position - m_WindowStart), 4);  // the common case
     } else {
       std::memcpy(&value, Window(4, what), 4);
     }
@@ -39,6 +52,16 @@ class FileCursor {
     return value;
   }
   void ReadInto(std::span<uint8_t> out, std::string_view what);
+  // The next `count` bytes (at most kMaxView) without copying them; valid until the next read.
+  std::span<const uint8_t> ReadView(size_t count, std::string_view what) {
+    if (m_Position >= m_WindowStart && m_Position - m_WindowStart + count <= m_WindowSize) {
+      const uint8_t* bytes = m_Window.data() + (m_Position - m_WindowStart);  // the common case
+      m_Position += count;
+      return std::span<const uint8_t>(bytes, count);
+    }
+    return ReadViewRefilling(count, what);
+  }
+  static constexpr size_t kMaxView = 64 << 10;
   // `count` bytes as a string, one char per byte.
   std::string ReadString(size_t count, std::string_view what);
   // Bytes up to (not including) the next zero byte, which is consumed.
@@ -57,36 +80,19 @@ class FileCursor {
 
   [[noreturn]] void Fail(std::string_view detail) const;
 
-  // From here on the cursor keeps every byte from the current position to wherever it reads or
-  // skips, in one buffer that grows as needed (starting at `expected` bytes, at most what the
-  // file holds), instead of a sliding window.
-  void KeepFromHere(uint64_t expected);
-  bool IsKeeping() const { return m_Keeping; }
-  // The bytes kept from where KeepFromHere was called up to the current position; stops keeping.
-  struct Kept {
-    uint64_t start = 0;
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-  };
-  Kept TakeKept();
-
  private:
   [[noreturn]] void FailRequire(uint64_t count, std::string_view what) const;
   [[noreturn]] void FailRequireCount(uint64_t count, std::string_view what) const;
   // Makes the window start at the current position (and hold as much as the file has after it).
   void Refill();
-  // Grows the kept buffer so that it holds at least the bytes up to `end`.
-  void KeepUpTo(uint64_t end);
   const uint8_t* Window(size_t count, std::string_view what);
+  std::span<const uint8_t> ReadViewRefilling(size_t count, std::string_view what);
 
   const ArchiveFile& m_File;
   uint64_t m_Position;
-  std::unique_ptr<uint8_t[]> m_Window;  // never zero-filled: every byte used is read first
-  size_t m_WindowCapacity = 0;
+  std::vector<uint8_t> m_Window;
   uint64_t m_WindowStart = 0;
   size_t m_WindowSize = 0;
-  bool m_Keeping = false;
-  uint64_t m_KeepExpected = 0;
 };
 
 }  // namespace Myrel::Archives
