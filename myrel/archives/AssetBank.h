@@ -52,7 +52,8 @@ class AssetBank : public AssetArchiveItem {
 
   virtual void Dispose();
 
-  // True when an entry has a new header or new data (the archive's HasBeenModified).
+  // Library-internal: true when an entry has a new header or new data (for the archive's
+  // HasBeenModified); entries not built yet are as loaded.
   bool HasNewEntry() const;
 
   // The type table a recompile writes for this bank when it was loaded from a file: one pair
