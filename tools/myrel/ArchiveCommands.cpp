@@ -522,14 +522,8 @@ void DefineEntryChoice(CLI::App& verb, EntryChoice& choice, ArchiveFormat format
 }
 
 AssetEntry& ChooseEntry(ArchiveFormat format, const AssetArchive& archive, const EntryChoice& choice) {
-  if (choice.id.has_value() == !choice.symbol.empty()) throw UsageError("give exactly one of --id and --symbol");
   const AssetBank& bank = archive[ResolveBank(format, archive, choice.bank)];
-  AssetEntry* entry = choice.id ? bank.FindEntryByID(*choice.id) : bank.FindEntryBySymbolName(choice.symbol);
-  if (entry == nullptr) {
-    throw Error("bank " + choice.bank + " of " + archive.OriginalFileName() + " has no entry " +
-                (choice.id ? "with ID " + std::to_string(*choice.id) : "named '" + choice.symbol + "'"));
-  }
-  return *entry;
+  return SelectEntry(bank, choice.bank + " of " + archive.OriginalFileName(), choice.id, choice.symbol);
 }
 
 }  // namespace Myrel::Cli

@@ -64,9 +64,9 @@ myrel_model_case(model_recompile_onto_itself EXIT 1 STDERR "^myrel: cannot recom
   ARGS model recompile ${HERO} -o ${F}/model.big)
 
 # Choosing the entry.
-myrel_model_case(model_needs_one_key EXIT 2 STDERR "^myrel: give exactly one of --id and --symbol\n$"
+myrel_model_case(model_needs_one_key EXIT 2 STDERR "^myrel: choose the entry with exactly one of --id and --symbol\n$"
   ARGS model info ${F}/model.big --bank 0)
-myrel_model_case(model_both_keys EXIT 2 STDERR "^myrel: give exactly one of --id and --symbol\n$"
+myrel_model_case(model_both_keys EXIT 2 STDERR "^myrel: choose the entry with exactly one of --id and --symbol\n$"
   ARGS model info ${F}/model.big --bank 0 --id 7 --symbol MESH_HERO)
 myrel_model_case(model_no_entry EXIT 1 STDERR "^myrel: bank 0 of [^\n]*model.big has no entry with ID 99\n$"
   ARGS model info ${F}/model.big --bank 0 --id 99)
