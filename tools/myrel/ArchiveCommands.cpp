@@ -498,4 +498,13 @@ void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
   replace->callback([=] { Replace(format, *xo); });
 }
 
+int32_t FindBankIndexByChoice(ArchiveFormat format, const AssetArchive& archive, const std::string& choice) {
+  return ResolveBank(format, archive, choice);
+}
+
+AssetEntry* FindEntryByChoice(const AssetBank& bank, const std::optional<uint32_t>& id, const std::string& symbol) {
+  if (id.has_value() == !symbol.empty()) throw UsageError("choose the entry with exactly one of --id and --symbol");
+  return id ? bank.FindEntryByID(*id) : bank.FindEntryBySymbolName(symbol);
+}
+
 }  // namespace Myrel::Cli
