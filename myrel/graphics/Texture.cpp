@@ -198,25 +198,25 @@ Texture::StoredLayout Texture::LayoutFor(uint32_t width, uint32_t height, uint16
   return {first, static_cast<uint8_t>(kept)};
 }
 
-std::vector<uint8_t> Texture::StoredLevels(const GfxTexture& frame) const {
+std::vector<uint8_t> Texture::StoredLevels(const GfxTexture& frame, const TextureSubHeader& h) {
   std::vector<uint8_t> bytes;
-  bytes.reserve(m_SubHeader.FrameSize());
-  for (uint32_t i = 0; i < m_SubHeader.MipLevels; ++i) {
+  bytes.reserve(h.FrameSize());
+  for (uint32_t i = 0; i < h.MipLevels; ++i) {
     const auto level = frame.LevelData(i);
     bytes.insert(bytes.end(), level.begin(), level.end());
   }
   return bytes;
 }
 
-std::vector<uint8_t> Texture::PackedFrame(const GfxTexture& frame) const {
-  const std::vector<uint8_t> levels = StoredLevels(frame);
-  const uint32_t first = m_SubHeader.FirstLevelSize;
+std::vector<uint8_t> Texture::PackedFrame(const GfxTexture& frame, const TextureSubHeader& h) {
+  const std::vector<uint8_t> levels = StoredLevels(frame, h);
+  const uint32_t first = h.FirstLevelSize;
   const size_t rest = levels.size() - first;
   // Room for the packer's worst case: prefix, stream, trailing bytes, then the other levels.
   std::vector<uint8_t> out(6 + kChunkTrailCount + LZO::WorstCaseCompressedSize(first) + rest);
   uint32_t length = static_cast<uint32_t>(out.size());
   LZO::CompressChunk(levels.data(), first, out.data(), &length, kChunkTrailCount,
-                     m_SubHeader.FormatCode == TextureSubHeader::kFormatCodeDXT3);
+                     h.FormatCode == TextureSubHeader::kFormatCodeDXT3);
   std::memcpy(out.data() + length, levels.data() + first, rest);
   out.resize(length + rest);
   return out;
@@ -242,22 +242,24 @@ void Texture::ApplyToEntry(Archives::AssetEntry& entry) {
       frame = std::make_unique<GfxTexture>(GfxTexture::FromImage(frame->LevelImage(0), format));
     frame->GenerateMipSubLevels();
   }
-  const StoredLayout layout = LayoutFor(m_SubHeader.Width, m_SubHeader.Height, code);
-  m_SubHeader.FirstLevelSize = layout.FirstLevelSize;
-  m_SubHeader.MipLevels = layout.MipLevels;
+  // Worked out on a copy, so that the texture changes only once everything is written.
+  TextureSubHeader h = m_SubHeader;
+  const StoredLayout layout = LayoutFor(h.Width, h.Height, code);
+  h.FirstLevelSize = layout.FirstLevelSize;
+  h.MipLevels = layout.MipLevels;
   std::vector<uint8_t> data;
   if (m_Frames.size() == 1) {
-    data = PackedFrame(*m_Frames[0]);
-    m_SubHeader.FirstLevelPackedSize =
-        static_cast<uint32_t>(data.size() - (m_SubHeader.FrameSize() - layout.FirstLevelSize));
+    data = PackedFrame(*m_Frames[0], h);
+    h.FirstLevelPackedSize = static_cast<uint32_t>(data.size() - (h.FrameSize() - layout.FirstLevelSize));
   } else {
-    m_SubHeader.FirstLevelPackedSize = 0;
-    data.reserve(m_SubHeader.FrameSize() * m_Frames.size());
+    h.FirstLevelPackedSize = 0;
+    data.reserve(h.FrameSize() * m_Frames.size());
     for (const auto& frame : m_Frames) {
-      const auto levels = StoredLevels(*frame);
+      const auto levels = StoredLevels(*frame, h);
       data.insert(data.end(), levels.begin(), levels.end());
     }
   }
+  m_SubHeader = h;
   entry.SetData(data);
   entry.SetSubHeader(m_SubHeader.ToBytes());
 }

@@ -92,8 +92,8 @@ class Texture {
 
  private:
   Texture() = default;
-  std::vector<uint8_t> PackedFrame(const gfx::GfxTexture& frame) const;
-  std::vector<uint8_t> StoredLevels(const gfx::GfxTexture& frame) const;
+  static std::vector<uint8_t> PackedFrame(const gfx::GfxTexture& frame, const TextureSubHeader& h);
+  static std::vector<uint8_t> StoredLevels(const gfx::GfxTexture& frame, const TextureSubHeader& h);
   int32_t ChosenFrame(int32_t FrameIndex) const;
 
   TextureSubHeader m_SubHeader;

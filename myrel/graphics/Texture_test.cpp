@@ -185,6 +185,25 @@ TEST(Texture, FormatCode35DecodesAsDXT3ButIsNotWritten) {
   EXPECT_EQ(SubHeaderOf(entry).FrameCount, 2);
 }
 
+// Any other format keeps the file's pixels and cannot be written until AddFrame makes it DXT3;
+// the first frame is then converted so that every frame holds DXT3 blocks.
+TEST(Texture, AnUnnamedFormatIsWrittenOnlyOnceAFrameMakesItDXT3) {
+  Texture texture = FromImage(Testing::SmoothGradient(16, 16), TextureFormat{0});
+  EXPECT_EQ(texture.SubHeader().FormatCode, 0);
+  EXPECT_EQ(texture.D3DTexture()->Format(), PixelFormat::A8R8G8B8);
+  Bank bank;
+  AssetEntry& entry = bank.Empty();
+  EXPECT_THROW(texture.ApplyToEntry(entry), Error);
+  EXPECT_EQ(entry.GetSubHeaderLength(), 0u);
+  texture.AddFrameFromFileInMemory(Png(Testing::HardEdges(16, 16)), "second.png");
+  texture.ApplyToEntry(entry);
+  const Texture decoded(entry);
+  ASSERT_EQ(decoded.FrameCount(), 2);
+  EXPECT_EQ(decoded.SubHeader().FormatCode, 32);
+  const Texture direct = FromImage(Testing::SmoothGradient(16, 16), TextureFormat::DXT3);
+  EXPECT_EQ(decoded.D3DTexture()->LevelImage(0), direct.D3DTexture()->LevelImage(0));
+}
+
 TEST(Texture, AddFrameOfAnotherSizeLeavesTheTextureAsItWas) {
   Texture texture = FromImage(Testing::SmoothGradient(32, 32), TextureFormat::DXT1);
   const TextureSubHeader before = texture.SubHeader();
