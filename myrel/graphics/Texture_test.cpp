@@ -435,12 +435,20 @@ TEST(Texture, DecodesThroughTheFixedDDSHeader) {
 
 // A reader that is not ours sees the same pixels in an exported DDS file as our decoder.
 TEST(Texture, ExportedDDSReadsTheSameInPillow) {
-  if (std::system("python3 -c 'import PIL' >/dev/null 2>&1") != 0) GTEST_SKIP() << "Python's Pillow is not installed";
+  // Debian's own interpreter first: the one on PATH may be another without Debian's packages.
+  std::string python;
+  for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+    if (std::system((std::string(candidate) + " -c 'import PIL' >/dev/null 2>&1").c_str()) == 0) {
+      python = candidate;
+      break;
+    }
+  }
+  if (python.empty()) GTEST_SKIP() << "Python's Pillow is not installed";
   Testing::TempDir dir;
   for (TextureFormat format : {TextureFormat::DXT1, TextureFormat::DXT3}) {
     const Texture texture = FromImage(Testing::AlphaShapes(64, 32), format);
     texture.Save((dir / "t.dds").string(), TextureFileType::DDS, 0);
-    const std::string command = "python3 -c \"from PIL import Image; Image.open('" + (dir / "t.dds").string() +
+    const std::string command = python + " -c \"from PIL import Image; Image.open('" + (dir / "t.dds").string() +
                                 "').convert('RGBA').save('" + (dir / "t.png").string() + "')\"";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const Image theirs = ImageFile::Read(ReadWholeFile(dir / "t.png"), "t.png");
