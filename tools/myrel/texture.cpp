@@ -234,8 +234,8 @@ void ExportAll(const ExportAllOptions& o) {
   }
   progress.Finish();
   WriteFileAtomically(fs::path(o.dir) / "manifest.json", AsBytes(manifest.dump(2) + "\n"));
-  std::printf("exported %zu textures of %zu bank%s to %s\n", done - failed, banks.size(), banks.size() == 1 ? "" : "s",
-              o.dir.c_str());
+  std::printf("exported %zu texture%s of %zu bank%s to %s\n", done - failed, done - failed == 1 ? "" : "s",
+              banks.size(), banks.size() == 1 ? "" : "s", o.dir.c_str());
   if (failed != 0)
     throw Error(std::to_string(failed) + " texture" + (failed == 1 ? "" : "s") + " could not be exported");
 }
@@ -357,8 +357,8 @@ void ImportAll(const ImportAllOptions& o) {
     throw Error(manifestPath.string() + ": " + e.what());
   }
   archive->Recompile(o.output);
-  std::printf("replaced %zu textures (%zu without files in %s) in %s\n", replaced, missing, o.dir.c_str(),
-              o.output.c_str());
+  std::printf("replaced %zu texture%s (%zu without files in %s) in %s\n", replaced, replaced == 1 ? "" : "s", missing,
+              o.dir.c_str(), o.output.c_str());
 }
 
 void DefineTexture(CLI::App& noun) {

@@ -94,3 +94,18 @@ set_tests_properties(cli.texture_reimported_info PROPERTIES FIXTURES_REQUIRED te
 myrel_cli_case(texture_import_all_refuses_paths_outside EXIT 1 STDERR "must be a relative path inside"
   ARGS texture import-all ${tex_work}/two.big ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/texture-escape -o ${tex_work}/none.big)
 set_tests_properties(cli.texture_import_all_refuses_paths_outside PROPERTIES FIXTURES_REQUIRED texture_two)
+
+# A texture of two DXT3 frames goes out as two files and comes back with both, still DXT3.
+myrel_cli_case(texture_export_all_frames EXIT 0 STDOUT "^exported 1 texture of 2 banks to "
+  ARGS texture export-all ${tex_work}/frames.big ${tex_work}/frames)
+set_tests_properties(cli.texture_export_all_frames PROPERTIES FIXTURES_REQUIRED texture_frames FIXTURES_SETUP texture_frames_out)
+add_test(NAME cli.texture_export_all_frames_files COMMAND ${CMAKE_COMMAND} -E md5sum
+  ${tex_work}/frames/0-GBANK_MAIN/9-TEX_NEW.png ${tex_work}/frames/0-GBANK_MAIN/9-TEX_NEW-frame1.png)
+myrel_cli_case(texture_import_all_frames EXIT 0 STDOUT "^replaced 1 texture "
+  ARGS texture import-all ${tex_work}/frames.big ${tex_work}/frames -o ${tex_work}/frames-again.big)
+set_tests_properties(cli.texture_export_all_frames_files cli.texture_import_all_frames
+  PROPERTIES FIXTURES_REQUIRED texture_frames_out)
+set_tests_properties(cli.texture_import_all_frames PROPERTIES FIXTURES_SETUP texture_frames_again)
+myrel_cli_case(texture_frames_again_info EXIT 0 STDOUT "16 x 16, DXT3 .format code 32, info 0x0802., 2 frames of 16 x 16"
+  ARGS texture info ${tex_work}/frames-again.big --bank 0 --id 9)
+set_tests_properties(cli.texture_frames_again_info PROPERTIES FIXTURES_REQUIRED texture_frames_again)
