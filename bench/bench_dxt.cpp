@@ -134,7 +134,10 @@ Levels TextureAsset(const Image& image, PixelFormat format) {
   texture.ApplyToEntry(entry);
   const auto data = entry.Data();
   const uint32_t packed = texture.SubHeader().FirstLevelPackedSize;
-  return {LZO::DecompressChunk(data, 0, static_cast<int32_t>(packed)), {data.begin() + packed, data.end()}};
+  std::vector<uint8_t> top(texture.SubHeader().FirstLevelSize);
+  uint32_t length = static_cast<uint32_t>(top.size());
+  LZO::DecompressChunk(data.data(), packed, top.data(), &length);
+  return {std::move(top), {data.begin() + packed, data.end()}};
 }
 
 struct Encoder {

@@ -135,6 +135,21 @@ TEST_P(WrittenLayout, OneFrameOf256IsAChunkThenTheLowerLevelsRaw) {
 INSTANTIATE_TEST_SUITE_P(Formats, WrittenLayout,
                          ::testing::Values(Written{31, 32768, 43688, false}, Written{32, 65536, 87376, true}));
 
+// A flat picture packs to a tiny fraction of its top level, and must still unpack in full.
+TEST(Texture, FlatPicturesPackFarAndDecode) {
+  Image flat(1024, 1024);
+  for (auto& byte : flat.Pixels()) byte = 200;
+  Texture texture = FromImage(flat, TextureFormat::DXT1);
+  Bank bank;
+  AssetEntry& entry = bank.Empty();
+  texture.ApplyToEntry(entry);
+  const TextureSubHeader h = SubHeaderOf(entry);
+  EXPECT_LT(h.FirstLevelPackedSize * 100, h.FirstLevelSize);
+  const Texture decoded(entry);
+  ASSERT_NE(decoded.D3DTexture(), nullptr);
+  EXPECT_EQ(decoded.D3DTexture()->LevelImage(0), texture.D3DTexture()->LevelImage(0));
+}
+
 TEST(Texture, SeveralFramesAreWrittenUnpackedAndDecodeInOrder) {
   Texture texture = FromImage(Testing::SmoothGradient(64, 64), TextureFormat::DXT1);
   texture.AddFrameFromFileInMemory(Png(Testing::HardEdges(64, 64)), "second.png");
