@@ -18,10 +18,7 @@ AssetBank& AssetArchive::operator[](int32_t index) const {
 
 bool AssetArchive::HasBeenModified() const {
   for (const auto& bank : m_Banks) {
-    if (bank->HasBeenModified()) return true;
-    for (int32_t i = 0; i < bank->EntryCount(); ++i) {
-      if (bank->Entries(i).IsNew()) return true;
-    }
+    if (bank->HasBeenModified() || bank->HasNewEntry()) return true;
   }
   return false;
 }

@@ -3,8 +3,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "myrel/archives/ArchiveFile.h"
 #include "myrel/archives/AssetArchive.h"
 #include "myrel/archives/FileCursor.h"
+#include "myrel/archives/LoadedEntryTable.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
@@ -17,29 +19,60 @@ AssetBank::AssetBank(AssetArchive& archive) : AssetArchiveItem(archive) {}
 AssetBank::~AssetBank() { AssetBank::Dispose(); }
 
 void AssetBank::Dispose() {
-  for (auto& entry : m_Entries) entry->Dispose();
+  for (auto& entry : m_Entries) {
+    if (entry) entry->Dispose();
+  }
   m_Entries.clear();
+  m_Loaded.reset();
+}
+
+const ArchiveFile& AssetBank::SourceFileOfLoadedEntries() const {
+  const ArchiveFile* file = Archive().SourceFile();
+  if (file == nullptr) throw Error("the archive has no open file to read entry header records from");
+  return *file;
+}
+
+AssetEntry& AssetBank::Entry(size_t index) const {
+  std::unique_ptr<AssetEntry>& slot = m_Entries[index];
+  if (!slot) {
+    slot.reset(new AssetEntry(const_cast<AssetBank&>(*this), m_Loaded->RecordStart(index),
+                              m_Loaded->RecordLength(index), m_Loaded->ReadHeader(index, SourceFileOfLoadedEntries())));
+  }
+  return *slot;
+}
+
+uint32_t AssetBank::IDOf(size_t index) const { return m_Entries[index] ? m_Entries[index]->ID() : m_Loaded->ID(index); }
+
+uint32_t AssetBank::TypeOf(size_t index) const {
+  return m_Entries[index] ? m_Entries[index]->Type() : m_Loaded->Type(index);
+}
+
+bool AssetBank::HasNewEntry() const {
+  for (const auto& entry : m_Entries) {
+    if (entry && entry->IsNew()) return true;  // an entry never asked for is as loaded
+  }
+  return false;
 }
 
 AssetEntry& AssetBank::Entries(int32_t index) const {
   if (index < 0 || index >= EntryCount()) {
     throw std::out_of_range("entry index " + std::to_string(index) + " outside 0.." + std::to_string(EntryCount() - 1));
   }
-  return *m_Entries[static_cast<size_t>(index)];
+  return Entry(static_cast<size_t>(index));
 }
 
 uint32_t AssetBank::GetNewID() const {
   uint32_t candidate = 1;
-  for (const auto& entry : m_Entries) {
-    const uint32_t id = entry->ID();
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    const uint32_t id = IDOf(i);
     if (id >= candidate) candidate = id + 1;  // wraps to 0 after the largest ID, as stored files expect
   }
   return candidate;
 }
 
 AssetEntry* AssetBank::FindEntryByID(uint32_t id) const {
-  for (const auto& entry : m_Entries) {
-    if (entry->ID() == id) return entry.get();
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    if (IDOf(i) == id) return &Entry(i);
   }
   return nullptr;
 }
@@ -48,9 +81,11 @@ AssetEntry* AssetBank::FindEntryBySymbolName(const std::string& name) const {
   // Compare in the stored 8-bit form; a name with characters that have none matches no entry.
   const std::string bytes = CodePage::FromUtf8(name);
   if (CodePage::ToUtf8(bytes) != name) return nullptr;
-  for (const auto& entry : m_Entries) {
-    const AssetEntryHeader& h = entry->CurrentHeader();
-    if (h.DevSymbolName == bytes) return entry.get();
+  const uint32_t key = LoadedEntryTable::NameKey(bytes);
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    // The index only rules names out; a possible match is confirmed on the built entry.
+    if (!m_Entries[i] && !m_Loaded->SymbolNameMayHaveKey(i, key, SourceFileOfLoadedEntries())) continue;
+    if (Entry(i).CurrentHeader().DevSymbolName == bytes) return &Entry(i);
   }
   return nullptr;
 }
@@ -64,16 +99,18 @@ int32_t AssetBank::AddEntry(std::unique_ptr<AssetEntry> ent) {
 
 void AssetBank::LoadEntries(FileCursor& cursor, uint32_t count) {
   Archive().ClaimEntryRecords(count, cursor);
-  m_Entries.reserve(count);
-  for (uint32_t i = 0; i < count; ++i) m_Entries.push_back(std::make_unique<AssetEntry>(Archive(), *this, cursor));
+  if (count == 0) return;
+  m_Loaded = std::make_unique<LoadedEntryTable>(cursor, count);
+  m_Entries.resize(count);
 }
 
 std::vector<TypeCountEntry> AssetBank::BuildTypeTable() const {
   std::vector<TypeCountEntry> table;
   std::unordered_map<uint32_t, size_t> slot;
-  for (const auto& entry : m_Entries) {
-    const auto [it, added] = slot.try_emplace(entry->Type(), table.size());
-    if (added) table.push_back({entry->Type(), 0});
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    const uint32_t type = TypeOf(i);
+    const auto [it, added] = slot.try_emplace(type, table.size());
+    if (added) table.push_back({type, 0});
     ++table[it->second].Count;
   }
   return table;
@@ -89,26 +126,29 @@ void AssetBank::CheckEntriesCanBeWritten(const std::string& bank, uint32_t block
                   " distinct entry types; its type table holds at most " + std::to_string(kTypeTableCapacity));
     }
   }
-  for (const auto& entry : m_Entries) entry->CheckDataCanBeWritten();
+  for (size_t i = 0; i < m_Entries.size(); ++i) Entry(i).CheckDataCanBeWritten();
 }
 
 uint64_t AssetBank::RecompileContentSize(uint32_t blockSize) const {
   uint64_t size = 0;
-  for (const auto& entry : m_Entries)
-    size += blockSize == 0 ? entry->Length() : RoundUpToBlock(entry->Length(), blockSize);
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    const uint32_t length = Entry(i).Length();
+    size += blockSize == 0 ? length : RoundUpToBlock(length, blockSize);
+  }
   return size;
 }
 
 uint64_t AssetBank::RecompileEntryTableSize(bool loaded) const {
   uint64_t size = 4 + (loaded ? 8 * uint64_t{BuildTypeTable().size()} : 0);
-  for (const auto& entry : m_Entries) size += entry->CurrentHeader().RecordLength();
+  for (size_t i = 0; i < m_Entries.size(); ++i) size += Entry(i).CurrentHeader().RecordLength();
   return size;
 }
 
 void AssetBank::WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize) {
-  for (const auto& entry : m_Entries) {
-    entry->RecompileWriteData(out);
-    const uint32_t rest = entry->Length() % blockSize;
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    AssetEntry& entry = Entry(i);
+    entry.RecompileWriteData(out);
+    const uint32_t rest = entry.Length() % blockSize;
     if (rest != 0) out.WriteZeros(blockSize - rest);
   }
 }
@@ -126,7 +166,7 @@ void AssetBank::WriteTypeTableAndRecords(AtomicFileWriter& out, bool loaded) {
     table.WriteU32(0);
   }
   out.Write(table.Data());
-  for (const auto& entry : m_Entries) entry->RecompileWriteHeader(out);
+  for (size_t i = 0; i < m_Entries.size(); ++i) Entry(i).RecompileWriteHeader(out);
 }
 
 }  // namespace Myrel::Archives

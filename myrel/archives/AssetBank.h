@@ -16,7 +16,9 @@ class ByteWriter;
 
 namespace Myrel::Archives {
 
+class ArchiveFile;
 class FileCursor;
+class LoadedEntryTable;
 
 // An ordered list of entries inside an archive; the bank owns its entries. The formats derive
 // their banks from it and add the bank record of their files.
@@ -50,6 +52,10 @@ class AssetBank : public AssetArchiveItem {
 
   virtual void Dispose();
 
+  // Library-internal: true when an entry has a new header or new data (for the archive's
+  // HasBeenModified); entries not built yet are as loaded.
+  bool HasNewEntry() const;
+
   // The type table a recompile writes for this bank when it was loaded from a file: one pair
   // per distinct type, in order of first appearance.
   std::vector<TypeCountEntry> BuildTypeTable() const;
@@ -62,7 +68,8 @@ class AssetBank : public AssetArchiveItem {
  protected:
   explicit AssetBank(AssetArchive& archive);
 
-  // Reads `count` entry header records back to back at the cursor.
+  // Reads `count` entry header records back to back at the cursor. Every record is checked
+  // now; the entry objects are built on first use.
   void LoadEntries(FileCursor& cursor, uint32_t count);
   // The checks every format shares: entries need a block size, data that can be written, and
   // (for a loaded bank) a type table that fits.
@@ -73,7 +80,17 @@ class AssetBank : public AssetArchiveItem {
   void WriteTypeTableAndRecords(AtomicFileWriter& out, bool loaded);
 
   bool m_Modified = false;
-  std::vector<std::unique_ptr<AssetEntry>> m_Entries;
+  // Loaded entries not asked for yet are empty slots, built from m_Loaded on first use.
+  mutable std::vector<std::unique_ptr<AssetEntry>> m_Entries;
+
+ private:
+  // The entry at `index`, built from its loaded record when it does not exist yet.
+  AssetEntry& Entry(size_t index) const;
+  const ArchiveFile& SourceFileOfLoadedEntries() const;
+  uint32_t IDOf(size_t index) const;
+  uint32_t TypeOf(size_t index) const;
+
+  std::unique_ptr<LoadedEntryTable> m_Loaded;
 };
 
 }  // namespace Myrel::Archives

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "myrel/archives/BIGArchive.h"
+#include "myrel/common/Error.h"
 #include "testing/ArchiveBuilder.h"
 #include "testing/TempDir.h"
 
@@ -98,6 +99,139 @@ TEST(AssetBank, BankEditsCopyOnWriteWithoutMarkingTheArchive) {
   EXPECT_EQ(out[0].BlockSize(), 16u);
   EXPECT_EQ(out[0].Entries(0).StartOffset(), 16u);
   EXPECT_EQ(out[0].Entries(1).StartOffset(), 32u);
+}
+
+}  // namespace
+}  // namespace Myrel::Archives
+
+namespace Myrel::Archives {
+namespace {
+
+// A loaded bank builds its entry objects on first use; lookups before that read the stored
+// records and must agree with what the entries report once built and edited.
+struct LoadedDuplicates {
+  Testing::TempDir dir;
+  std::unique_ptr<BIGArchive> archive;
+  LoadedDuplicates() {
+    Testing::ArchiveDesc desc;
+    Testing::BankDesc bank{"b", 1, 1, 0, {}, std::nullopt};
+    for (auto [name, id] : std::vector<std::pair<const char*, uint32_t>>{{"dup", 4}, {"other", 4}, {"dup", 6}}) {
+      bank.entries.push_back({0, id, id, name, 0, 0, {"s.tga"}, {5}, Testing::Bytes(name), {}});
+    }
+    desc.banks.push_back(bank);
+    Testing::WriteBytes(dir / "dup.big", Testing::BuildBIG(desc));
+    archive = std::make_unique<BIGArchive>((dir / "dup.big").string());
+  }
+  BIGBank& Bank() const { return (*archive)[0]; }
+};
+
+TEST(AssetBank, LookupsOnALoadedBankTakeTheFirstMatchBeforeAndAfterEdits) {
+  LoadedDuplicates loaded;
+  BIGBank& bank = loaded.Bank();
+  EXPECT_EQ(bank.FindEntryBySymbolName("dup"), &bank.Entries(0));
+  EXPECT_EQ(bank.FindEntryBySymbolName("du"), nullptr);
+  EXPECT_EQ(bank.FindEntryByID(6), &bank.Entries(2));
+  EXPECT_EQ(bank.FindEntryByID(5), nullptr);
+  EXPECT_EQ(bank.GetNewID(), 7u);
+  EXPECT_EQ(&bank.Entries(1), &bank.Entries(1));  // built once, then the same object
+
+  bank.Entries(0).SetID(9);
+  bank.Entries(0).SetDevSymbolName("renamed");
+  EXPECT_EQ(bank.FindEntryByID(4), &bank.Entries(1));
+  EXPECT_EQ(bank.FindEntryByID(9), &bank.Entries(0));
+  EXPECT_EQ(bank.FindEntryBySymbolName("dup"), &bank.Entries(2));
+  EXPECT_EQ(bank.FindEntryBySymbolName("renamed"), &bank.Entries(0));
+  EXPECT_EQ(bank.GetNewID(), 10u);
+}
+
+TEST(AssetBank, AnEntryBuiltLateMatchesOneReadFromTheFile) {
+  LoadedDuplicates loaded;
+  BIGBank& bank = loaded.Bank();
+  for (int32_t i = bank.EntryCount() - 1; i >= 0; --i) {  // last first: none is built in order
+    AssetEntry& entry = bank.Entries(i);
+    AssetEntry read(*loaded.archive, bank, entry.SourceStartOffset());
+    ASSERT_NE(entry.SourceHeader(), nullptr);
+    EXPECT_EQ(*entry.SourceHeader(), *read.SourceHeader()) << i;
+    EXPECT_EQ(entry.SourceLength(), read.SourceLength()) << i;
+    EXPECT_EQ(&entry.Bank(), &bank);
+    EXPECT_EQ(&entry.Archive(), loaded.archive.get());
+  }
+  EXPECT_EQ(bank.Entries(1).SourceStartOffset(), bank.Entries(0).SourceStartOffset() + bank.Entries(0).SourceLength());
+  EXPECT_EQ(bank.Entries(2).Data(), Testing::Bytes("dup"));
+  EXPECT_FALSE(loaded.archive->HasBeenModified());
+  bank.Entries(2).SetDevCRC(1);
+  EXPECT_TRUE(loaded.archive->HasBeenModified());
+}
+
+TEST(AssetBank, RecompileOfAPartlyBuiltBankMatchesOneFullyBuilt) {
+  LoadedDuplicates partly;
+  partly.Bank().Entries(1).Data();
+  partly.archive->Recompile((partly.dir / "partly.big").string());
+  LoadedDuplicates fully;
+  for (int32_t i = 0; i < fully.Bank().EntryCount(); ++i) fully.Bank().Entries(i).DevSources();
+  fully.archive->Recompile((fully.dir / "fully.big").string());
+  EXPECT_EQ(Testing::ReadBytes(partly.dir / "partly.big"), Testing::ReadBytes(fully.dir / "fully.big"));
+  EXPECT_EQ(Testing::ReadBytes(partly.dir / "partly.big"), Testing::ReadBytes(partly.dir / "dup.big"));
+}
+
+}  // namespace
+}  // namespace Myrel::Archives
+
+namespace Myrel::Archives {
+namespace {
+
+TEST(AssetBank, ALargeLoadedTableIndexesEveryRecordAsAFullReadWould) {
+  // Enough records that the table is read in several windows, with records across their edges.
+  Testing::TempDir dir;
+  Testing::ArchiveDesc desc;
+  Testing::BankDesc bank{"b", 1, 1, 0, {}, std::nullopt};
+  for (uint32_t i = 0; i < 4000; ++i) {
+    const std::string name = "ENTRY_" + std::to_string(i) + std::string(i % 97, 'x');
+    bank.entries.push_back(
+        {i, i * 3, i % 5, name, 0, i, {std::string(i % 13, 's')}, std::vector<uint8_t>(i % 31, 7), {}, {}});
+  }
+  bank.entries[1234].symbol = std::string(70000, 'L');  // longer than any name the index reads
+  desc.banks.push_back(bank);
+  Testing::WriteBytes(dir / "large.big", Testing::BuildBIG(desc));
+  BIGArchive archive((dir / "large.big").string());
+  BIGBank& loaded = archive[0];
+  ASSERT_EQ(loaded.EntryCount(), 4000);
+  EXPECT_EQ(loaded.FindEntryBySymbolName(std::string(70000, 'L')), &loaded.Entries(1234));
+  EXPECT_EQ(loaded.FindEntryBySymbolName(std::string(69999, 'L')), nullptr);
+  for (uint32_t i = 0; i < 4000; i += 7) {
+    const std::string& name = desc.banks[0].entries[i].symbol;
+    EXPECT_EQ(loaded.FindEntryBySymbolName(name), &loaded.Entries(static_cast<int32_t>(i))) << i;
+  }
+  EXPECT_EQ(loaded.FindEntryByID(3 * 3999), &loaded.Entries(3999));
+  EXPECT_EQ(loaded.GetNewID(), 3 * 3999 + 1);
+  for (int32_t i = 0; i < 4000; ++i) {
+    AssetEntry& entry = loaded.Entries(i);
+    AssetEntry read(archive, loaded, entry.SourceStartOffset());
+    ASSERT_EQ(*entry.SourceHeader(), *read.SourceHeader()) << i;
+    ASSERT_EQ(entry.SourceLength(), read.SourceLength()) << i;
+  }
+}
+
+TEST(AssetBank, AnEntryNeverBuiltFailsAtOpeningWhenItsRecordIsDamaged) {
+  // The last record of a large table claims more sub-header bytes than the file holds.
+  Testing::TempDir dir;
+  Testing::ArchiveDesc desc;
+  Testing::BankDesc bank{"b", 1, 1, 0, {}, std::nullopt};
+  for (uint32_t i = 0; i < 5000; ++i) bank.entries.push_back({0, i, 0, std::string(80, 'n'), 0, 0, {}, {}, {}, {}});
+  desc.banks.push_back(bank);
+  auto bytes = Testing::BuildBIG(desc);
+  const uint32_t table = Testing::U32At(bytes, Testing::U32At(bytes, 8) + 4 + 2 + 8);
+  const size_t last = table + 4 + 8 + size_t{4999} * (40 + 80);
+  const size_t subHeaderLength = last + 28 + 80 + 8;
+  for (int i = 0; i < 4; ++i) bytes[subHeaderLength + i] = 0x7F;
+  Testing::WriteBytes(dir / "bad.big", bytes);
+  try {
+    BIGArchive archive((dir / "bad.big").string());
+    ADD_FAILURE() << "opened";
+  } catch (const FormatError& e) {
+    EXPECT_EQ(e.Source(), (dir / "bad.big").string());
+    EXPECT_EQ(e.Offset(), subHeaderLength + 4);
+  }
 }
 
 }  // namespace

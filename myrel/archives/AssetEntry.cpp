@@ -47,6 +47,12 @@ AssetEntry::AssetEntry(AssetArchive& archive, AssetBank& bank, FileCursor& curso
   LoadFromArchive(cursor);
 }
 
+AssetEntry::AssetEntry(AssetBank& bank, uint32_t startpos, uint32_t length, AssetEntryHeader source)
+    : AssetArchiveItem(bank.Archive()), m_Bank(&bank), m_SourceHeader(std::move(source)) {
+  m_SourceStartOffset = startpos;
+  m_SourceLength = length;
+}
+
 AssetEntry::AssetEntry(const std::string& symbolname, uint32_t id, uint32_t type, AssetBank& bank)
     : AssetArchiveItem(bank.Archive()), m_Bank(&bank), m_NewHeader(std::make_unique<AssetEntryHeader>()) {
   m_NewHeader->ID = id;

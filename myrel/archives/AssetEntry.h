@@ -98,6 +98,10 @@ class AssetEntry : public AssetArchiveItem {
   const AssetEntryHeader& CurrentHeader() const;
 
  private:
+  friend class AssetBank;
+  // An entry whose header record the bank has already read from its file.
+  AssetEntry(AssetBank& bank, uint32_t startpos, uint32_t length, AssetEntryHeader source);
+
   AssetEntryHeader& Editable();
   std::string Describe() const;
 

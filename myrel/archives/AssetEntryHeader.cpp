@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "myrel/archives/FileCursor.h"
+#include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 
 namespace Myrel::Archives {
@@ -29,6 +30,29 @@ AssetEntryHeader AssetEntryHeader::Read(FileCursor& in) {
   h.SubHeaderLength = in.ReadU32(record);
   h.SubHeader.resize(in.RequireCount(h.SubHeaderLength, 1, "sub-header bytes"));
   in.ReadInto(h.SubHeader, record);
+  return h;
+}
+
+AssetEntryHeader AssetEntryHeader::Read(ByteReader& in) {
+  AssetEntryHeader h;
+  h.MagicNumber = in.ReadU32();
+  h.ID = in.ReadU32();
+  h.Type = in.ReadU32();
+  h.Length = in.ReadU32();
+  h.StartOffset = in.ReadU32();
+  h.DevFileType = in.ReadU32();
+  h.DevSymbolNameLength = in.ReadU32();
+  h.DevSymbolName = in.ReadCountedString(in.RequireCount(h.DevSymbolNameLength, 1, "symbol name bytes"));
+  h.DevCRC = in.ReadU32();
+  h.DevSourceCount = in.ReadU32();
+  h.DevSources.resize(in.RequireCount(h.DevSourceCount, 4, "source names"));
+  for (DevSourceEntry& source : h.DevSources) {
+    source.TextLength = in.ReadU32();
+    source.Text = in.ReadCountedString(in.RequireCount(source.TextLength, 1, "source name bytes"));
+  }
+  h.SubHeaderLength = in.ReadU32();
+  const auto subHeader = in.ReadBytes(in.RequireCount(h.SubHeaderLength, 1, "sub-header bytes"));
+  h.SubHeader.assign(subHeader.begin(), subHeader.end());
   return h;
 }
 

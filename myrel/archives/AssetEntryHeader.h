@@ -5,8 +5,9 @@
 #include <vector>
 
 namespace Myrel {
+class ByteReader;
 class ByteWriter;
-}
+}  // namespace Myrel
 
 namespace Myrel::Archives {
 
@@ -49,6 +50,8 @@ struct AssetEntryHeader {
 
   // Reads one record at the cursor, leaving it at the end of the record.
   static AssetEntryHeader Read(FileCursor& in);
+  // The same from bytes already in memory.
+  static AssetEntryHeader Read(ByteReader& in);
   // Appends the record in its on-disk layout.
   void Write(ByteWriter& out) const;
   // The length of the record on disk.

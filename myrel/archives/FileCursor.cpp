@@ -27,11 +27,6 @@ void FileCursor::FailRequireCount(uint64_t count, std::string_view what) const {
        std::to_string(Remaining()) + " bytes left in the file");
 }
 
-void FileCursor::Skip(uint64_t count, std::string_view what) {
-  Require(count, what);
-  m_Position += count;
-}
-
 void FileCursor::Refill() {
   const uint64_t available = Remaining();
   m_WindowSize = static_cast<size_t>(std::min<uint64_t>(available, kWindowSize));
@@ -54,6 +49,14 @@ void FileCursor::ReadInto(std::span<uint8_t> out, std::string_view what) {
     std::memcpy(out.data(), Window(out.size(), what), out.size());
   }
   m_Position += out.size();
+}
+
+std::span<const uint8_t> FileCursor::ReadViewRefilling(size_t count, std::string_view what) {
+  static_assert(kMaxView <= kWindowSize);
+  if (count > kMaxView) Fail("internal: a view of " + std::to_string(count) + " bytes is larger than the window");
+  const uint8_t* bytes = count == 0 ? nullptr : Window(count, what);
+  m_Position += count;
+  return std::span<const uint8_t>(bytes, count);
 }
 
 std::string FileCursor::ReadString(size_t count, std::string_view what) {

@@ -25,7 +25,21 @@ class FileCursor {
   uint64_t Remaining() const { return m_Position <= m_File.Size() ? m_File.Size() - m_Position : 0; }
 
   void Seek(uint64_t position) { m_Position = position; }
-  void Skip(uint64_t count, std::string_view what);
+  // The bytes from the current position to the end of the window already read (maybe none),
+  // and a move forward within them.
+  std::span<const uint8_t> Buffered() const {
+    if (m_Position < m_WindowStart || m_Position - m_WindowStart >= m_WindowSize) return {};
+    const size_t at = static_cast<size_t>(m_Position - m_WindowStart);
+    return std::span<const uint8_t>(m_Window.data() + at, m_WindowSize - at);
+  }
+  void Advance(size_t count) {
+    if (count > Buffered().size()) Fail("internal: advancing past the bytes read");
+    m_Position += count;
+  }
+  void Skip(uint64_t count, std::string_view what) {
+    Require(count, what);
+    m_Position += count;
+  }
 
   uint32_t ReadU32(std::string_view what) {
     uint32_t value;
@@ -38,6 +52,16 @@ class FileCursor {
     return value;
   }
   void ReadInto(std::span<uint8_t> out, std::string_view what);
+  // The next `count` bytes (at most kMaxView) without copying them; valid until the next read.
+  std::span<const uint8_t> ReadView(size_t count, std::string_view what) {
+    if (m_Position >= m_WindowStart && m_Position - m_WindowStart + count <= m_WindowSize) {
+      const uint8_t* bytes = m_Window.data() + (m_Position - m_WindowStart);  // the common case
+      m_Position += count;
+      return std::span<const uint8_t>(bytes, count);
+    }
+    return ReadViewRefilling(count, what);
+  }
+  static constexpr size_t kMaxView = 64 << 10;
   // `count` bytes as a string, one char per byte.
   std::string ReadString(size_t count, std::string_view what);
   // Bytes up to (not including) the next zero byte, which is consumed.
@@ -62,6 +86,7 @@ class FileCursor {
   // Makes the window start at the current position (and hold as much as the file has after it).
   void Refill();
   const uint8_t* Window(size_t count, std::string_view what);
+  std::span<const uint8_t> ReadViewRefilling(size_t count, std::string_view what);
 
   const ArchiveFile& m_File;
   uint64_t m_Position;

@@ -102,6 +102,7 @@ DefinitionDB::~DefinitionDB() { Dispose(); }
 
 void DefinitionDB::Dispose() {
   m_ReadOnlyControls.clear();
+  m_ReadOnlyDefinitions.clear();
   m_Controls.clear();
   m_Definitions.clear();
 }
@@ -112,6 +113,7 @@ void DefinitionDB::Load(std::span<const uint8_t> bytes) {
   if (!result) throw FormatError(m_Source, static_cast<uint64_t>(result.offset), result.description());
   LoadDefs(document);
   for (const auto& control : m_Controls) m_ReadOnlyControls.push_back(control.get());
+  for (const auto& type : m_Definitions) m_ReadOnlyDefinitions.push_back(type.get());
 }
 
 void DefinitionDB::LoadDefs(const pugi::xml_document& document) {

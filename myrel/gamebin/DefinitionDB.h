@@ -64,6 +64,9 @@ class DefinitionDB {
   std::unique_ptr<Control> GetControl(std::string_view name) const;
   // The database's own controls in document order (not copies).
   const std::vector<const Control*>& Controls() const { return m_ReadOnlyControls; }
+  // The database's own definition types in document order, to list them (not copies; read
+  // records with the copies GetDefinition hands out).
+  const std::vector<const DefinitionType*>& Definitions() const { return m_ReadOnlyDefinitions; }
 
   // Empties both lists; the database is not used afterwards.
   void Dispose();
@@ -80,6 +83,7 @@ class DefinitionDB {
   std::vector<std::unique_ptr<Control>> m_Controls;
   std::vector<const Control*> m_ReadOnlyControls;
   std::vector<std::unique_ptr<DefinitionType>> m_Definitions;
+  std::vector<const DefinitionType*> m_ReadOnlyDefinitions;
 };
 
 }  // namespace Myrel::ContentManagement::GameBIN

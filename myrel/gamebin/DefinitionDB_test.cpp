@@ -64,6 +64,9 @@ TEST(DefinitionDB, LoadsControlsAfterDefinitionTypesAndResolvesInstances) {
   EXPECT_EQ(db->Controls()[0]->Name(), "Body");
   EXPECT_EQ(db->Controls()[1]->ID(), 0xFFFFFFFFu);
   EXPECT_EQ(db->Controls()[2]->Name(), "Duplicate");
+  ASSERT_EQ(db->Definitions().size(), 2u);
+  EXPECT_EQ(db->Definitions()[0]->Name(), "CREATURE");
+  EXPECT_EQ(db->Definitions()[1]->Name(), "MARKER");
 
   const auto creature = db->GetDefinition("CREATURE");
   ASSERT_NE(creature, nullptr);

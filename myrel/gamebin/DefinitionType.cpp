@@ -102,6 +102,16 @@ std::vector<uint8_t> DefinitionType::Write(bool isXBox) {
   return std::vector<uint8_t>(scratch.get(), scratch.get() + written);
 }
 
+int32_t DefinitionType::ReadIn(const Archives::GameBINEntry& ent) {
+  return ReadIn(ent.GetData(), ent.Length(), ent.IsXBox());
+}
+
+void DefinitionType::Write(Archives::GameBINEntry& ent) { ent.SetData(Write(ent.IsXBox())); }
+
+std::string DefinitionType::Print(const Archives::GameBINEntry& ent) {
+  return Print({ent.GetData(), static_cast<size_t>(ent.Length())}, ent.IsXBox());
+}
+
 std::string DefinitionType::Print(std::span<const uint8_t> record, bool isXBox) {
   ReadIn(record, isXBox);
   std::string text;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "myrel/databases/GameBINEntry.h"
 #include "myrel/gamebin/ArrayMember.h"
 #include "myrel/gamebin/Control.h"
 #include "myrel/gamebin/Member.h"
@@ -54,16 +55,22 @@ class DefinitionType {
   // before a failure stay. Failures are RecordErrors giving where the failing item starts.
   int32_t ReadIn(const uint8_t* data, int32_t length, bool IsXBox);
   int32_t ReadIn(std::span<const uint8_t> record, bool isXBox);
+  // Decodes a database record's bytes in its database's format.
+  int32_t ReadIn(const Archives::GameBINEntry& ent);
   // Encodes a record into at most `length` bytes; returns the bytes written. Flags are written
   // as 0 or 1 and the CDef count is set from the listing's entries.
   int32_t Write(uint8_t* data, int32_t length, bool IsXBox);
   // The record's bytes, at most kMaxRecordSize of them (larger fails with the underrun of the
   // first member that no longer fits).
   std::vector<uint8_t> Write(bool isXBox);
+  // Encodes in the record's format and replaces its data with the bytes written; on failure the
+  // record keeps its old data. A record longer than its schema loses the bytes beyond it.
+  void Write(Archives::GameBINEntry& ent);
 
   // Decodes the record into this type, then lists each control and its items, CR LF line
   // breaks. Flags and the CDef listing are not listed.
   std::string Print(std::span<const uint8_t> record, bool isXBox);
+  std::string Print(const Archives::GameBINEntry& ent);
 
  private:
   void BuildCDefListing(bool anchored);

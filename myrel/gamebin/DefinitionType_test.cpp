@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <variant>
+
 #include "myrel/common/Error.h"
 #include "myrel/gamebin/RecordError.h"
 #include "testing/SchemaBuilder.h"
@@ -208,6 +210,53 @@ TEST(DefinitionType, ReadingAgainReplacesEveryValue) {
   EXPECT_TRUE(type->CDefs()->Elements().empty());
   EXPECT_TRUE(std::get<ArrayMember*>(type->Controls()[1]->Members().Item(1))->Elements().empty());
   EXPECT_EQ(type->Write(false), second);
+}
+
+// The record forms: ReadIn, Write and Print of a database record use its bytes and its format.
+TEST(DefinitionType, DatabaseRecordsAreReadWrittenAndPrintedInTheirOwnFormat) {
+  for (const bool isXBox : {false, true}) {
+    RecordBytes bytes = CreatureRecord(isXBox, 0x02);
+    const Bytes schemaBytes = CreatureRecord(isXBox);  // flags normalised, nothing beyond the schema
+    bytes.Bytes({0xDE, 0xAD});
+    Archives::GameBINEntry ent("CREATURE", "WOLF", isXBox, bytes.Data(), static_cast<int32_t>(bytes.Data().size()));
+    auto type = Creature();
+    EXPECT_EQ(type->ReadIn(ent), static_cast<int32_t>(schemaBytes.size()));
+    type->Controls()[0]->Members().GetMemberByName("Health")->SetValue("99");
+    type->Write(ent);
+    Bytes expected = schemaBytes;
+    expected[3 + 2 + 24 + Control::HeaderSize(isXBox)] = 99;  // Health: flags, listing, Body header
+    EXPECT_EQ(ent.Data(), expected) << (isXBox ? "XBox" : "PC");
+    EXPECT_TRUE(ent.IsNew());
+
+    auto fresh = Creature();
+    EXPECT_EQ(fresh->Print(ent),
+              "Control: 1A2B - Body\r\n     (int)Health: 99\r\n     (string)Name: Wolf\r\n"
+              "Control: 33000000 - Loot\r\n     (byte)Count: 2\r\n"
+              "     Array: Drops[2]\r\n     Element 0\r\n          (uint)Item: 700\r\n"
+              "     Element 1\r\n          (uint)Item: 701\r\n\r\n");
+  }
+}
+
+TEST(DefinitionType, RecordKeepsItsDataWhenWritingFails) {
+  const Bytes original = CreatureRecord(false);
+  Archives::GameBINEntry ent("CREATURE", "WOLF", false, original, static_cast<int32_t>(original.size()));
+  auto type = Creature();
+  type->ReadIn(ent);
+  auto& drops = *std::get<ArrayMember*>(type->Controls()[1]->Members().Item(1));
+  while (drops.Elements().size() < 256) drops.Elements().push_back(drops.CreateElement());  // a BYTE count holds 255
+  EXPECT_THROW(type->Write(ent), Error);
+  EXPECT_EQ(ent.Data(), original);
+  EXPECT_FALSE(ent.IsNew());
+}
+
+// A record that is too short for the schema fails with where it stopped; the entry is unchanged.
+TEST(DefinitionType, ShortDatabaseRecordReportsTheMemberThatDoesNotFit) {
+  Bytes bytes = CreatureRecord(true);
+  bytes.resize(bytes.size() - 2);
+  Archives::GameBINEntry ent("CREATURE", "WOLF", true, bytes, static_cast<int32_t>(bytes.size()));
+  auto type = Creature();
+  EXPECT_EQ(MessageOf([&] { type->ReadIn(ent); }), "Control ID=33000000\r\nBuffer underrun reading Item.");
+  EXPECT_EQ(ent.Data(), bytes);
 }
 
 }  // namespace

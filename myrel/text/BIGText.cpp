@@ -6,6 +6,7 @@
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
+#include "myrel/text/EntryData.h"
 
 namespace Myrel::ContentManagement {
 
@@ -67,6 +68,10 @@ BIGText BIGText::FromBytes(std::span<const uint8_t> data, const std::string& sou
   }
   return text;
 }
+
+BIGText::BIGText(Archives::AssetEntry& ent) : BIGText(FromBytes(EntryData(ent), EntryDataSource(ent))) {}
+
+void BIGText::ApplyToEntry(Archives::AssetEntry& entry) const { entry.SetData(ToBytes()); }
 
 std::vector<uint8_t> BIGText::ToBytes() const {
   const std::string empty;

@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace Myrel::Archives {
+class AssetEntry;
+}
+
 namespace Myrel::ContentManagement {
 
 // A text entry of the text archive: a localised text with the name of its sound file, its
@@ -28,12 +32,20 @@ class BIGText {
   // An empty text: content and identifier empty, no modifiers, sound file and speaker unset.
   BIGText() = default;
 
+  // Reads the entry's data (from its archive's file when it is not in memory). Data of length
+  // 0, or counts and terminators that run past its end, raise Myrel::FormatError naming the
+  // entry and the offset in its data.
+  explicit BIGText(Archives::AssetEntry& ent);
+
   // Reads an entry's data; `source` names the entry in errors. Data of length 0, or counts and
   // terminators that run past its end, raise Myrel::FormatError.
   static BIGText FromBytes(std::span<const uint8_t> data, const std::string& source = "text entry");
 
   // The entry data built from the fields; an unset sound file or speaker is written empty.
   std::vector<uint8_t> ToBytes() const;
+
+  // Sets the entry's data to ToBytes(); its header and sub-header stay as they are.
+  void ApplyToEntry(Archives::AssetEntry& entry) const;
 
   // Every line feed reads as carriage return + line feed; setting removes every carriage
   // return. Content cannot hold U+0000, which would end it early (Myrel::Error).

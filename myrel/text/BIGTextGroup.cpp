@@ -5,6 +5,7 @@
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
+#include "myrel/text/EntryData.h"
 
 namespace Myrel::ContentManagement {
 
@@ -16,6 +17,10 @@ BIGTextGroup BIGTextGroup::FromBytes(std::span<const uint8_t> data, const std::s
   for (uint32_t i = 0; i < group.m_EntryCount; ++i) group.m_Entries.push_back(reader.ReadU32());
   return group;
 }
+
+BIGTextGroup::BIGTextGroup(Archives::AssetEntry& ent) : BIGTextGroup(FromBytes(EntryData(ent), EntryDataSource(ent))) {}
+
+void BIGTextGroup::ApplyToEntry(Archives::AssetEntry& entry) const { entry.SetData(ToBytes()); }
 
 std::vector<uint8_t> BIGTextGroup::ToBytes() const {
   ByteWriter writer(4 + 4 * m_Entries.size());

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "myrel/archives/BIGArchive.h"
 #include "myrel/common/Error.h"
+#include "testing/ArchiveBuilder.h"
+#include "testing/TempDir.h"
 
 namespace Myrel::ContentManagement {
 namespace {
@@ -51,6 +55,35 @@ TEST(BIGTextGroup, DisposeEmptiesTheList) {
   group.Dispose();
   group.Dispose();
   EXPECT_EQ(group.ToBytes(), Bytes(4, 0));
+}
+
+TEST(BIGTextGroup, ReadsAnEntryFromItsArchiveAndWritesBackOnlyItsData) {
+  Testing::TempDir dir;
+  Testing::ArchiveDesc desc;
+  desc.banks.push_back({"TEXT", 1, 4, 0, {}, std::nullopt});
+  desc.banks[0].entries.push_back(
+      {0, 40, 1, "GROUP_QUEST", 0, 3, {}, {7}, Bytes{2, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}, {}});
+  desc.banks[0].entries.push_back({0, 41, 1, "GROUP_CUT", 0, 0, {}, {}, Bytes{2, 0, 0, 0, 5, 0, 0, 0}, {}});
+  Testing::WriteBytes(dir / "text.big", Testing::BuildBIG(desc));
+  Archives::BIGArchive archive((dir / "text.big").string(), Archives::OpenMode::ReadOnly);
+  Archives::AssetEntry& entry = archive[0].Entries(0);
+
+  BIGTextGroup group(entry);
+  EXPECT_EQ(group.Entries(), (std::vector<uint32_t>{5, 6}));
+  BIGTextGroup().ApplyToEntry(entry);
+  EXPECT_EQ(entry.Data(), Bytes(4, 0));
+  EXPECT_EQ(entry.Length(), 4u);
+  EXPECT_EQ(entry.SubHeader(), Bytes{7});
+  EXPECT_EQ(entry.DevSymbolName(), "GROUP_QUEST");
+  EXPECT_TRUE(BIGTextGroup(entry).Entries().empty());
+
+  try {
+    BIGTextGroup cut(archive[0].Entries(1));
+    ADD_FAILURE() << "no error";
+  } catch (const Myrel::FormatError& e) {
+    EXPECT_EQ(e.Source(), "data of entry 'GROUP_CUT' (ID 41) in " + (dir / "text.big").string());
+    EXPECT_EQ(e.Offset(), 4u) << e.what();
+  }
 }
 
 }  // namespace

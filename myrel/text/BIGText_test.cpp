@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "myrel/archives/BIGArchive.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
+#include "testing/ArchiveBuilder.h"
+#include "testing/TempDir.h"
 
 namespace Myrel::ContentManagement {
 namespace {
@@ -208,6 +212,93 @@ TEST(BIGText, DisposeLeavesAnEmptyTextAndMayBeCalledTwice) {
   EXPECT_EQ(text.SoundFile(), std::nullopt);
   EXPECT_TRUE(text.Modifiers().empty());
   EXPECT_EQ(text.ToBytes(), Bytes(18, 0));
+}
+
+// A one-bank text archive written to a file and opened, so that entry data is read from the file.
+struct TextArchiveFile {
+  explicit TextArchiveFile(std::vector<Testing::EntryDesc> entries) {
+    Testing::ArchiveDesc desc;
+    desc.banks.push_back({"TEXT_ENGLISH_MAIN", 1, 4, 0, std::move(entries), std::nullopt});
+    Testing::WriteBytes(path, Testing::BuildBIG(desc));
+    archive = std::make_unique<Archives::BIGArchive>(path.string(), Archives::OpenMode::ReadOnly);
+  }
+  Archives::AssetEntry& Entry(int32_t index) const { return (*archive)[0].Entries(index); }
+
+  Testing::TempDir dir;
+  std::filesystem::path path = dir / "text.big";
+  std::unique_ptr<Archives::BIGArchive> archive;
+};
+
+TEST(BIGText, ReadsAnEntryFromItsArchiveAndWritesEditsBackAsItsDataOnly) {
+  const Bytes hello = TextEntry{u"Hi\nthere", "hi.wav", "Bob", "TXT_HELLO", {"m"}}.Build();
+  const Bytes empty(18, 0);
+  TextArchiveFile file(
+      {{0, 5, 0, "TXT_HELLO", 0, 9, {}, {1, 2}, hello, {}}, {0, 6, 0, "TXT_EMPTY", 0, 0, {}, {}, empty, {}}});
+  Archives::AssetEntry& entry = file.Entry(0);
+
+  BIGText text(entry);
+  EXPECT_EQ(text.Content(), "Hi\r\nthere");
+  EXPECT_EQ(text.SoundFile(), "hi.wav");
+  EXPECT_EQ(text.Speaker(), "Bob");
+  EXPECT_EQ(text.Identifier(), "TXT_HELLO");
+  EXPECT_EQ(text.Modifiers(), std::vector<std::string>{"m"});
+
+  text.SetSpeaker("Alice");
+  text.ApplyToEntry(entry);
+  EXPECT_EQ(entry.Data(), text.ToBytes());
+  EXPECT_EQ(entry.Length(), hello.size() + 2);
+  EXPECT_EQ(entry.ID(), 5u);
+  EXPECT_EQ(entry.DevSymbolName(), "TXT_HELLO");
+  EXPECT_EQ(entry.DevCRC(), 9u);
+  EXPECT_EQ(entry.SubHeader(), (Bytes{1, 2}));
+
+  const auto copy = file.dir / "copy.big";
+  file.archive->Recompile(copy.string());
+  const Archives::BIGArchive reopened(copy.string(), Archives::OpenMode::ReadOnly);
+  EXPECT_EQ(BIGText(reopened[0].Entries(0)).Speaker(), "Alice");
+  EXPECT_EQ(reopened[0].Entries(1).Data(), empty);
+}
+
+TEST(BIGText, EntryErrorsNameTheEntryAndTheOffsetInItsData) {
+  const Bytes cut = Cut(TextEntry{u"Hi", "hi.wav"}.Build(), 12);
+  TextArchiveFile file({{0, 6, 0, "TXT_EMPTY", 0, 0, {}, {}, {}, {}}, {0, 7, 0, "TXT_CUT", 0, 0, {}, {}, cut, {}}});
+  struct Case {
+    int32_t index;
+    std::string source;
+    uint64_t offset;
+  };
+  const std::vector<Case> cases = {
+      {0, "data of entry 'TXT_EMPTY' (ID 6) in " + file.path.string(), 0},
+      {1, "data of entry 'TXT_CUT' (ID 7) in " + file.path.string(), 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    try {
+      BIGText text(file.Entry(c.index));
+      ADD_FAILURE() << "no error";
+    } catch (const Myrel::FormatError& e) {
+      EXPECT_EQ(e.Source(), c.source);
+      EXPECT_EQ(e.Offset(), c.offset) << e.what();
+    }
+  }
+
+  // An entry made in memory has no file to name.
+  Archives::BIGArchive memory(0);
+  memory.AddBank(std::make_unique<Archives::BIGBank>("TEXT", 1, 1, memory));
+  Archives::AssetEntry fresh("TXT_NEW", 3, 0, memory[0]);
+  EXPECT_THROW(
+      {
+        try {
+          BIGText text(fresh);
+        } catch (const Myrel::FormatError& e) {
+          EXPECT_EQ(e.Source(), "data of entry 'TXT_NEW' (ID 3)");
+          throw;
+        }
+      },
+      Myrel::FormatError);
+  BIGText().ApplyToEntry(fresh);
+  EXPECT_EQ(fresh.Data(), Bytes(18, 0));
+  EXPECT_EQ(BIGText(fresh).Content(), "");
 }
 
 }  // namespace

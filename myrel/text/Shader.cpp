@@ -2,6 +2,7 @@
 
 #include "myrel/common/ByteReader.h"
 #include "myrel/graphics/gfx/ShaderDisassembler.h"
+#include "myrel/text/EntryData.h"
 
 namespace Myrel::ContentManagement {
 
@@ -20,6 +21,8 @@ Shader Shader::FromBytes(std::span<const uint8_t> data, const std::string& sourc
   shader.m_DisassemblyLen = static_cast<uint32_t>(shader.m_Disassembly.size() + 1);
   return shader;
 }
+
+Shader::Shader(Archives::AssetEntry& ent) : Shader(FromBytes(EntryData(ent), EntryDataSource(ent))) {}
 
 Shader::Shader(const uint8_t*, uint32_t, std::string_view) {}
 

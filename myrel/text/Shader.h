@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+namespace Myrel::Archives {
+class AssetEntry;
+}
+
 namespace Myrel::ContentManagement {
 
 // A shader entry: one compiled Direct3D 9 shader program and a short text tag, with the
@@ -19,6 +23,10 @@ namespace Myrel::ContentManagement {
 //   8-bit text     the tag (Windows-1252), ending with one zero byte
 class Shader {
  public:
+  // Reads the entry's data (from its archive's file when it is not in memory) as FromBytes
+  // does, naming the entry and the offset in its data in errors.
+  explicit Shader(Archives::AssetEntry& ent);
+
   // Reads an entry's data and disassembles the program at once; `source` names the entry in
   // errors. Data that ends before the tag's terminator raises Myrel::FormatError. A program the
   // disassembler cannot read to its end still gives a listing, up to that point and followed

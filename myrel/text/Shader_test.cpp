@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "myrel/archives/BIGArchive.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
 #include "myrel/graphics/gfx/ShaderDisassembler.h"
+#include "testing/ArchiveBuilder.h"
+#include "testing/TempDir.h"
 
 namespace Myrel::ContentManagement {
 namespace {
@@ -105,6 +109,28 @@ TEST(Shader, DisposeFreesTheProgramAndTheListing) {
   shader.Dispose();
   EXPECT_EQ(shader.Disassembly(), "");
   EXPECT_TRUE(shader.Program().empty());
+}
+
+TEST(Shader, ReadsAnEntryFromItsArchive) {
+  Testing::TempDir dir;
+  Testing::ArchiveDesc desc;
+  desc.banks.push_back({"SHADERS", 1, 4, 0, {}, std::nullopt});
+  desc.banks[0].entries.push_back({0, 3, 2, "SH_BLOOM", 0, 0, {}, {}, Entry(kProgram, "GAP!", "Bloom"), {}});
+  desc.banks[0].entries.push_back({0, 4, 2, "SH_CUT", 0, 0, {}, {}, Bytes{8, 0, 0, 0, 1, 2}, {}});
+  Testing::WriteBytes(dir / "shaders.big", Testing::BuildBIG(desc));
+  Archives::BIGArchive archive((dir / "shaders.big").string(), Archives::OpenMode::ReadOnly);
+
+  const Shader shader(archive[0].Entries(0));
+  EXPECT_EQ(shader.Tag(), "Bloom");
+  EXPECT_EQ(shader.Disassembly(), Html(kProgram));
+
+  try {
+    const Shader cut(archive[0].Entries(1));
+    ADD_FAILURE() << "no error";
+  } catch (const Myrel::FormatError& e) {
+    EXPECT_EQ(e.Source(), "data of entry 'SH_CUT' (ID 4) in " + (dir / "shaders.big").string());
+    EXPECT_EQ(e.Offset(), 4u) << e.what();
+  }
 }
 
 }  // namespace

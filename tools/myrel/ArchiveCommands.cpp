@@ -431,6 +431,21 @@ Json DescribeArchive(ArchiveFormat format, const AssetArchive& archive) {
   return doc;
 }
 
+int32_t ResolveBankChoice(ArchiveFormat format, const AssetArchive& archive, const std::string& choice) {
+  return ResolveBank(format, archive, choice);
+}
+
+AssetEntry& SelectEntry(const AssetBank& bank, const std::string& bankLabel, const std::optional<uint32_t>& id,
+                        const std::string& symbol) {
+  if (id.has_value() == !symbol.empty()) throw UsageError("choose the entry with exactly one of --id and --symbol");
+  AssetEntry* entry = id ? bank.FindEntryByID(*id) : bank.FindEntryBySymbolName(symbol);
+  if (entry == nullptr) {
+    throw Error("bank " + bankLabel + " has no entry " +
+                (id ? "with ID " + std::to_string(*id) : "named '" + symbol + "'"));
+  }
+  return *entry;
+}
+
 void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
   noun.require_subcommand(1);
   const std::string ext = Extension(format);
@@ -498,13 +513,17 @@ void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
   replace->callback([=] { Replace(format, *xo); });
 }
 
-int32_t FindBankIndexByChoice(ArchiveFormat format, const AssetArchive& archive, const std::string& choice) {
-  return ResolveBank(format, archive, choice);
+void DefineEntryChoice(CLI::App& verb, EntryChoice& choice, ArchiveFormat format) {
+  verb.add_option("--bank", choice.bank,
+                  format == ArchiveFormat::BIG ? "The entry's bank, by name or index" : "The entry's bank, by index")
+      ->required();
+  verb.add_option("--id", choice.id, "The entry, by ID");
+  verb.add_option("--symbol", choice.symbol, "The entry, by symbol name");
 }
 
-AssetEntry* FindEntryByChoice(const AssetBank& bank, const std::optional<uint32_t>& id, const std::string& symbol) {
-  if (id.has_value() == !symbol.empty()) throw UsageError("choose the entry with exactly one of --id and --symbol");
-  return id ? bank.FindEntryByID(*id) : bank.FindEntryBySymbolName(symbol);
+AssetEntry& ChooseEntry(ArchiveFormat format, const AssetArchive& archive, const EntryChoice& choice) {
+  const AssetBank& bank = archive[ResolveBank(format, archive, choice.bank)];
+  return SelectEntry(bank, choice.bank + " of " + archive.OriginalFileName(), choice.id, choice.symbol);
 }
 
 }  // namespace Myrel::Cli

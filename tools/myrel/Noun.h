@@ -23,4 +23,17 @@ struct RegisterNoun {
   explicit RegisterNoun(Noun noun);
 };
 
+// Verbs that a further file adds to a noun registered elsewhere, so that a noun with many verbs
+// can be split over files. They are defined after the noun's own verbs.
+struct Verbs {
+  std::string noun;
+  std::function<void(CLI::App& noun)> define;
+};
+
+const std::vector<Verbs>& AllVerbs();
+
+struct RegisterVerbs {
+  explicit RegisterVerbs(Verbs verbs);
+};
+
 }  // namespace Myrel::Cli

@@ -18,6 +18,19 @@ std::vector<Noun>& Registry() {
   return nouns;
 }
 
+std::vector<Verbs>& VerbRegistry() {
+  static std::vector<Verbs> verbs;
+  return verbs;
+}
+
+void DefineNoun(CLI::App& app, const Noun& noun) {
+  CLI::App& defined = *app.add_subcommand(noun.name, noun.summary);
+  noun.define(defined);
+  for (const Verbs& verbs : VerbRegistry()) {
+    if (verbs.noun == noun.name) verbs.define(defined);
+  }
+}
+
 int Fail(const std::string& message, int status) {
   std::cerr << "myrel: " << message << '\n';
   return status;
@@ -59,6 +72,10 @@ const std::vector<Noun>& AllNouns() { return Registry(); }
 
 RegisterNoun::RegisterNoun(Noun noun) { Registry().push_back(std::move(noun)); }
 
+const std::vector<Verbs>& AllVerbs() { return VerbRegistry(); }
+
+RegisterVerbs::RegisterVerbs(Verbs verbs) { VerbRegistry().push_back(std::move(verbs)); }
+
 int Run(int argc, char** argv) {
   CLI::App app("myrel: open, inspect, convert, edit and repackage the game's data files", "myrel");
   app.set_version_flag("--version", "myrel " MYREL_VERSION);
@@ -68,7 +85,7 @@ int Run(int argc, char** argv) {
 
   std::vector<Noun> nouns = AllNouns();
   std::stable_sort(nouns.begin(), nouns.end(), [](const Noun& a, const Noun& b) { return a.order < b.order; });
-  for (const Noun& noun : nouns) noun.define(*app.add_subcommand(noun.name, noun.summary));
+  for (const Noun& noun : nouns) DefineNoun(app, noun);
 
   try {
     RefuseUnknownNoun(app, argc, argv);

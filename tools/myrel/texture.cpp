@@ -24,32 +24,15 @@ using namespace Myrel::ContentManagement;
 using gfx::ImageFile;
 using gfx::ImageFileFormat;
 
-struct EntryChoice {
+// An entry of a BIG archive, as the verbs over one texture take it.
+struct TextureChoice {
   std::string archive;
-  std::string bank;
-  std::optional<uint32_t> id;
-  std::string symbol;
+  EntryChoice entry;
 };
 
-void DefineEntryChoice(CLI::App& verb, EntryChoice& choice) {
+void DefineTextureChoice(CLI::App& verb, TextureChoice& choice) {
   verb.add_option("ARCHIVE", choice.archive, "The BIG archive holding the texture")->required();
-  verb.add_option("--bank", choice.bank, "The bank, by name or index")->required();
-  verb.add_option("--id", choice.id, "The entry, by ID");
-  verb.add_option("--symbol", choice.symbol, "The entry, by symbol name");
-}
-
-std::string Describe(const EntryChoice& choice) {
-  return choice.id ? "with ID " + std::to_string(*choice.id) : "named '" + choice.symbol + "'";
-}
-
-AssetBank& ChosenBank(AssetArchive& archive, const EntryChoice& choice) {
-  return archive[FindBankIndexByChoice(ArchiveFormat::BIG, archive, choice.bank)];
-}
-
-AssetEntry& ChosenEntry(AssetArchive& archive, const EntryChoice& choice) {
-  AssetEntry* entry = FindEntryByChoice(ChosenBank(archive, choice), choice.id, choice.symbol);
-  if (entry == nullptr) throw Error("bank " + choice.bank + " has no entry " + Describe(choice));
-  return *entry;
+  DefineEntryChoice(verb, choice.entry, ArchiveFormat::BIG);
 }
 
 bool IsTexture(const AssetEntry& entry) {
@@ -69,9 +52,9 @@ std::string Hex4(uint32_t value) {
   return text;
 }
 
-void Info(const EntryChoice& choice, bool json) {
+void Info(const TextureChoice& choice, bool json) {
   auto archive = OpenArchive(ArchiveFormat::BIG, choice.archive, OpenMode::ReadOnly);
-  AssetEntry& entry = ChosenEntry(*archive, choice);
+  AssetEntry& entry = ChooseEntry(ArchiveFormat::BIG, *archive, choice.entry);
   const TextureSubHeader h(entry.SubHeader(), "the sub-header of entry '" + entry.DevSymbolName() + "'");
   if (json) {
     PrintJson(Json{{"width", h.Width},
@@ -120,10 +103,10 @@ std::vector<uint8_t> FrameFile(const Texture& texture, int32_t frame, ImageFileF
   return texture.SaveToFileInMemory(static_cast<TextureFileType>(type), frame);
 }
 
-void Export(const EntryChoice& choice, const std::string& out, int32_t frame) {
+void Export(const TextureChoice& choice, const std::string& out, int32_t frame) {
   const ImageFileFormat type = FileTypeOf(out);
   auto archive = OpenArchive(ArchiveFormat::BIG, choice.archive, OpenMode::ReadOnly);
-  AssetEntry& entry = ChosenEntry(*archive, choice);
+  AssetEntry& entry = ChooseEntry(ArchiveFormat::BIG, *archive, choice.entry);
   const Texture texture(entry);
   const std::string what = "entry '" + entry.DevSymbolName() + "'";
   WriteFileAtomically(out, FrameFile(texture, frame, type, what));
@@ -170,7 +153,7 @@ struct ExportAllOptions {
 
 std::vector<int32_t> ChosenBanks(const AssetArchive& archive, const std::vector<std::string>& choices) {
   std::set<int32_t> chosen;
-  for (const std::string& choice : choices) chosen.insert(FindBankIndexByChoice(ArchiveFormat::BIG, archive, choice));
+  for (const std::string& choice : choices) chosen.insert(ResolveBankChoice(ArchiveFormat::BIG, archive, choice));
   std::vector<int32_t> banks;
   for (int32_t b = 0; b < archive.Count(); ++b) {
     if (choices.empty() || chosen.count(b) != 0) banks.push_back(b);
@@ -260,7 +243,7 @@ Texture TextureFromFiles(const std::vector<std::string>& images, TextureFormat f
 }
 
 struct ImportOptions {
-  EntryChoice choice;
+  TextureChoice choice;
   std::vector<std::string> images;
   std::string format;
   std::optional<uint32_t> type;
@@ -275,17 +258,19 @@ uint32_t TypeOfBankTextures(const AssetBank& bank, const std::string& bankName) 
 }
 
 void Import(const ImportOptions& o) {
-  if (o.choice.id.has_value() == !o.choice.symbol.empty()) {
+  const EntryChoice& choice = o.choice.entry;
+  if (choice.id.has_value() == !choice.symbol.empty()) {
     throw UsageError("choose the entry with exactly one of --id and --symbol");
   }
   auto archive = OpenArchive(ArchiveFormat::BIG, o.choice.archive, OpenMode::ReadOnly);
-  AssetBank& bank = ChosenBank(*archive, o.choice);
-  AssetEntry* entry = FindEntryByChoice(bank, o.choice.id, o.choice.symbol);
-  if (entry == nullptr && o.choice.id) throw Error("bank " + o.choice.bank + " has no entry " + Describe(o.choice));
+  AssetBank& bank = (*archive)[ResolveBankChoice(ArchiveFormat::BIG, *archive, choice.bank)];
+  // A symbol that names no entry adds one; an ID must name an entry.
+  AssetEntry* entry =
+      choice.id ? &ChooseEntry(ArchiveFormat::BIG, *archive, choice) : bank.FindEntryBySymbolName(choice.symbol);
   const bool added = entry == nullptr;
   if (added) {
-    const uint32_t type = o.type ? *o.type : TypeOfBankTextures(bank, o.choice.bank);
-    auto fresh = std::make_unique<AssetEntry>(o.choice.symbol, bank.GetNewID(), type, bank);
+    const uint32_t type = o.type ? *o.type : TypeOfBankTextures(bank, choice.bank);
+    auto fresh = std::make_unique<AssetEntry>(choice.symbol, bank.GetNewID(), type, bank);
     entry = &bank.Entries(bank.AddEntry(std::move(fresh)));
   }
   const TextureFormat format = o.format.empty() ? FormatOfEntry(*entry) : ParseFormat(o.format);
@@ -366,20 +351,20 @@ void DefineTexture(CLI::App& noun) {
   noun.footer("Example: myrel texture info textures.big --bank GBANK_MAIN_PC --symbol TEX_HERO");
 
   auto* info = noun.add_subcommand("info", "Show the sub-header of a texture entry");
-  auto io = std::make_shared<std::pair<EntryChoice, bool>>();
-  DefineEntryChoice(*info, io->first);
+  auto io = std::make_shared<std::pair<TextureChoice, bool>>();
+  DefineTextureChoice(*info, io->first);
   info->add_flag("--json", io->second, "Print one JSON document");
   info->footer("Example: myrel texture info textures.big --bank 0 --id 12 --json");
   info->callback([io] { Info(io->first, io->second); });
 
   auto* exportVerb = noun.add_subcommand("export", "Write one frame of a texture as an image file");
   struct ExportOptions {
-    EntryChoice choice;
+    TextureChoice choice;
     std::string out;
     int32_t frame = 0;
   };
   auto eo = std::make_shared<ExportOptions>();
-  DefineEntryChoice(*exportVerb, eo->choice);
+  DefineTextureChoice(*exportVerb, eo->choice);
   exportVerb
       ->add_option("OUT", eo->out,
                    "The image file; its extension gives the type (png, jpg, bmp, tga, dds, "
@@ -402,7 +387,7 @@ void DefineTexture(CLI::App& noun) {
   auto* import =
       noun.add_subcommand("import", "Replace or add a texture from image files and write the archive to OUT");
   auto mo = std::make_shared<ImportOptions>();
-  DefineEntryChoice(*import, mo->choice);
+  DefineTextureChoice(*import, mo->choice);
   import->add_option("IMAGE", mo->images, "The image of frame 0, then one image per further frame")->required();
   import->add_option("--format", mo->format, "dxt1 or dxt3 (default: the replaced texture's, dxt1 for a new one)");
   import->add_option("--type", mo->type, "The entry type of a new entry (default: that of the bank's textures)");

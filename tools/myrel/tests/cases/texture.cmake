@@ -24,7 +24,7 @@ myrel_cli_case(texture_info_json EXIT 0
   ARGS texture info ${tex_work}/one.big --bank 0 --id 9 --json)
 myrel_cli_case(texture_info_not_a_texture EXIT 1 STDERR "^myrel: the sub-header of entry 'MESH_HERO'.*is 34 bytes, this one 3"
   ARGS texture info ${tex_work}/one.big --bank 0 --id 7)
-myrel_cli_case(texture_info_no_entry EXIT 1 STDERR "^myrel: bank 0 has no entry with ID 99"
+myrel_cli_case(texture_info_no_entry EXIT 1 STDERR "^myrel: bank 0 of .*one.big has no entry with ID 99"
   ARGS texture info ${tex_work}/one.big --bank 0 --id 99)
 myrel_cli_case(texture_info_needs_one_key EXIT 2 STDERR "exactly one of --id and --symbol"
   ARGS texture info ${tex_work}/one.big --bank 0 --id 9 --symbol TEX_NEW)

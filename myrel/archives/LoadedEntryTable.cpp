@@ -1,0 +1,153 @@
+#include "myrel/archives/LoadedEntryTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "myrel/archives/ArchiveFile.h"
+#include "myrel/archives/FileCursor.h"
+#include "myrel/common/ByteReader.h"
+
+namespace Myrel::Archives {
+
+namespace {
+
+constexpr size_t kWindowSize = 64 << 10;
+
+struct Keys {
+  uint32_t id;
+  uint32_t type;
+};
+
+// Passes over one record with exactly the reads and checks of AssetEntryHeader::Read, so that a
+// damaged record fails at the same offset with the same message, and keeps what lookups use.
+Keys ScanRecord(FileCursor& in) {
+  constexpr std::string_view record = "an entry header record";
+  Keys keys{};
+  in.ReadU32(record);
+  keys.id = in.ReadU32(record);
+  keys.type = in.ReadU32(record);
+  for (int field = 0; field < 3; ++field) in.ReadU32(record);
+  in.Skip(in.RequireCount(in.ReadU32(record), 1, "symbol name bytes"), record);
+  in.ReadU32(record);
+  const uint32_t sources = in.ReadU32(record);
+  in.RequireCount(sources, 4, "source names");
+  for (uint32_t i = 0; i < sources; ++i) in.Skip(in.RequireCount(in.ReadU32(record), 1, "source name bytes"), record);
+  in.Skip(in.RequireCount(in.ReadU32(record), 1, "sub-header bytes"), record);
+  return keys;
+}
+
+constexpr uint64_t kSymbolNameLengthAt = 24;
+
+// The length of the record at the start of `bytes` when all of it lies there, else 0. A record
+// that lies wholly in bytes read from the file passes every check of ScanRecord, so only the
+// records that end past `bytes` (or are damaged) need the field-by-field pass.
+uint64_t MeasureBufferedRecord(std::span<const uint8_t> bytes, Keys& keys) {
+  const auto u32At = [&bytes](uint64_t at, uint32_t& value) {
+    if (at + 4 > bytes.size()) return false;
+    std::memcpy(&value, bytes.data() + at, 4);  // little-endian host
+    return true;
+  };
+  uint32_t length = 0;
+  if (!u32At(4, keys.id) || !u32At(8, keys.type) || !u32At(kSymbolNameLengthAt, length)) return 0;
+  uint64_t at = kSymbolNameLengthAt + 4 + length + 4;  // past the name and DevCRC
+  uint32_t sources = 0;
+  if (!u32At(at, sources)) return 0;
+  at += 4;
+  for (uint32_t i = 0; i < sources; ++i) {  // each pass moves on at least 4 bytes, so it stops soon
+    if (!u32At(at, length)) return 0;
+    at += 4 + uint64_t{length};
+  }
+  if (!u32At(at, length)) return 0;
+  at += 4 + uint64_t{length};
+  return at <= bytes.size() ? at : 0;
+}
+
+}  // namespace
+
+uint32_t LoadedEntryTable::NameKey(std::string_view bytes) {
+  // A quick multiply-and-mix over 8-byte words: it only has to tell most different names apart.
+  if (bytes.size() > FileCursor::kMaxView) bytes = std::string_view();
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+  uint64_t h = bytes.size() * kMultiplier;
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + at, 8);
+    h = (h ^ word) * kMultiplier;
+    h ^= h >> 29;
+  }
+  uint64_t tail = 0;
+  if (at < bytes.size()) std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+  h = (h ^ tail) * kMultiplier;
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+LoadedEntryTable::LoadedEntryTable(FileCursor& cursor, uint32_t count) {
+  m_Records.reserve(count);  // the caller has checked the count against the file
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint64_t start = cursor.Position();
+    if (start > UINT32_MAX) cursor.Fail("an entry header record lies beyond the 4 GiB that offsets address");
+    Keys keys{};
+    if (const uint64_t length = MeasureBufferedRecord(cursor.Buffered(), keys); length != 0) {
+      cursor.Advance(static_cast<size_t>(length));
+    } else {
+      keys = ScanRecord(cursor);
+    }
+    m_Records.push_back({static_cast<uint32_t>(start), keys.id, keys.type});
+  }
+  m_End = cursor.Position();
+}
+
+uint32_t LoadedEntryTable::RecordLength(size_t index) const {
+  const uint64_t end = index + 1 < m_Records.size() ? m_Records[index + 1].start : m_End;
+  return static_cast<uint32_t>(end - m_Records[index].start);
+}
+
+std::span<const uint8_t> LoadedEntryTable::RecordBytes(size_t index, const ArchiveFile& file) const {
+  const uint64_t start = m_Records[index].start;
+  const uint64_t end = index + 1 < m_Records.size() ? m_Records[index + 1].start : m_End;
+  if (start < m_WindowStart || end > m_WindowStart + m_WindowSize) {
+    const size_t size =
+        static_cast<size_t>(std::max<uint64_t>(end - start, std::min<uint64_t>(kWindowSize, m_End - start)));
+    if (size > m_WindowCapacity) {
+      m_Window = std::make_unique_for_overwrite<uint8_t[]>(size);
+      m_WindowCapacity = size;
+    }
+    m_WindowSize = 0;  // until the read succeeds
+    file.ReadInto(start, std::span<uint8_t>(m_Window.get(), size));
+    m_WindowStart = start;
+    m_WindowSize = size;
+  }
+  return std::span<const uint8_t>(m_Window.get() + (start - m_WindowStart), static_cast<size_t>(end - start));
+}
+
+bool LoadedEntryTable::SymbolNameMayHaveKey(size_t index, uint32_t key, const ArchiveFile& file) const {
+  if (m_NameKeys.size() != m_Records.size()) ReadNameKeys(file);
+  return m_NameKeys[index] == key;
+}
+
+void LoadedEntryTable::ReadNameKeys(const ArchiveFile& file) const {
+  // The records were checked at opening, so each name lies inside its record.
+  constexpr std::string_view record = "an entry header record";
+  std::vector<uint32_t> keys;
+  keys.reserve(m_Records.size());
+  FileCursor in(file, m_Records.empty() ? 0 : m_Records.front().start);
+  for (const Record& r : m_Records) {
+    in.Seek(r.start + kSymbolNameLengthAt);
+    const uint32_t length = in.ReadU32(record);
+    if (length <= FileCursor::kMaxView) {
+      const std::span<const uint8_t> name = in.ReadView(length, record);
+      keys.push_back(NameKey(std::string_view(reinterpret_cast<const char*>(name.data()), name.size())));
+    } else {
+      keys.push_back(NameKey(std::string_view()));  // long names are always compared in full
+    }
+  }
+  m_NameKeys = std::move(keys);
+}
+
+AssetEntryHeader LoadedEntryTable::ReadHeader(size_t index, const ArchiveFile& file) const {
+  ByteReader reader(RecordBytes(index, file), file.Path().string(), RecordStart(index));
+  return AssetEntryHeader::Read(reader);
+}
+
+}  // namespace Myrel::Archives

@@ -1,0 +1,723 @@
+// `myrel gamebin` verbs that decode records through the XML definition listing: show, dump, set
+// and definitions.
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "myrel/archives/BIGArchive.h"
+#include "myrel/common/Error.h"
+#include "myrel/databases/GameBINArchive.h"
+#include "myrel/databases/NamesBINArchive.h"
+#include "myrel/gamebin/ArrayMember.h"
+#include "myrel/gamebin/Control.h"
+#include "myrel/gamebin/DefinitionDB.h"
+#include "myrel/gamebin/DefinitionType.h"
+#include "myrel/gamebin/LinkReferences.h"
+#include "myrel/gamebin/MemberCollection.h"
+#include "myrel/gamebin/MemberType.h"
+#include "myrel/gamebin/RecordError.h"
+#include "tools/myrel/DatabaseCommands.h"
+#include "tools/myrel/Noun.h"
+#include "tools/myrel/Output.h"
+
+namespace Myrel::Cli {
+
+namespace {
+
+using Archives::BIGArchive;
+using Archives::GameBINArchive;
+using Archives::GameBINEntry;
+using Archives::NamesBINArchive;
+using Archives::OpenMode;
+using ContentManagement::GameBIN::ArrayMember;
+using ContentManagement::GameBIN::Control;
+using ContentManagement::GameBIN::DefinitionDB;
+using ContentManagement::GameBIN::DefinitionType;
+using ContentManagement::GameBIN::LinkDestinationName;
+using ContentManagement::GameBIN::LinkReferences;
+using ContentManagement::GameBIN::Member;
+using ContentManagement::GameBIN::MemberCollection;
+using ContentManagement::GameBIN::MemberTypeLowerName;
+using ContentManagement::GameBIN::RecordError;
+using Record = std::shared_ptr<GameBINEntry>;
+
+// ---- Inputs shared by the verbs ----------------------------------------------------------------
+
+// The archives that link names are looked up in; each is optional.
+struct LinkOptions {
+  std::string graphics, textures, text, effects, frontend, script, frontendBin;
+};
+
+void AddLinkOptions(CLI::App& verb, LinkOptions& links) {
+  verb.add_option("--graphics", links.graphics, "BIG archive for ModelID and AnimationID links");
+  verb.add_option("--textures", links.textures, "BIG archive for MainTextureID and GUITextureID links");
+  verb.add_option("--text", links.text, "BIG archive for TextID and TextGroupID links");
+  verb.add_option("--effects", links.effects, "BIG archive for EffectID links");
+  verb.add_option("--frontend", links.frontend, "BIG archive for FrontEndTextureID links");
+  verb.add_option("--script", links.script, "Game definition database for ScriptBINEntryID links (same names)");
+  verb.add_option("--frontend-bin", links.frontendBin,
+                  "Game definition database for FrontEndBINEntryID links (same names)");
+}
+
+// The open names table, database, listing and link archives of one command.
+class Session {
+ public:
+  Session(const std::string& db, const std::string& names, const std::string& defs, const LinkOptions& links)
+      : m_File(db), m_Names(names), m_Game(db, m_Names), m_Defs(defs) {
+    m_Refs.SetNames(&m_Names);
+    m_Refs.SetGame(&m_Game);
+    OpenBIG(links.graphics, m_Graphics, &LinkReferences::SetGraphics);
+    OpenBIG(links.textures, m_Textures, &LinkReferences::SetTextures);
+    OpenBIG(links.text, m_Text, &LinkReferences::SetText);
+    OpenBIG(links.effects, m_Effects, &LinkReferences::SetEffects);
+    OpenBIG(links.frontend, m_FrontEnd, &LinkReferences::SetFrontEndBIG);
+    OpenDatabase(links.script, m_Script, &LinkReferences::SetScript);
+    OpenDatabase(links.frontendBin, m_FrontEndBIN, &LinkReferences::SetFrontEndBIN);
+  }
+
+  const std::string& File() const { return m_File; }
+  NamesBINArchive& Names() { return m_Names; }
+  GameBINArchive& Game() { return m_Game; }
+  const DefinitionDB& Defs() const { return m_Defs; }
+  const LinkReferences& Refs() const { return m_Refs; }
+
+ private:
+  void OpenBIG(const std::string& path, std::unique_ptr<BIGArchive>& archive,
+               void (LinkReferences::*set)(BIGArchive*)) {
+    if (path.empty()) return;
+    archive = std::make_unique<BIGArchive>(path, OpenMode::ReadOnly);
+    (m_Refs.*set)(archive.get());
+  }
+  void OpenDatabase(const std::string& path, std::unique_ptr<GameBINArchive>& db,
+                    void (LinkReferences::*set)(GameBINArchive*)) {
+    if (path.empty()) return;
+    db = std::make_unique<GameBINArchive>(path, m_Names);
+    (m_Refs.*set)(db.get());
+  }
+
+  std::string m_File;
+  NamesBINArchive m_Names;
+  GameBINArchive m_Game;
+  DefinitionDB m_Defs;
+  std::unique_ptr<BIGArchive> m_Graphics, m_Textures, m_Text, m_Effects, m_FrontEnd;
+  std::unique_ptr<GameBINArchive> m_Script, m_FrontEndBIN;
+  LinkReferences m_Refs;
+};
+
+struct RecordChoice {
+  std::string name;
+  std::optional<int32_t> index;
+};
+
+void AddRecordChoice(CLI::App& verb, RecordChoice& choice) {
+  auto* byName = verb.add_option("--record", choice.name, "The record's name");
+  auto* byIndex = verb.add_option("--index", choice.index, "The record's position, counted from 0");
+  byName->excludes(byIndex);
+  byIndex->excludes(byName);
+}
+
+struct ChosenRecord {
+  int32_t index;
+  Record record;
+};
+
+ChosenRecord Choose(Session& session, const RecordChoice& choice) {
+  GameBINArchive& db = session.Game();
+  if (choice.index) {
+    const int32_t index = *choice.index;
+    if (index < 0 || index >= db.EntryCount()) {
+      throw Error(session.File() + ": no record " + std::to_string(index) + " (it has " +
+                  std::to_string(db.EntryCount()) + ")");
+    }
+    return {index, db.Entries(index)};
+  }
+  if (choice.name.empty()) throw UsageError("name the record with --record NAME or --index N");
+  Record record = db.GetEntryByName(choice.name);
+  if (record == nullptr) throw Error(session.File() + ": no record named '" + choice.name + "'");
+  return {db.GetEntryIndex(record), record};
+}
+
+std::string Describe(const ChosenRecord& chosen) {
+  const std::string name = chosen.record->Name().empty() ? "unnamed" : chosen.record->Name();
+  return "record " + std::to_string(chosen.index) + " (" + name + ", " + chosen.record->Definition() + ")";
+}
+
+// Messages of the schema break lines with CR LF ("Control ID=1A2B" CR LF the member's message);
+// an error of the host is one line.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 2) == "\r\n") {
+      out += ": ";
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A listing's lines end in CR LF; on a terminal one line feed does.
+std::string PlainLines(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c != '\r') out += c;
+  }
+  return out;
+}
+
+// A fresh definition type for the record; none when the listing has no type of its name.
+std::unique_ptr<DefinitionType> DefinitionFor(const Session& session, const ChosenRecord& chosen) {
+  return session.Defs().GetDefinition(chosen.record->Definition());
+}
+
+std::unique_ptr<DefinitionType> RequireDefinition(const Session& session, const ChosenRecord& chosen) {
+  auto type = DefinitionFor(session, chosen);
+  if (type == nullptr) {
+    throw Error(session.File() + ": " + Describe(chosen) + ": the listing has no definition type '" +
+                chosen.record->Definition() + "'");
+  }
+  return type;
+}
+
+// Decodes the record; a record that does not fit raises FormatError with the offset in it.
+int32_t Decode(const Session& session, const ChosenRecord& chosen, DefinitionType& type) {
+  try {
+    return type.ReadIn(*chosen.record);
+  } catch (const RecordError& failure) {
+    throw FormatError(session.File() + ": " + Describe(chosen), static_cast<uint64_t>(failure.Offset()),
+                      OneLine(failure.what()));
+  }
+}
+
+// ---- What a link points at ----------------------------------------------------------------------
+
+struct LinkView {
+  std::string to;
+  std::optional<std::string> target;  // none when nothing was found
+  const char* status;                 // "found", "not found" or "not open"
+};
+
+LinkView ViewLink(const LinkReferences& refs, const Member& member) {
+  LinkView view{LinkDestinationName(member.Link()->To()), std::nullopt, "not open"};
+  using Status = LinkReferences::Resolution::Status;
+  try {
+    const auto resolution = refs.Resolve(member);
+    if (resolution.status == Status::Found) {
+      view.target = resolution.entry->ShownName();
+      view.status = "found";
+    } else if (resolution.status == Status::NotFound) {
+      view.status = "not found";
+    }
+  } catch (const std::exception&) {
+    view.status = "not found";
+  }
+  return view;
+}
+
+// The editor's wording: "Links to (ModelID) : BLD_HOUSE".
+std::string LinkLine(const LinkView& view) {
+  std::string target = view.target.value_or("(Error Finding Entry)");
+  if (std::string_view(view.status) == "not open") target = "(Archive not Open)";
+  return "Links to (" + view.to + ") : " + target;
+}
+
+// ---- Text listing -------------------------------------------------------------------------------
+
+class RecordText {
+ public:
+  explicit RecordText(const LinkReferences& refs) : m_Refs(refs) {}
+
+  void Items(const MemberCollection& items, int indent) {
+    for (int32_t i = 0; i < items.Count(); ++i) {
+      const auto item = items.Item(i);
+      if (const Member* const* member = std::get_if<const Member*>(&item)) {
+        Item(**member, indent);
+      } else {
+        Array(*std::get<const ArrayMember*>(item), indent);
+      }
+    }
+  }
+
+  void Array(const ArrayMember& arr, int indent) {
+    Line(indent, "Array: " + arr.Name() + "[" + std::to_string(arr.Elements().size()) + "]");
+    for (size_t e = 0; e < arr.Elements().size(); ++e) {
+      // Elements stand at the array's own column and their items one step in, as in the
+      // record listing of a top-level array.
+      Line(indent, "Element " + std::to_string(e));
+      Items(*arr.Elements()[e], indent + 5);
+    }
+    m_Text += "\n";  // as the record listing does after every array
+  }
+
+  void Controls(const DefinitionType& type) {
+    for (const auto& control : type.Controls()) {
+      Line(0, "Control: " + Control::HexText(control->ID()) + " - " + control->Name());
+      Items(control->Members(), 5);
+    }
+  }
+
+  const std::string& Text() const { return m_Text; }
+
+ private:
+  void Item(const Member& member, int indent) {
+    Line(indent, PlainLines(member.ToString()));
+    if (member.Link() != nullptr) Line(indent + 5, LinkLine(ViewLink(m_Refs, member)));
+  }
+  void Line(int indent, const std::string& text) {
+    m_Text += std::string(static_cast<size_t>(indent), ' ') + text + "\n";
+  }
+
+  const LinkReferences& m_Refs;
+  std::string m_Text;
+};
+
+std::string Flags(const DefinitionType& type) {
+  return std::to_string(type.Bool1()) + " " + std::to_string(type.Bool2()) + " " + std::to_string(type.Bool3());
+}
+
+std::string ShowText(const Session& session, const ChosenRecord& chosen, const DefinitionType& type, int32_t consumed) {
+  RecordText text(session.Refs());
+  const std::string name = chosen.record->Name().empty() ? "(unnamed)" : chosen.record->Name();
+  std::string heading = "Record " + std::to_string(chosen.index) + ": " + name + " (" + type.Name() + "), " +
+                        std::to_string(chosen.record->Length()) + " bytes, flags " + Flags(type);
+  if (consumed < chosen.record->Length()) {
+    heading += ", " + std::to_string(chosen.record->Length() - consumed) + " bytes beyond the definition type";
+  }
+  std::string out = heading + "\n";
+  if (type.CDefs() != nullptr) {
+    RecordText listing(session.Refs());
+    listing.Array(*type.CDefs(), 0);
+    out += listing.Text();
+  }
+  text.Controls(type);
+  return out + text.Text();
+}
+
+// ---- JSON ---------------------------------------------------------------------------------------
+
+Json ItemsJson(const LinkReferences& refs, const MemberCollection& items);
+
+Json MemberJson(const LinkReferences& refs, const Member& member) {
+  Json json = {{"name", member.Name()}, {"type", MemberTypeLowerName(member.Type())}, {"value", member.ValueText()}};
+  if (member.Link() != nullptr) {
+    const LinkView view = ViewLink(refs, member);
+    json["links"] = {{"to", view.to}, {"target", view.target ? Json(*view.target) : Json()}, {"status", view.status}};
+  }
+  return json;
+}
+
+Json ElementsJson(const LinkReferences& refs, const ArrayMember& arr) {
+  Json elements = Json::array();
+  for (const auto& element : arr.Elements()) elements.push_back(ItemsJson(refs, *element));
+  return elements;
+}
+
+Json ItemsJson(const LinkReferences& refs, const MemberCollection& items) {
+  Json out = Json::array();
+  for (int32_t i = 0; i < items.Count(); ++i) {
+    const auto item = items.Item(i);
+    if (const Member* const* member = std::get_if<const Member*>(&item)) {
+      out.push_back(MemberJson(refs, **member));
+    } else {
+      const ArrayMember& arr = *std::get<const ArrayMember*>(item);
+      out.push_back({{"array", arr.Name()}, {"elements", ElementsJson(refs, arr)}});
+    }
+  }
+  return out;
+}
+
+Json RecordJson(const Session& session, const ChosenRecord& chosen, const DefinitionType& type) {
+  const LinkReferences& refs = session.Refs();
+  Json controls = Json::array();
+  for (const auto& control : type.Controls()) {
+    controls.push_back({{"id", Control::HexText(control->ID())},
+                        {"name", control->Name()},
+                        {"members", ItemsJson(refs, control->Members())}});
+  }
+  return {{"index", chosen.index},
+          {"name", chosen.record->Name()},
+          {"definition", chosen.record->Definition()},
+          {"flags", {type.Bool1(), type.Bool2(), type.Bool3()}},
+          {"cdefs", type.CDefs() != nullptr ? ElementsJson(refs, *type.CDefs()) : Json::array()},
+          {"controls", std::move(controls)}};
+}
+
+// ---- show ---------------------------------------------------------------------------------------
+
+struct ShowOptions {
+  std::string file, names, defs;
+  RecordChoice record;
+  LinkOptions links;
+  bool json = false;
+};
+
+void Show(const ShowOptions& options) {
+  Session session(options.file, options.names, options.defs, options.links);
+  const ChosenRecord chosen = Choose(session, options.record);
+  auto type = RequireDefinition(session, chosen);
+  const int32_t consumed = Decode(session, chosen, *type);
+  if (options.json) {
+    PrintJson(RecordJson(session, chosen, *type));
+  } else {
+    std::fputs(ShowText(session, chosen, *type, consumed).c_str(), stdout);
+  }
+}
+
+// ---- dump ---------------------------------------------------------------------------------------
+
+struct DumpOptions {
+  std::string file, names, defs;
+  LinkOptions links;
+  bool json = false;
+};
+
+void Dump(const DumpOptions& options) {
+  Session session(options.file, options.names, options.defs, options.links);
+  GameBINArchive& db = session.Game();
+  int32_t decoded = 0, failed = 0, undefined = 0;
+  Json records = Json::array();
+  for (int32_t i = 0; i < db.EntryCount(); ++i) {
+    const ChosenRecord chosen{i, db.Entries(i)};
+    auto type = DefinitionFor(session, chosen);
+    if (type == nullptr) {
+      ++undefined;
+      if (options.json) {
+        records.push_back({{"index", i},
+                           {"name", chosen.record->Name()},
+                           {"definition", chosen.record->Definition()},
+                           {"status", "no definition type"}});
+      } else {
+        std::printf("%s: no definition type\n\n", Describe(chosen).c_str());
+      }
+      continue;
+    }
+    try {
+      const int32_t consumed = type->ReadIn(*chosen.record);
+      ++decoded;
+      if (options.json) {
+        Json record = RecordJson(session, chosen, *type);
+        record["status"] = "decoded";
+        records.push_back(std::move(record));
+      } else {
+        std::printf("%s\n", ShowText(session, chosen, *type, consumed).c_str());
+      }
+    } catch (const RecordError& failure) {
+      ++failed;
+      if (options.json) {
+        records.push_back({{"index", i},
+                           {"name", chosen.record->Name()},
+                           {"definition", chosen.record->Definition()},
+                           {"status", "failed"},
+                           {"offset", failure.Offset()},
+                           {"error", failure.what()}});
+      } else {
+        std::printf("%s: fails at offset %lld: %s\n\n", Describe(chosen).c_str(),
+                    static_cast<long long>(failure.Offset()), OneLine(failure.what()).c_str());
+      }
+    }
+    if (ShowProgress() && (i % 1000 == 0 || i + 1 == db.EntryCount())) {
+      std::fprintf(stderr, "\rdecoding record %d of %d", i + 1, db.EntryCount());
+      if (i + 1 == db.EntryCount()) std::fprintf(stderr, "\n");
+    }
+  }
+  if (options.json) {
+    PrintJson(
+        {{"records", std::move(records)}, {"decoded", decoded}, {"failed", failed}, {"withoutDefinition", undefined}});
+  } else {
+    std::printf("%d records: %d decoded, %d failed, %d without a definition type\n", db.EntryCount(), decoded, failed,
+                undefined);
+  }
+  if (failed > 0) {
+    throw Error(options.file + ": " + std::to_string(failed) + " of " + std::to_string(db.EntryCount()) +
+                " records do not fit their definition type");
+  }
+}
+
+// ---- set ----------------------------------------------------------------------------------------
+
+// A member named by its key path: the control's ID in decimal (or nothing, for the CDef
+// listing), then member and array names, each array followed by an element's position:
+// 6699.Health, 6699.Layers.2.Texture, .CDefs.0.CDefName.
+class KeyPath {
+ public:
+  explicit KeyPath(std::string_view path) : m_Path(path) {
+    size_t start = 0;
+    while (true) {
+      const size_t dot = path.find('.', start);
+      m_Parts.emplace_back(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+      if (dot == std::string_view::npos) break;
+      start = dot + 1;
+    }
+  }
+
+  Member& Find(DefinitionType& type) const {
+    if (m_Parts.size() < 2) Fail("needs a control and a member, such as 6699.Health");
+    if (m_Parts[0].empty()) {
+      if (type.CDefs() == nullptr) Fail(type.Name() + " has no CDef listing");
+      if (m_Parts[1] != "CDefs") Fail("the CDef listing has only the array CDefs");
+      return InElements(*type.CDefs(), 2);
+    }
+    const auto id = Number(m_Parts[0], "a control ID in decimal");
+    for (const auto& control : type.Controls()) {
+      if (control->ID() == *id) return InCollection(control->Members(), 1);
+    }
+    Fail(type.Name() + " has no control " + m_Parts[0] + " (" + Control::HexText(static_cast<uint32_t>(*id)) +
+         " in hexadecimal)");
+  }
+
+ private:
+  Member& InCollection(MemberCollection& items, size_t part) const {
+    const std::string& name = m_Parts[part];
+    const bool last = part + 1 == m_Parts.size();
+    if (last) {
+      if (Member* member = items.GetMemberByName(name)) return *member;
+      Fail("no member " + name + " here");
+    }
+    for (int32_t i = 0; i < items.Count(); ++i) {
+      const auto item = items.Item(i);
+      if (ArrayMember* const* arr = std::get_if<ArrayMember*>(&item); arr != nullptr && (*arr)->Name() == name) {
+        return InElements(**arr, part + 1);
+      }
+    }
+    Fail("no array " + name + " here");
+  }
+
+  Member& InElements(ArrayMember& arr, size_t part) const {
+    if (part >= m_Parts.size()) Fail("names the array " + arr.Name() + ", not a member; add an element and a member");
+    const auto index = Number(m_Parts[part], "an element position");
+    if (*index >= arr.Elements().size()) {
+      Fail("array " + arr.Name() + " has no element " + m_Parts[part] + " (it has " +
+           std::to_string(arr.Elements().size()) + ")");
+    }
+    if (part + 1 >= m_Parts.size()) Fail("names an element of " + arr.Name() + ", not a member");
+    return InCollection(*arr.Elements()[*index], part + 1);
+  }
+
+  std::optional<uint64_t> Number(const std::string& text, const char* what) const {
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > UINT32_MAX) {
+      Fail("'" + text + "' is not " + what);
+    }
+    return value;
+  }
+
+  [[noreturn]] void Fail(const std::string& why) const { throw Error(m_Path + ": " + why); }
+
+  std::string m_Path;
+  std::vector<std::string> m_Parts;
+};
+
+struct SetOptions {
+  std::string file, names, defs;
+  RecordChoice record;
+  std::vector<std::string> assignments;
+  std::string output, namesOutput;
+};
+
+void Set(const SetOptions& options) {
+  RefuseCrossedOutputs(options.output, options.namesOutput, {options.file}, {options.names});
+  Session session(options.file, options.names, options.defs, {});
+  const ChosenRecord chosen = Choose(session, options.record);
+  auto type = RequireDefinition(session, chosen);
+  const int32_t consumed = Decode(session, chosen, *type);
+
+  std::vector<std::string> changes;
+  for (const std::string& assignment : options.assignments) {
+    const size_t equals = assignment.find('=');
+    if (equals == std::string::npos) throw UsageError("'" + assignment + "' is not PATH=VALUE");
+    const std::string path = assignment.substr(0, equals);
+    const std::string value = assignment.substr(equals + 1);
+    Member& member = KeyPath(path).Find(*type);
+    const std::string before = member.ValueText();
+    try {
+      member.SetValue(value);
+    } catch (const Error& failure) {
+      throw Error(path + ": " + OneLine(failure.what()));
+    }
+    changes.push_back(path + " = " + member.ValueText() + " (was " + before + ")");
+  }
+
+  // The bytes after the schema are not the definition type's to drop: they go back after it.
+  const std::vector<uint8_t> old = chosen.record->Data();
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = type->Write(chosen.record->IsXBox());
+  } catch (const RecordError& failure) {
+    throw Error(session.File() + ": " + Describe(chosen) + ": " + OneLine(failure.what()));
+  }
+  bytes.insert(bytes.end(), old.begin() + consumed, old.end());
+  chosen.record->SetData(bytes);
+
+  for (const auto& change : changes) std::printf("set %s\n", change.c_str());
+  SaveBoth(session.Game(), session.Names(), options.output, options.namesOutput);
+}
+
+// ---- definitions --------------------------------------------------------------------------------
+
+Json TemplateJson(const MemberCollection& items) {
+  Json out = Json::array();
+  for (int32_t i = 0; i < items.Count(); ++i) {
+    const auto item = items.Item(i);
+    if (const Member* const* found = std::get_if<const Member*>(&item)) {
+      const Member& member = **found;
+      Json json = {{"name", member.Name()}, {"type", MemberTypeLowerName(member.Type())}};
+      if (member.Comments()) json["comments"] = *member.Comments();
+      if (member.Link() != nullptr) {
+        json["link"] = {{"to", LinkDestinationName(member.Link()->To())}};
+        if (member.Link()->Restriction()) json["link"]["restriction"] = *member.Link()->Restriction();
+      }
+      out.push_back(std::move(json));
+    } else {
+      const ArrayMember& arr = *std::get<const ArrayMember*>(item);
+      Json json = {{"array", arr.Name()}, {"elementcount", arr.ElementCount()}};
+      if (arr.Comments()) json["comments"] = *arr.Comments();
+      json["members"] = TemplateJson(arr.ElementMembers());
+      out.push_back(std::move(json));
+    }
+  }
+  return out;
+}
+
+void TemplateText(const MemberCollection& items, int indent) {
+  for (int32_t i = 0; i < items.Count(); ++i) {
+    const auto item = items.Item(i);
+    std::string line(static_cast<size_t>(indent), ' ');
+    if (const Member* const* found = std::get_if<const Member*>(&item)) {
+      const Member& member = **found;
+      line += "(" + MemberTypeLowerName(member.Type()) + ")" + member.Name();
+      if (member.Link() != nullptr) {
+        line += " -> " + LinkDestinationName(member.Link()->To());
+        if (member.Link()->Restriction()) line += " /" + *member.Link()->Restriction() + "/";
+      }
+      if (member.Comments() && !member.Comments()->empty()) line += "  - " + *member.Comments();
+      std::printf("%s\n", line.c_str());
+    } else {
+      const ArrayMember& arr = *std::get<const ArrayMember*>(item);
+      line += "Array: " + arr.Name() + "[" + arr.ElementCount() + "]";
+      if (arr.Comments() && !arr.Comments()->empty()) line += "  - " + *arr.Comments();
+      std::printf("%s\n", line.c_str());
+      TemplateText(arr.ElementMembers(), indent + 5);
+    }
+  }
+}
+
+struct DefinitionsOptions {
+  std::string defs;
+  bool json = false;
+};
+
+void Definitions(const DefinitionsOptions& options) {
+  const DefinitionDB db(options.defs);
+  if (options.json) {
+    Json controls = Json::array();
+    for (const Control* control : db.Controls()) {
+      controls.push_back({{"id", Control::HexText(control->ID())},
+                          {"name", control->Name()},
+                          {"members", TemplateJson(control->Members())}});
+    }
+    Json types = Json::array();
+    for (const DefinitionType* type : db.Definitions()) {
+      Json instances = Json::array();
+      for (const auto& control : type->Controls())
+        instances.push_back({{"id", Control::HexText(control->ID())}, {"name", control->Name()}});
+      types.push_back(
+          {{"name", type->Name()}, {"hasCDefListing", type->HasCDefListing()}, {"controls", std::move(instances)}});
+    }
+    PrintJson({{"controls", std::move(controls)}, {"definitions", std::move(types)}});
+    return;
+  }
+  std::printf("%s: %zu controls, %zu definition types\n", options.defs.c_str(), db.Controls().size(),
+              db.Definitions().size());
+  for (const Control* control : db.Controls()) {
+    std::printf("Control: %s - %s\n", Control::HexText(control->ID()).c_str(), control->Name().c_str());
+    TemplateText(control->Members(), 5);
+  }
+  for (const DefinitionType* type : db.Definitions()) {
+    std::printf("DefinitionType: %s%s\n", type->Name().c_str(), type->HasCDefListing() ? " (CDef listing)" : "");
+    for (const auto& control : type->Controls())
+      std::printf("     Control: %s - %s\n", Control::HexText(control->ID()).c_str(), control->Name().c_str());
+  }
+}
+
+// ---- Verbs --------------------------------------------------------------------------------------
+
+void AddSchemaInputs(CLI::App& verb, std::string& file, std::string& names, std::string& defs) {
+  verb.add_option("DB", file, "Game definition database file (not changed)")->required();
+  verb.add_option("--names", names, "The names table the database refers to")->required();
+  verb.add_option("--defs", defs, "The XML definition listing")->required();
+}
+
+void DefineShow(CLI::App& noun) {
+  auto options = std::make_shared<ShowOptions>();
+  auto* show = noun.add_subcommand("show", "Decode one record by its definition type, with what its links name");
+  AddSchemaInputs(*show, options->file, options->names, options->defs);
+  AddRecordChoice(*show, options->record);
+  AddLinkOptions(*show, options->links);
+  show->add_flag("--json", options->json,
+                 "Print {\"index\", \"name\", \"definition\", \"flags\", \"cdefs\", \"controls\": [{\"id\", \"name\", "
+                 "\"members\"}]}");
+  show->footer(
+      "Example: myrel gamebin show game.bin --names names.bin --defs defs.xml --record WOLF --graphics "
+      "graphics.big");
+  show->callback([options] { Show(*options); });
+}
+
+void DefineDump(CLI::App& noun) {
+  auto options = std::make_shared<DumpOptions>();
+  auto* dump = noun.add_subcommand("dump", "Decode every record, reporting those that do not fit their type");
+  AddSchemaInputs(*dump, options->file, options->names, options->defs);
+  AddLinkOptions(*dump, options->links);
+  dump->add_flag("--json", options->json,
+                 "Print {\"records\": [... each as show prints it, with \"status\"], \"decoded\", \"failed\", "
+                 "\"withoutDefinition\"}");
+  dump->footer("Example: myrel gamebin dump game.bin --names names.bin --defs defs.xml");
+  dump->callback([options] { Dump(*options); });
+}
+
+void DefineSet(CLI::App& noun) {
+  auto options = std::make_shared<SetOptions>();
+  auto* set = noun.add_subcommand("set", "Set members of one record by their key paths and save the database");
+  AddSchemaInputs(*set, options->file, options->names, options->defs);
+  AddRecordChoice(*set, options->record);
+  set->add_option("PATH=VALUE", options->assignments,
+                  "A member's key path (control ID in decimal, member and array names, element positions: "
+                  "6699.Health, 6699.Layers.2.Texture, .CDefs.0.CDefName) and its new value")
+      ->required();
+  set->add_option("-o,--output", options->output, "The database to write")->required();
+  set->add_option("--names-out", options->namesOutput, "The names table to write (saving may add names)")->required();
+  set->footer(
+      "Example: myrel gamebin set game.bin --names names.bin --defs defs.xml --record WOLF 6699.Health=120 "
+      "-o game-new.bin --names-out names-new.bin");
+  set->callback([options] { Set(*options); });
+}
+
+void DefineDefinitions(CLI::App& noun) {
+  auto options = std::make_shared<DefinitionsOptions>();
+  auto* definitions = noun.add_subcommand("definitions", "List the controls and definition types of a listing");
+  definitions->add_option("DEFS", options->defs, "The XML definition listing")->required();
+  definitions->add_flag("--json", options->json,
+                        "Print {\"controls\": [{\"id\", \"name\", \"members\"}], \"definitions\": [{\"name\", "
+                        "\"hasCDefListing\", \"controls\"}]}");
+  definitions->footer("Example: myrel gamebin definitions defs.xml --json");
+  definitions->callback([options] { Definitions(*options); });
+}
+
+void DefineRecordVerbs(CLI::App& gamebin) {
+  DefineShow(gamebin);
+  DefineDump(gamebin);
+  DefineSet(gamebin);
+  DefineDefinitions(gamebin);
+}
+
+const RegisterVerbs kRecordVerbs({"gamebin", DefineRecordVerbs});
+
+}  // namespace
+
+}  // namespace Myrel::Cli

@@ -1,0 +1,546 @@
+#include <charconv>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "myrel/archives/AssetArchive.h"
+#include "myrel/common/CodePage.h"
+#include "myrel/common/Error.h"
+#include "myrel/models/Model.h"
+#include "myrel/models/VertexFormat.h"
+#include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/Noun.h"
+#include "tools/myrel/Output.h"
+
+namespace Myrel::Cli {
+
+namespace {
+
+using namespace Myrel::Archives;
+using namespace Myrel::ContentManagement;
+
+// ---- opening ----
+
+// The archive, the chosen entry and the model read from it.
+struct OpenedModel {
+  std::unique_ptr<AssetArchive> archive;
+  AssetEntry* entry = nullptr;
+  std::unique_ptr<Model> model;
+};
+
+OpenedModel OpenModel(const std::string& file, const EntryChoice& choice) {
+  OpenedModel opened;
+  opened.archive = OpenArchive(ArchiveFormat::BIG, file, OpenMode::ReadOnly);
+  opened.entry = &ChooseEntry(ArchiveFormat::BIG, *opened.archive, choice);
+  opened.model = std::make_unique<Model>(*opened.entry);
+  return opened;
+}
+
+std::string DescribeEntry(const AssetEntry& entry) {
+  return "entry '" + entry.DevSymbolName() + "' (ID " + std::to_string(entry.ID()) + ")";
+}
+
+ModelLOD& ChooseLOD(const Model& model, uint32_t lod) {
+  ModelLOD* chosen = model.LODs(static_cast<int32_t>(lod));
+  if (chosen == nullptr || lod > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) {
+    throw Error("no LOD " + std::to_string(lod) + " (the model has " + std::to_string(model.LODCount()) + ")");
+  }
+  return *chosen;
+}
+
+std::string Text(const std::string& stored) { return CodePage::ToUtf8(stored); }
+
+std::string FormatName(const SUBM& s) {
+  const VertexFormat* format = VertexFormat::Find(s.vertexStride, s.vertexFormat);
+  return format ? std::string(format->name) : "unknown";
+}
+
+// The name of a helper or bone by its CRC, or "" when no listed name has it.
+std::string NameOf(const std::vector<std::string>& names, int32_t index) {
+  return index < 0 ? std::string() : Text(names[static_cast<size_t>(index)]);
+}
+
+// ---- JSON documents ----
+
+Json Floats(const float* values, size_t count) {
+  Json array = Json::array();
+  for (size_t i = 0; i < count; ++i) array.push_back(values[i]);
+  return array;
+}
+
+Json MaterialJson(const MTRL& m) {
+  return Json{{"id", m.ID},
+              {"name", Text(m.name)},
+              {"baseTexture", m.BASE_Texture_ID},
+              {"bumpMapTexture", m.BUMPMAP_Texture_ID},
+              {"reflectTexture", m.REFLECT_Texture_ID},
+              {"unknown1", m.Unknown1},
+              {"maxTextureLayers", m.Max_Texture_Layers},
+              {"glowStrength", m.Glow_Strength},
+              {"clothEnable", m.Cloth_Enable},
+              {"alphaEnabled", m.Alpha_Enabled},
+              {"unknown3", m.Unknown3},
+              {"unknown4", m.Unknown4},
+              {"padding", m.Padding}};
+}
+
+Json GroupJson(const SUBM_SUB_CHUNK_1& g, const char* kind) {
+  return Json{{"kind", kind},
+              {"primitiveType", g.IsStrip() ? "strip" : "list"},
+              {"startIndex", g.startIndex},
+              {"primitiveCount", g.primitiveCount}};
+}
+
+Json SubMeshJson(const SUBM& s) {
+  Json groups = Json::array();
+  for (const auto& g : s.plainGroups) groups.push_back(GroupJson(g, "plain"));
+  for (const auto& g : s.skinnedGroups) {
+    Json group = GroupJson(g, "skinned");
+    group["maxInfluences"] = g.maxInfluences;
+    group["palette"] = g.palette;
+    groups.push_back(group);
+  }
+  Json cloth = Json::array();
+  for (const CLTH& c : s.cloth) {
+    cloth.push_back(
+        Json{{"payloadSize", c.payloadSize}, {"triangles", c.triangles.size()}, {"texCoords", c.texCoords.size()}});
+  }
+  const VertexFormat* format = VertexFormat::Find(s.vertexStride, s.vertexFormat);
+  return Json{{"materialId", s.MaterialID},
+              {"vertexFormat", format ? Json(std::string(format->name)) : Json(nullptr)},
+              {"vertexStride", s.vertexStride},
+              {"vertexFormatCode", s.vertexFormat},
+              {"vertexCount", s.vertexCount},
+              {"faceCount", s.faceCount},
+              {"indexCount", s.indexCount},
+              {"destroyableMeshLevel", s.DestroyableMeshLevel},
+              {"groups", groups},
+              {"clothCount", s.cloth.size()},
+              {"cloth", cloth}};
+}
+
+Json LODJson(const CompiledModel& m, uint32_t length) {
+  Json bones = Json::array();
+  for (uint32_t b = 0; b < m.BoneCount(); ++b) {
+    const auto& bone = m.boneSubChunk1[b];
+    bones.push_back(Json{{"name", b < m.boneNames.size() ? Text(m.boneNames[b]) : std::string()},
+                         {"parent", bone.parentIndex},
+                         {"childCount", bone.childCount}});
+  }
+  Json points = Json::array();
+  for (const HPNT& p : m.helperPoints) {
+    points.push_back(Json{{"name", NameOf(m.helperPointNames, m.FindHPNTString(p.nameCrc))},
+                          {"nameCrc", p.nameCrc},
+                          {"parentBone", p.parentBone},
+                          {"position", Floats(p.position, 3)}});
+  }
+  Json dummies = Json::array();
+  for (const HDMY& d : m.helperDummies) {
+    dummies.push_back(Json{{"name", NameOf(m.helperDummyNames, m.FindHDMYString(d.nameCrc))},
+                           {"nameCrc", d.nameCrc},
+                           {"parentBone", d.parentBone},
+                           {"matrix", Floats(d.matrix, 12)}});
+  }
+  Json materials = Json::array();
+  for (const MTRL& material : m.Materials()) materials.push_back(MaterialJson(material));
+  Json subMeshes = Json::array();
+  for (uint32_t i = 0; i < m.SubMeshCount(); ++i) subMeshes.push_back(SubMeshJson(m.SubMesh(i)));
+  return Json{{"name", Text(m.modelName)},
+              {"length", length},
+              {"isSkinned", m.isSkinned != 0},
+              {"boundsMin", Floats(m.boundsMin, 3)},
+              {"boundsMax", Floats(m.boundsMax, 3)},
+              {"bones", bones},
+              {"helperPoints", points},
+              {"helperDummies", dummies},
+              {"materials", materials},
+              {"subMeshes", subMeshes}};
+}
+
+Json ModelJson(const Model& model, uint32_t dataLength) {
+  const ModelSubHeader& subHeader = model.SubHeader();
+  const auto ranges = subHeader.LODRanges(dataLength, "model");
+  Json lods = Json::array();
+  for (uint32_t i = 0; i < model.LODCount(); ++i) {
+    lods.push_back(LODJson(model.LODs(static_cast<int32_t>(i))->GetCompiledModel(), ranges[i][1]));
+  }
+  return Json{{"lodSizes", subHeader.lodSizes}, {"lods", lods}, {"textureIds", subHeader.textureIds}};
+}
+
+// ---- text for people ----
+
+std::string Vector(const float* v, size_t count) {
+  std::string text = "(";
+  for (size_t i = 0; i < count; ++i) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%s%g", i == 0 ? "" : ", ", static_cast<double>(v[i]));
+    text += number;
+  }
+  return text + ")";
+}
+
+// "1 face", "2 faces".
+std::string Count(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string List(const std::vector<uint32_t>& values) {
+  std::string text;
+  for (uint32_t v : values) text += (text.empty() ? "" : ", ") + std::to_string(v);
+  return text.empty() ? "none" : text;
+}
+
+void PrintMaterial(const MTRL& m, uint32_t index) {
+  std::printf(
+      "    %u: ID %u \"%s\": base %u, bump map %u, reflect %u, layers %u, glow %u, cloth %u, alpha %u,\n"
+      "       unknown1 %u, unknown3 %u, unknown4 %u, padding %u\n",
+      index, m.ID, Text(m.name).c_str(), m.BASE_Texture_ID, m.BUMPMAP_Texture_ID, m.REFLECT_Texture_ID,
+      m.Max_Texture_Layers, m.Glow_Strength, m.Cloth_Enable, m.Alpha_Enabled, m.Unknown1, m.Unknown3, m.Unknown4,
+      m.Padding);
+}
+
+void PrintGroup(const SUBM_SUB_CHUNK_1& g, const char* kind) {
+  std::printf("       %s %s: start %u, %u %s", kind, g.IsStrip() ? "strip" : "list", g.startIndex, g.primitiveCount,
+              g.primitiveCount == 1 ? "primitive" : "primitives");
+}
+
+void PrintSubMesh(const SUBM& s, uint32_t index) {
+  std::printf("    %u: material %u, %s (stride %u, code %u), %s, %s, %s, %s, %zu cloth\n", index, s.MaterialID,
+              FormatName(s).c_str(), s.vertexStride, s.vertexFormat, Count(s.vertexCount, "vertex", "vertices").c_str(),
+              Count(s.faceCount, "face", "faces").c_str(), Count(s.indexCount, "index", "indices").c_str(),
+              Count(s.Copies(), "copy", "copies").c_str(), s.cloth.size());
+  for (const auto& g : s.plainGroups) {
+    PrintGroup(g, "plain");
+    std::printf("\n");
+  }
+  for (const auto& g : s.skinnedGroups) {
+    PrintGroup(g, "skinned");
+    std::printf(", max influences %u, palette", g.maxInfluences);
+    for (uint8_t bone : g.palette) std::printf(" %u", bone);
+    std::printf("\n");
+  }
+  for (const CLTH& c : s.cloth) {
+    std::printf("       cloth: payload %u bytes, %zu triangles, %zu texture coordinates\n", c.payloadSize,
+                c.triangles.size(), c.texCoords.size());
+  }
+}
+
+void PrintLOD(const CompiledModel& m, uint32_t index, uint32_t length) {
+  std::printf("\nLOD %u \"%s\": %s, %s, bounds %s to %s\n", index, Text(m.modelName).c_str(), HumanSize(length).c_str(),
+              m.isSkinned ? "skinned" : "not skinned", Vector(m.boundsMin, 3).c_str(), Vector(m.boundsMax, 3).c_str());
+  std::printf("  bones: %u\n", m.BoneCount());
+  for (uint32_t b = 0; b < m.BoneCount(); ++b) {
+    const auto& bone = m.boneSubChunk1[b];
+    std::printf("    %u: %s, parent %d, %s\n", b, b < m.boneNames.size() ? Text(m.boneNames[b]).c_str() : "",
+                bone.parentIndex, Count(bone.childCount, "child", "children").c_str());
+  }
+  std::printf("  helper points: %u\n", m.HelperPointCount());
+  for (const HPNT& p : m.helperPoints) {
+    std::printf("    %s (CRC 0x%08x): bone %d, position %s\n",
+                NameOf(m.helperPointNames, m.FindHPNTString(p.nameCrc)).c_str(), p.nameCrc, p.parentBone,
+                Vector(p.position, 3).c_str());
+  }
+  std::printf("  helper dummies: %u\n", m.HelperDummyCount());
+  for (const HDMY& d : m.helperDummies) {
+    std::printf("    %s (CRC 0x%08x): bone %d, translation %s\n",
+                NameOf(m.helperDummyNames, m.FindHDMYString(d.nameCrc)).c_str(), d.nameCrc, d.parentBone,
+                Vector(d.matrix + 9, 3).c_str());
+  }
+  std::printf("  materials: %u\n", m.MaterialCount());
+  for (uint32_t i = 0; i < m.MaterialCount(); ++i) PrintMaterial(m.Materials()[i], i);
+  std::printf("  sub-meshes: %u\n", m.SubMeshCount());
+  for (uint32_t i = 0; i < m.SubMeshCount(); ++i) PrintSubMesh(m.SubMesh(i), i);
+}
+
+// ---- verbs ----
+
+struct InfoOptions {
+  std::string file;
+  EntryChoice entry;
+  bool json = false;
+};
+
+void Info(const InfoOptions& o) {
+  OpenedModel opened = OpenModel(o.file, o.entry);
+  const Model& model = *opened.model;
+  const uint32_t length = opened.entry->Length();
+  if (o.json) {
+    PrintJson(ModelJson(model, length));
+    return;
+  }
+  const ModelSubHeader& subHeader = model.SubHeader();
+  std::printf("%s: %s: %s, %s\n", o.file.c_str(), DescribeEntry(*opened.entry).c_str(),
+              Count(model.LODCount(), "LOD", "LODs").c_str(), HumanSize(length).c_str());
+  std::printf("LOD sizes: %s (the last LOD takes the rest)\n", List(subHeader.lodSizes).c_str());
+  std::printf("texture IDs: %s\n", List(subHeader.textureIds).c_str());
+  const auto ranges = subHeader.LODRanges(length, "model");
+  for (uint32_t i = 0; i < model.LODCount(); ++i) {
+    PrintLOD(model.LODs(static_cast<int32_t>(i))->GetCompiledModel(), i, ranges[i][1]);
+  }
+}
+
+struct MeshOptions {
+  std::string file;
+  EntryChoice entry;
+  uint32_t lod = 0;
+  uint32_t subMesh = 0;
+  bool json = false;
+};
+
+// The decoded geometry of one sub-mesh: vertices, triangles and, for formats with bone data, each
+// vertex's bones as the triangles remap them.
+struct Geometry {
+  std::vector<Vertex> vertices;
+  std::vector<VertexBones> bones;
+  std::vector<uint16_t> faces;
+};
+
+Geometry Decode(const SUBM& s) {
+  Geometry g;
+  g.vertices = s.GetVertices();
+  const VertexFormat* format = VertexFormat::Find(s.vertexStride, s.vertexFormat);
+  if (format != nullptr && format->hasBones) g.bones = s.GetVertexBones();
+  g.faces = s.GetFaces(g.bones.empty() ? nullptr : &g.bones);
+  return g;
+}
+
+Json MeshJson(const SUBM& s, const Geometry& g, const MeshOptions& o) {
+  Json vertices = Json::array();
+  for (size_t i = 0; i < g.vertices.size(); ++i) {
+    const Vertex& v = g.vertices[i];
+    Json vertex{{"position", Floats(v.position, 3)}, {"normal", Floats(v.normal, 3)}, {"uv", Floats(v.texCoord, 2)}};
+    if (!g.bones.empty()) {
+      const VertexBones& b = g.bones[i];
+      vertex["boneRefs"] = std::vector<uint32_t>(b.boneRefs, b.boneRefs + 4);
+      vertex["weights"] = std::vector<uint32_t>(b.weights, b.weights + 4);
+      vertex["remapped"] = b.remapped != 0;
+    }
+    vertices.push_back(vertex);
+  }
+  Json triangles = Json::array();
+  for (size_t i = 0; i + 2 < g.faces.size(); i += 3) triangles.push_back({g.faces[i], g.faces[i + 1], g.faces[i + 2]});
+  return Json{
+      {"lod", o.lod},         {"subMesh", o.subMesh},  {"materialId", s.MaterialID}, {"vertexFormat", FormatName(s)},
+      {"vertices", vertices}, {"triangles", triangles}};
+}
+
+void PrintMesh(const SUBM& s, const Geometry& g, const MeshOptions& o) {
+  std::printf("LOD %u sub-mesh %u: material %u, %s, %s, %s\n", o.lod, o.subMesh, s.MaterialID, FormatName(s).c_str(),
+              Count(g.vertices.size(), "vertex", "vertices").c_str(),
+              Count(g.faces.size() / 3, "triangle", "triangles").c_str());
+  std::printf("vertices (position, normal, uv%s):\n", g.bones.empty() ? "" : ", bones:weights");
+  for (size_t i = 0; i < g.vertices.size(); ++i) {
+    const Vertex& v = g.vertices[i];
+    std::printf("  %zu: %s %s %s", i, Vector(v.position, 3).c_str(), Vector(v.normal, 3).c_str(),
+                Vector(v.texCoord, 2).c_str());
+    if (!g.bones.empty()) {
+      const VertexBones& b = g.bones[i];
+      for (int k = 0; k < 4; ++k) std::printf(" %u:%u", b.boneRefs[k], b.weights[k]);
+    }
+    std::printf("\n");
+  }
+  std::printf("triangles:\n");
+  for (size_t i = 0; i + 2 < g.faces.size(); i += 3) {
+    std::printf("  %zu: %u %u %u\n", i / 3, g.faces[i], g.faces[i + 1], g.faces[i + 2]);
+  }
+}
+
+void Mesh(const MeshOptions& o) {
+  OpenedModel opened = OpenModel(o.file, o.entry);
+  ModelLOD& lod = ChooseLOD(*opened.model, o.lod);
+  const auto view = lod.SubMeshes(o.subMesh);
+  if (!view) {
+    throw Error("LOD " + std::to_string(o.lod) + " has no sub-mesh " + std::to_string(o.subMesh) + " (it has " +
+                std::to_string(lod.SubMeshCount()) + ")");
+  }
+  const SUBM& s = view->Record();
+  Geometry g;
+  try {
+    g = Decode(s);
+  } catch (const Error& e) {
+    throw Error(o.file + ": " + DescribeEntry(*opened.entry) + ", LOD " + std::to_string(o.lod) + " sub-mesh " +
+                std::to_string(o.subMesh) + ": " + e.what());
+  }
+  if (o.json) {
+    PrintJson(MeshJson(s, g, o));
+  } else {
+    PrintMesh(s, g, o);
+  }
+}
+
+// Parses a whole unsigned number, decimal or 0x-prefixed hexadecimal, up to `most`.
+uint32_t ParseUnsigned(const std::string& field, const std::string& text, uint32_t most) {
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* begin = text.data() + (hex ? 2 : 0);
+  const char* end = text.data() + text.size();
+  uint64_t value = 0;
+  const auto [stop, error] = std::from_chars(begin, end, value, hex ? 16 : 10);
+  if (text.empty() || error != std::errc() || stop != end || value > most) {
+    throw UsageError(field + ": '" + text + "' is not a number from 0 to " + std::to_string(most));
+  }
+  return static_cast<uint32_t>(value);
+}
+
+// The fields set-material can write, by the names info --json gives them.
+using Setter = void (*)(Material&, const std::string& field, const std::string& value);
+
+const std::map<std::string, Setter>& Setters() {
+  constexpr uint32_t u32 = std::numeric_limits<uint32_t>::max();
+  static const std::map<std::string, Setter> setters = {
+      {"id", [](Material& m, const std::string& f, const std::string& v) { m.SetID(ParseUnsigned(f, v, u32)); }},
+      {"name", [](Material& m, const std::string&, const std::string& v) { m.SetName(v); }},
+      {"baseTexture",
+       [](Material& m, const std::string& f, const std::string& v) { m.SetBASE_Texture_ID(ParseUnsigned(f, v, u32)); }},
+      {"bumpMapTexture", [](Material& m, const std::string& f,
+                            const std::string& v) { m.SetBUMPMAP_Texture_ID(ParseUnsigned(f, v, u32)); }},
+      {"reflectTexture", [](Material& m, const std::string& f,
+                            const std::string& v) { m.SetREFLECT_Texture_ID(ParseUnsigned(f, v, u32)); }},
+      {"unknown1",
+       [](Material& m, const std::string& f, const std::string& v) { m.SetUnknown1(ParseUnsigned(f, v, u32)); }},
+      {"maxTextureLayers", [](Material& m, const std::string& f,
+                              const std::string& v) { m.SetMax_Texture_Layers(ParseUnsigned(f, v, u32)); }},
+      {"glowStrength",
+       [](Material& m, const std::string& f, const std::string& v) { m.SetGlow_Strength(ParseUnsigned(f, v, u32)); }},
+      {"clothEnable", [](Material& m, const std::string& f,
+                         const std::string& v) { m.SetCloth_Enable(static_cast<uint8_t>(ParseUnsigned(f, v, 255))); }},
+      {"alphaEnabled",
+       [](Material& m, const std::string& f, const std::string& v) {
+         m.SetAlpha_Enabled(static_cast<uint8_t>(ParseUnsigned(f, v, 255)));
+       }},
+      {"unknown3", [](Material& m, const std::string& f,
+                      const std::string& v) { m.SetUnknown3(static_cast<uint8_t>(ParseUnsigned(f, v, 255))); }},
+      {"unknown4", [](Material& m, const std::string& f,
+                      const std::string& v) { m.SetUnknown4(static_cast<uint16_t>(ParseUnsigned(f, v, 65535))); }},
+  };
+  return setters;
+}
+
+std::string FieldNames() {
+  std::string names;
+  for (const auto& [name, setter] : Setters()) names += (names.empty() ? "" : ", ") + name;
+  return names;
+}
+
+struct Assignment {
+  Setter setter;
+  std::string field, value;
+};
+
+std::vector<Assignment> ParseAssignments(const std::vector<std::string>& texts) {
+  std::vector<Assignment> assignments;
+  for (const std::string& text : texts) {
+    const size_t equals = text.find('=');
+    if (equals == std::string::npos) throw UsageError("'" + text + "' is not FIELD=VALUE");
+    const std::string field = text.substr(0, equals);
+    if (field == "padding") throw UsageError("padding is read-only");
+    const auto it = Setters().find(field);
+    if (it == Setters().end()) throw UsageError("no material field '" + field + "' (fields: " + FieldNames() + ")");
+    assignments.push_back({it->second, field, text.substr(equals + 1)});
+  }
+  return assignments;
+}
+
+struct SetMaterialOptions {
+  std::string file;
+  EntryChoice entry;
+  uint32_t lod = 0;
+  uint32_t material = 0;
+  std::vector<std::string> assignments;
+  std::string output;
+};
+
+void SetMaterial(const SetMaterialOptions& o) {
+  const std::vector<Assignment> assignments = ParseAssignments(o.assignments);
+  OpenedModel opened = OpenModel(o.file, o.entry);
+  ModelLOD& lod = ChooseLOD(*opened.model, o.lod);
+  auto material = lod.Materials(o.material);
+  if (!material) {
+    throw Error("LOD " + std::to_string(o.lod) + " has no material " + std::to_string(o.material) + " (it has " +
+                std::to_string(lod.MaterialCount()) + ")");
+  }
+  for (const Assignment& a : assignments) a.setter(*material, a.field, a.value);
+  opened.model->CompileToEntry(*opened.entry);
+  opened.archive->Recompile(o.output);
+  std::printf("set %zu field%s of LOD %u material %u (ID %u \"%s\") of %s; texture IDs now %s; wrote %s\n",
+              assignments.size(), assignments.size() == 1 ? "" : "s", o.lod, o.material, material->ID(),
+              material->Name().c_str(), DescribeEntry(*opened.entry).c_str(),
+              List(opened.model->SubHeader().textureIds).c_str(), o.output.c_str());
+}
+
+struct RecompileOptions {
+  std::string file;
+  EntryChoice entry;
+  std::string output;
+};
+
+void Recompile(const RecompileOptions& o) {
+  OpenedModel opened = OpenModel(o.file, o.entry);
+  const uint32_t before = opened.entry->Length();
+  opened.model->CompileToEntry(*opened.entry);
+  opened.archive->Recompile(o.output);
+  std::printf("recompiled %s: %s, %u bytes (was %u); wrote %s\n", DescribeEntry(*opened.entry).c_str(),
+              Count(opened.model->LODCount(), "LOD", "LODs").c_str(), opened.entry->Length(), before, o.output.c_str());
+}
+
+// ---- the noun ----
+
+void AddArchiveAndEntry(CLI::App& verb, std::string& file, EntryChoice& entry) {
+  verb.add_option("FILE", file, "The BIG archive holding the model (not changed)")->required();
+  DefineEntryChoice(verb, entry, ArchiveFormat::BIG);
+}
+
+void DefineModel(CLI::App& noun) {
+  noun.require_subcommand(1);
+  noun.footer("Example: myrel model info graphics.big --bank GBANK_MAIN_PC --symbol MESH_HERO");
+
+  auto io = std::make_shared<InfoOptions>();
+  auto* info = noun.add_subcommand("info",
+                                   "Show a model's sub-header and, per LOD, its bones, helpers, materials and "
+                                   "sub-meshes");
+  AddArchiveAndEntry(*info, io->file, io->entry);
+  info->add_flag("--json", io->json, "Print one JSON document");
+  info->footer("Example: myrel model info graphics.big --bank GBANK_MAIN_PC --id 1042 --json");
+  info->callback([io] { Info(*io); });
+
+  auto mo = std::make_shared<MeshOptions>();
+  auto* mesh = noun.add_subcommand("mesh", "Print the decoded vertices and triangles of one sub-mesh");
+  AddArchiveAndEntry(*mesh, mo->file, mo->entry);
+  mesh->add_option("--lod", mo->lod, "The LOD, by index (default 0)");
+  mesh->add_option("--submesh", mo->subMesh, "The sub-mesh, by index within the LOD (default 0)");
+  mesh->add_flag("--json", mo->json, "Print one JSON document");
+  mesh->footer("Example: myrel model mesh graphics.big --bank 0 --symbol MESH_HERO --lod 0 --submesh 2 --json");
+  mesh->callback([mo] { Mesh(*mo); });
+
+  auto so = std::make_shared<SetMaterialOptions>();
+  auto* set = noun.add_subcommand("set-material",
+                                  "Change fields of one material, compile the model back and write "
+                                  "the archive to OUT");
+  AddArchiveAndEntry(*set, so->file, so->entry);
+  set->add_option("--lod", so->lod, "The LOD, by index")->required();
+  set->add_option("--material", so->material, "The material, by index within the LOD")->required();
+  set->add_option("FIELD=VALUE", so->assignments, "Fields to set: " + FieldNames())->required();
+  set->add_option("-o,--output", so->output, "The archive to write (never FILE itself)")->required();
+  set->footer(
+      "Example: myrel model set-material graphics.big --bank 0 --symbol MESH_HERO --lod 0 --material 1 "
+      "baseTexture=1205 -o graphics-new.big");
+  set->callback([so] { SetMaterial(*so); });
+
+  auto ro = std::make_shared<RecompileOptions>();
+  auto* recompile = noun.add_subcommand("recompile",
+                                        "Read every LOD of a model, compile it back unchanged and write "
+                                        "the archive to OUT");
+  AddArchiveAndEntry(*recompile, ro->file, ro->entry);
+  recompile->add_option("-o,--output", ro->output, "The archive to write (never FILE itself)")->required();
+  recompile->footer("Example: myrel model recompile graphics.big --bank 0 --symbol MESH_HERO -o graphics-new.big");
+  recompile->callback([ro] { Recompile(*ro); });
+}
+
+const RegisterNoun kModel({"model", "Inspect, decode and edit compiled models (LODs, materials, sub-meshes)", 50,
+                           DefineModel});
+
+}  // namespace
+
+}  // namespace Myrel::Cli

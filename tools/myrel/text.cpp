@@ -1,0 +1,587 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "myrel/archives/BIGArchive.h"
+#include "myrel/common/Error.h"
+#include "myrel/common/Files.h"
+#include "myrel/text/BIGText.h"
+#include "myrel/text/BIGTextGroup.h"
+#include "myrel/text/EntryData.h"
+#include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/Noun.h"
+#include "tools/myrel/Output.h"
+
+namespace Myrel::Cli {
+
+namespace {
+
+using namespace Myrel::Archives;
+using Myrel::ContentManagement::BIGText;
+using Myrel::ContentManagement::BIGTextGroup;
+
+// The bank of a text archive that a command works on.
+struct TextBank {
+  std::unique_ptr<AssetArchive> archive;
+  AssetBank* bank = nullptr;
+  std::string name;   // the bank's name, or its index when it has none
+  std::string label;  // "bank NAME of FILE", for messages
+};
+
+TextBank OpenTextBank(const std::string& file, const std::string& choice) {
+  TextBank text;
+  text.archive = OpenArchive(ArchiveFormat::BIG, file, OpenMode::ReadOnly);
+  const int32_t index = ResolveBankChoice(ArchiveFormat::BIG, *text.archive, choice);
+  auto& bank = static_cast<BIGBank&>((*text.archive)[index]);
+  text.bank = &bank;
+  text.name = bank.Name().empty() ? std::to_string(index) : bank.Name();
+  text.label = text.name + " of " + file;
+  return text;
+}
+
+// The layout of an entry is not recorded anywhere but in its bytes, so it is told from them: an
+// entry that reads as a text using all of its data is a text, else one that reads as a group
+// using all of its data is a group (an empty text of 18 bytes is no group, whose length would be
+// 4 + 4 x its first word; a group is no text, whose fields would have to end exactly at its
+// end). Entries with bytes after their fields are taken as a text, then as a group; what reads
+// as neither is unreadable.
+struct TextEntry {
+  AssetEntry* entry = nullptr;
+  int32_t index = 0;
+  std::optional<BIGText> text;
+  std::optional<BIGTextGroup> group;
+  std::string error;    // why the entry reads as neither, naming the entry
+  std::string problem;  // the same, without the entry's name
+
+  const char* Kind() const { return text ? "text" : group ? "group" : "unreadable"; }
+};
+
+TextEntry ReadTextEntry(AssetEntry& entry, int32_t index) {
+  const size_t length = ContentManagement::EntryData(entry).size();  // damage to the archive itself is fatal
+  TextEntry read;
+  read.entry = &entry;
+  read.index = index;
+  std::optional<BIGText> text;
+  try {
+    text.emplace(entry);
+    if (text->ToBytes().size() == length) {
+      read.text = std::move(text);
+      return read;
+    }
+  } catch (const FormatError& e) {
+    read.error = e.what();
+    read.problem = "offset " + std::to_string(e.Offset()) + ": " + e.Detail();
+  }
+  std::optional<BIGTextGroup> group;
+  try {
+    group.emplace(entry);
+  } catch (const FormatError&) {
+  }
+  if (group && 4 + 4 * group->Entries().size() == length) {
+    read.group = std::move(group);
+  } else if (text) {
+    read.text = std::move(text);
+  } else if (group) {
+    read.group = std::move(group);
+  }
+  return read;
+}
+
+std::vector<TextEntry> ReadBank(AssetBank& bank) {
+  std::vector<TextEntry> entries;
+  for (int32_t i = 0; i < bank.EntryCount(); ++i) entries.push_back(ReadTextEntry(bank.Entries(i), i));
+  return entries;
+}
+
+std::string Describe(const AssetEntry& entry) {
+  return "entry '" + entry.DevSymbolName() + "' (ID " + std::to_string(entry.ID()) + ")";
+}
+
+// Text as the JSON documents carry it: content with lone surrogates (which the UTF-16 content may
+// hold and JSON cannot) has them replaced, exactly as the writer of the documents does.
+std::string JsonSafe(const std::string& text) {
+  return Json::parse(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
+}
+
+std::string DumpDocument(const Json& document) {
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string FirstLine(const std::string& content) { return content.substr(0, content.find_first_of("\r\n")); }
+
+// For people: each stored line feed (read as CR LF) on a line of its own.
+std::string ForTerminal(const std::string& content) {
+  std::string out;
+  for (size_t i = 0; i < content.size(); ++i) {
+    if (content[i] == '\r' && i + 1 < content.size() && content[i + 1] == '\n') continue;
+    out += content[i];
+  }
+  return out;
+}
+
+std::string JoinIds(const std::vector<uint32_t>& ids) {
+  std::string out;
+  for (const uint32_t id : ids) out += (out.empty() ? "" : ", ") + std::to_string(id);
+  return out;
+}
+
+std::string Join(const std::vector<std::string>& items) {
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "" : ", ") + item;
+  return out;
+}
+
+Json EntryKeys(const TextEntry& read) {
+  return Json{{"index", read.index},
+              {"id", read.entry->ID()},
+              {"type", read.entry->Type()},
+              {"symbol", read.entry->DevSymbolName()},
+              {"kind", read.Kind()}};
+}
+
+// ---- list ----------------------------------------------------------------------------------
+
+size_t DisplayWidth(const std::string& text) {
+  size_t width = 0;
+  for (const char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return width;
+}
+
+void PrintTable(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<size_t> widths;
+  for (const auto& row : rows) {
+    widths.resize(std::max(widths.size(), row.size()));
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (size_t c = 0; c < row.size(); ++c) {
+      const bool last = c + 1 == row.size();
+      const std::string pad(widths[c] - DisplayWidth(row[c]), ' ');
+      // Numbers are right-aligned, text left-aligned.
+      line += c < 2 ? pad + row[c] : row[c] + (last ? "" : pad);
+      if (!last) line += "  ";
+    }
+    std::printf("%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
+  }
+}
+
+std::string Summary(const std::vector<TextEntry>& entries) {
+  size_t texts = 0, groups = 0, unreadable = 0;
+  for (const auto& read : entries) (read.text ? texts : read.group ? groups : unreadable) += 1;
+  std::string summary = std::to_string(texts) + (texts == 1 ? " text, " : " texts, ") + std::to_string(groups) +
+                        (groups == 1 ? " group" : " groups");
+  if (unreadable != 0) summary += ", " + std::to_string(unreadable) + " unreadable";
+  return summary;
+}
+
+Json ListItem(const TextEntry& read) {
+  Json item = EntryKeys(read);
+  if (read.text) {
+    item["identifier"] = read.text->Identifier();
+    item["speaker"] = read.text->Speaker().value_or("");
+    item["soundFile"] = read.text->SoundFile().value_or("");
+    item["firstLine"] = FirstLine(read.text->Content());
+  } else if (read.group) {
+    item["entries"] = read.group->Entries();
+  } else {
+    item["error"] = read.problem;
+  }
+  return item;
+}
+
+struct ListOptions {
+  std::string file;
+  std::string bank = "0";
+  bool json = false;
+};
+
+void List(const ListOptions& o) {
+  TextBank text = OpenTextBank(o.file, o.bank);
+  const std::vector<TextEntry> entries = ReadBank(*text.bank);
+  if (o.json) {
+    Json items = Json::array();
+    for (const auto& read : entries) items.push_back(ListItem(read));
+    PrintJson(Json{{"bank", text.name}, {"entries", items}});
+    return;
+  }
+  std::printf("%s bank %s: %s\n", o.file.c_str(), text.name.c_str(), Summary(entries).c_str());
+  if (entries.empty()) return;
+  std::vector<std::vector<std::string>> rows = {
+      {"id", "type", "symbol", "identifier", "speaker", "sound file", "content"}};
+  for (const auto& read : entries) {
+    std::vector<std::string> row = {std::to_string(read.entry->ID()), std::to_string(read.entry->Type()),
+                                    read.entry->DevSymbolName()};
+    if (read.text) {
+      row.insert(row.end(), {read.text->Identifier(), read.text->Speaker().value_or(""),
+                             read.text->SoundFile().value_or(""), FirstLine(read.text->Content())});
+    } else if (read.group) {
+      const auto ids = read.group->Entries();
+      row.insert(row.end(), {"", "", "", "[group: " + (ids.empty() ? "no entries" : JoinIds(ids)) + "]"});
+    } else {
+      row.insert(row.end(), {"", "", "", "[unreadable: " + read.problem + "]"});
+    }
+    rows.push_back(std::move(row));
+  }
+  PrintTable(rows);
+}
+
+// ---- show ----------------------------------------------------------------------------------
+
+struct EntryChoice {
+  std::string file;
+  std::string bank = "0";
+  std::optional<uint32_t> id;
+  std::string symbol;
+};
+
+TextEntry ReadChosen(TextBank& text, const EntryChoice& o) {
+  AssetEntry& entry = SelectEntry(*text.bank, text.label, o.id, o.symbol);
+  for (int32_t i = 0; i < text.bank->EntryCount(); ++i) {
+    if (&text.bank->Entries(i) == &entry) return ReadTextEntry(entry, i);
+  }
+  throw Error("the chosen entry is not in " + text.label);  // cannot happen: SelectEntry searched the bank
+}
+
+void RequireReadable(const TextEntry& read) {
+  if (!read.text && !read.group) {
+    throw Error(read.error + " (the entry reads as neither a text nor a text group)");
+  }
+}
+
+struct ShowOptions : EntryChoice {
+  bool json = false;
+};
+
+void Show(const ShowOptions& o) {
+  TextBank text = OpenTextBank(o.file, o.bank);
+  const TextEntry read = ReadChosen(text, o);
+  RequireReadable(read);
+  if (o.json) {
+    Json doc = EntryKeys(read);
+    if (read.text) {
+      doc["identifier"] = read.text->Identifier();
+      doc["speaker"] = read.text->Speaker().value_or("");
+      doc["soundFile"] = read.text->SoundFile().value_or("");
+      doc["modifiers"] = read.text->Modifiers();
+      doc["content"] = read.text->Content();
+    } else {
+      doc["entries"] = read.group->Entries();
+    }
+    PrintJson(doc);
+    return;
+  }
+  const AssetEntry& entry = *read.entry;
+  std::printf("%s, index %d, type %u: %s\n", Describe(entry).c_str(), read.index, entry.Type(), read.Kind());
+  if (read.group) {
+    std::printf("entries:    %s\n", JoinIds(read.group->Entries()).c_str());
+    return;
+  }
+  std::printf("identifier: %s\n", read.text->Identifier().c_str());
+  std::printf("speaker:    %s\n", read.text->Speaker().value_or("").c_str());
+  std::printf("sound file: %s\n", read.text->SoundFile().value_or("").c_str());
+  std::printf("modifiers:  %s\n", Join(read.text->Modifiers()).c_str());
+  std::printf("content:\n%s\n", ForTerminal(read.text->Content()).c_str());
+}
+
+// ---- set -----------------------------------------------------------------------------------
+
+struct SetOptions : EntryChoice {
+  std::optional<std::string> content, contentFile, speaker, soundFile, identifier, modifiers;
+  std::string output;
+};
+
+std::vector<std::string> SplitModifiers(const std::string& list) {
+  std::vector<std::string> modifiers;
+  if (list.empty()) return modifiers;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = list.find(',', start);
+    modifiers.push_back(list.substr(start, comma - start));
+    if (comma == std::string::npos) return modifiers;
+    start = comma + 1;
+  }
+}
+
+std::string ReadTextFile(const std::string& path) {
+  const auto bytes = ReadWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void Set(const SetOptions& o) {
+  if (o.content && o.contentFile) throw UsageError("give the content with one of --content and --content-file");
+  if (!o.content && !o.contentFile && !o.speaker && !o.soundFile && !o.identifier && !o.modifiers) {
+    throw UsageError(
+        "nothing to set: give at least one of --content, --content-file, --speaker, --sound-file, --identifier, "
+        "--modifiers");
+  }
+  TextBank text = OpenTextBank(o.file, o.bank);
+  TextEntry read = ReadChosen(text, o);
+  RequireReadable(read);
+  if (!read.text) throw Error(Describe(*read.entry) + " is a text group, not a text; change groups with 'import'");
+  BIGText& edited = *read.text;
+  if (o.content) edited.SetContent(*o.content);
+  if (o.contentFile) edited.SetContent(ReadTextFile(*o.contentFile));
+  if (o.speaker) edited.SetSpeaker(*o.speaker);
+  if (o.soundFile) edited.SetSoundFile(*o.soundFile);
+  if (o.identifier) edited.SetIdentifier(*o.identifier);
+  if (o.modifiers) edited.SetModifiers(SplitModifiers(*o.modifiers));
+  edited.ApplyToEntry(*read.entry);
+  text.archive->Recompile(o.output);
+  std::printf("set %s of bank %s in %s\n", Describe(*read.entry).c_str(), text.name.c_str(), o.output.c_str());
+}
+
+// ---- export and import ---------------------------------------------------------------------
+
+Json ExportText(const TextEntry& read) {
+  return Json{{"id", read.entry->ID()},
+              {"symbol", read.entry->DevSymbolName()},
+              {"identifier", read.text->Identifier()},
+              {"speaker", read.text->Speaker().value_or("")},
+              {"soundFile", read.text->SoundFile().value_or("")},
+              {"modifiers", read.text->Modifiers()},
+              {"content", read.text->Content()}};
+}
+
+Json ExportGroup(const TextEntry& read) {
+  return Json{{"id", read.entry->ID()}, {"symbol", read.entry->DevSymbolName()}, {"entries", read.group->Entries()}};
+}
+
+struct ExportOptions {
+  std::string file;
+  std::string bank = "0";
+  std::string output;
+};
+
+void Export(const ExportOptions& o) {
+  TextBank text = OpenTextBank(o.file, o.bank);
+  const std::vector<TextEntry> entries = ReadBank(*text.bank);
+  Json texts = Json::array(), groups = Json::array();
+  for (const auto& read : entries) {
+    if (read.text) texts.push_back(ExportText(read));
+    if (read.group) groups.push_back(ExportGroup(read));
+    if (!read.text && !read.group) {
+      std::fprintf(stderr, "myrel: skipped %s, which reads as neither a text nor a text group: %s\n",
+                   Describe(*read.entry).c_str(), read.error.c_str());
+    }
+  }
+  const std::string document = DumpDocument(Json{{"bank", text.name}, {"texts", texts}, {"groups", groups}});
+  WriteFileAtomically(o.output, std::span(reinterpret_cast<const uint8_t*>(document.data()), document.size()));
+  std::printf("exported %s of bank %s to %s\n", Summary(entries).c_str(), text.name.c_str(), o.output.c_str());
+}
+
+struct ImportOptions {
+  std::string file;
+  std::optional<std::string> bank;
+  std::string input;
+  std::string output;
+};
+
+uint32_t IdValue(const Json& value) {
+  if (!value.is_number_unsigned() || value.get<uint64_t>() > UINT32_MAX) {
+    throw Error(value.dump() + " is not an entry ID (a whole number from 0 to 4294967295)");
+  }
+  return static_cast<uint32_t>(value.get<uint64_t>());
+}
+
+// The entries of the bank being imported into, reached by ID as a lookup would: the first entry
+// of the bank with an ID is the only one the ID can reach.
+class ImportTarget {
+ public:
+  explicit ImportTarget(const TextBank& text) : m_Text(text), m_Entries(ReadBank(*text.bank)) {
+    for (size_t i = 0; i < m_Entries.size(); ++i) m_FirstById.emplace(m_Entries[i].entry->ID(), i);
+  }
+
+  // The entry an item names by its ID, which must be unique in the document and agree with the
+  // item's symbol when it has one.
+  TextEntry& ItemEntry(const Json& item) {
+    const uint32_t id = IdValue(item.at("id"));
+    if (!m_Seen.insert(id).second) throw Error("the document lists entry ID " + std::to_string(id) + " twice");
+    const auto found = m_FirstById.find(id);
+    if (found == m_FirstById.end()) {
+      throw Error("bank " + m_Text.label + " has no entry with ID " + std::to_string(id) +
+                  " (import changes existing entries only)");
+    }
+    TextEntry& read = m_Entries[found->second];
+    if (item.contains("symbol") && item["symbol"].get<std::string>() != read.entry->DevSymbolName()) {
+      throw Error("entry ID " + std::to_string(id) + " of bank " + m_Text.label + " is '" +
+                  read.entry->DevSymbolName() + "', not '" + item["symbol"].get<std::string>() + "'");
+    }
+    return read;
+  }
+
+ private:
+  const TextBank& m_Text;
+  std::vector<TextEntry> m_Entries;
+  std::unordered_map<uint32_t, size_t> m_FirstById;
+  std::set<uint32_t> m_Seen;
+};
+
+// A field of the document replaces the stored one only when it says something else, so that
+// what was not edited keeps its exact bytes: setting the content removes every carriage return,
+// and the JSON document cannot carry a lone surrogate.
+void SetChanged(const Json& item, const char* key, const std::string& stored,
+                const std::function<void(const std::string&)>& set) {
+  if (!item.contains(key)) return;
+  const auto value = item[key].get<std::string>();
+  if (value != JsonSafe(stored)) set(value);
+}
+
+bool ImportText(const Json& item, TextEntry& read) {
+  if (!read.text)
+    throw Error(Describe(*read.entry) + " is " + (read.group ? "a text group" : "unreadable") + ", not a text");
+  const BIGText& stored = *read.text;
+  BIGText edited = stored;
+  SetChanged(item, "content", stored.Content(), [&](const std::string& v) { edited.SetContent(v); });
+  SetChanged(item, "identifier", stored.Identifier(), [&](const std::string& v) { edited.SetIdentifier(v); });
+  SetChanged(item, "speaker", stored.Speaker().value_or(""), [&](const std::string& v) { edited.SetSpeaker(v); });
+  SetChanged(item, "soundFile", stored.SoundFile().value_or(""), [&](const std::string& v) { edited.SetSoundFile(v); });
+  if (item.contains("modifiers")) {
+    const auto modifiers = item["modifiers"].get<std::vector<std::string>>();
+    if (modifiers != stored.Modifiers()) edited.SetModifiers(modifiers);
+  }
+  if (edited.ToBytes() == stored.ToBytes()) return false;
+  edited.ApplyToEntry(*read.entry);
+  return true;
+}
+
+bool ImportGroup(const Json& item, TextEntry& read) {
+  if (!read.group)
+    throw Error(Describe(*read.entry) + " is " + (read.text ? "a text" : "unreadable") + ", not a text group");
+  if (!item.contains("entries")) return false;
+  if (!item["entries"].is_array()) throw Error("\"entries\" is not a list of IDs");
+  std::vector<uint32_t> ids;
+  for (const Json& id : item["entries"]) ids.push_back(IdValue(id));
+  if (ids == read.group->Entries()) return false;
+  BIGTextGroup edited;
+  edited.SetEntries(ids);
+  edited.ApplyToEntry(*read.entry);
+  return true;
+}
+
+std::string ItemName(const char* list, size_t index, const Json& item) {
+  std::string name = std::string(list) + "[" + std::to_string(index) + "]";
+  if (item.is_object() && item.contains("id")) name += " (ID " + item["id"].dump() + ")";
+  return name;
+}
+
+void Import(const ImportOptions& o) {
+  const std::string source = ReadTextFile(o.input);
+  Json document;
+  try {
+    document = Json::parse(source);
+  } catch (const Json::exception& e) {
+    throw Error(o.input + ": " + e.what());
+  }
+  std::string bank = o.bank.value_or("0");
+  if (!o.bank && document.is_object() && document.contains("bank") && document["bank"].is_string()) {
+    bank = document["bank"].get<std::string>();
+  }
+  TextBank text = OpenTextBank(o.file, bank);
+  ImportTarget target(text);
+  size_t changed = 0, items = 0;
+  const auto importAll = [&](const char* list, bool (*import)(const Json&, TextEntry&)) {
+    if (!document.contains(list)) return;
+    const Json& array = document.at(list);
+    if (!array.is_array()) throw Error(o.input + ": \"" + list + "\" is not a list");
+    for (size_t i = 0; i < array.size(); ++i) {
+      try {
+        changed += import(array[i], target.ItemEntry(array[i])) ? 1 : 0;
+        ++items;
+      } catch (const Json::exception& e) {
+        throw Error(o.input + ": " + ItemName(list, i, array[i]) + ": " + e.what());
+      } catch (const Error& e) {
+        throw Error(o.input + ": " + ItemName(list, i, array[i]) + ": " + e.what());
+      }
+    }
+  };
+  if (!document.is_object()) throw Error(o.input + ": not a document written by 'myrel text export'");
+  importAll("texts", ImportText);
+  importAll("groups", ImportGroup);
+  text.archive->Recompile(o.output);
+  std::printf("imported %s into bank %s: %zu of %zu entries changed, written to %s\n", o.input.c_str(),
+              text.name.c_str(), changed, items, o.output.c_str());
+}
+
+// ---- the noun ------------------------------------------------------------------------------
+
+void AddBankOption(CLI::App& verb, std::string& bank) {
+  verb.add_option("--bank", bank, "The bank, by name or index (default: 0)");
+}
+
+void AddEntryChoice(CLI::App& verb, EntryChoice& o) {
+  verb.add_option("FILE", o.file, "The text archive (not changed)")->required();
+  AddBankOption(verb, o.bank);
+  verb.add_option("--id", o.id, "The entry, by ID");
+  verb.add_option("--symbol", o.symbol, "The entry, by symbol name");
+}
+
+void DefineText(CLI::App& noun) {
+  noun.require_subcommand(1);
+  noun.footer(
+      "Examples:\n"
+      "  myrel text list text.big --bank TEXT_ENGLISH_MAIN\n"
+      "  myrel text show text.big --symbol TXT_HELLO\n"
+      "  myrel text set text.big --symbol TXT_HELLO --speaker Ann -o text-new.big\n"
+      "  myrel text export text.big english.json\n"
+      "  myrel text import text.big english.json -o text-new.big");
+
+  auto* list = noun.add_subcommand("list", "List every text and text group of a bank");
+  auto lo = std::make_shared<ListOptions>();
+  list->add_option("FILE", lo->file, "The text archive")->required();
+  AddBankOption(*list, lo->bank);
+  list->add_flag("--json", lo->json, "Print one JSON document");
+  list->footer("Example: myrel text list text.big --bank TEXT_ENGLISH_MAIN");
+  list->callback([lo] { List(*lo); });
+
+  auto* show = noun.add_subcommand("show", "Show every field of one text, or the IDs of one group");
+  auto so = std::make_shared<ShowOptions>();
+  AddEntryChoice(*show, *so);
+  show->add_flag("--json", so->json, "Print one JSON document");
+  show->footer("Example: myrel text show text.big --symbol TXT_HELLO");
+  show->callback([so] { Show(*so); });
+
+  auto* set = noun.add_subcommand("set", "Change fields of one text and write the archive to OUT");
+  auto to = std::make_shared<SetOptions>();
+  AddEntryChoice(*set, *to);
+  set->add_option("--content", to->content, "The new content (line breaks as typed)");
+  set->add_option("--content-file", to->contentFile, "A UTF-8 file holding the new content, taken whole");
+  set->add_option("--speaker", to->speaker, "The new speaker");
+  set->add_option("--sound-file", to->soundFile, "The new sound file name");
+  set->add_option("--identifier", to->identifier, "The new identifier");
+  set->add_option("--modifiers", to->modifiers, "The new modifiers, separated by commas (\"\" for none)");
+  set->add_option("-o,--output", to->output, "The archive to write")->required();
+  set->footer("Example: myrel text set text.big --symbol TXT_HELLO --content 'Hello there' -o text-new.big");
+  set->callback([to] { Set(*to); });
+
+  auto* exp = noun.add_subcommand("export", "Write every text and group of a bank as one JSON document");
+  auto eo = std::make_shared<ExportOptions>();
+  exp->add_option("FILE", eo->file, "The text archive")->required();
+  exp->add_option("OUT", eo->output, "The JSON document to write")->required();
+  AddBankOption(*exp, eo->bank);
+  exp->footer("Example: myrel text export text.big english.json");
+  exp->callback([eo] { Export(*eo); });
+
+  auto* imp = noun.add_subcommand("import", "Apply an edited JSON document of 'export' and write the archive to OUT");
+  auto io = std::make_shared<ImportOptions>();
+  imp->add_option("FILE", io->file, "The text archive to start from (not changed)")->required();
+  imp->add_option("IN", io->input, "The JSON document")->required();
+  imp->add_option("--bank", io->bank, "The bank, by name or index (default: the document's bank)");
+  imp->add_option("-o,--output", io->output, "The archive to write")->required();
+  imp->footer("Example: myrel text import text.big english.json -o text-new.big");
+  imp->callback([io] { Import(*io); });
+}
+
+const RegisterNoun kText({"text", "List, show, edit, export and import the texts and text groups of a text archive", 70,
+                          DefineText});
+
+}  // namespace
+
+}  // namespace Myrel::Cli
