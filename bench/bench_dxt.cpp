@@ -6,16 +6,27 @@
 // processors; libsquish's image call runs on its OpenMP threads; stb_dxt is called block by block
 // on one thread. Targets: faster than the iterative fit, and within 15 times stb_dxt, a fast
 // single-pass encoder whose quality ours never falls below.
+//
+// "TextureAsset" is the whole path of a texture entry: the picture (an uncompressed DDS file in
+// memory) made into a Texture in DXT1 or DXT3, written into an entry by ApplyToEntry (the top
+// level packed as an LZO chunk), and the top level unpacked from the entry again for the quality
+// measure. Its time includes the packing, which the encoders beside it do not do.
 #include <squish.h>
 #include <stb_dxt.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/Ratio.h"
+#include "myrel/archives/BIGArchive.h"
+#include "myrel/codecs/LZO.h"
+#include "myrel/graphics/Texture.h"
+#include "myrel/graphics/gfx/DDS.h"
 #include "myrel/graphics/gfx/DXT.h"
 #include "myrel/graphics/gfx/GfxTexture.h"
 #include "myrel/graphics/gfx/MipChain.h"
@@ -102,14 +113,43 @@ Levels StbHighQuality(const Image& image, PixelFormat format) {
   return levels;
 }
 
+// The picture as an uncompressed DDS file, made once per picture outside the timed loop.
+const std::vector<uint8_t>& SourceFile(const Image& image) {
+  static std::map<const Image*, std::vector<uint8_t>> files;
+  auto& file = files[&image];
+  if (file.empty()) {
+    file =
+        DDS::Write({PixelFormat::A8R8G8B8, image.Width(), image.Height(), {EncodeLevel(PixelFormat::A8R8G8B8, image)}});
+  }
+  return file;
+}
+
+Levels TextureAsset(const Image& image, PixelFormat format) {
+  using namespace Myrel::ContentManagement;
+  Myrel::Archives::BIGArchive archive(0);
+  Myrel::Archives::BIGBank bank("GBANK_BENCH", 1, 1, archive);
+  Myrel::Archives::AssetEntry entry("TEX_BENCH", 1, 1, bank);
+  Texture texture = Texture::FromFileInMemory(
+      SourceFile(image), format == PixelFormat::DXT1 ? TextureFormat::DXT1 : TextureFormat::DXT3, "bench.dds");
+  texture.ApplyToEntry(entry);
+  const auto data = entry.Data();
+  const uint32_t packed = texture.SubHeader().FirstLevelPackedSize;
+  std::vector<uint8_t> top(texture.SubHeader().FirstLevelSize);
+  uint32_t length = static_cast<uint32_t>(top.size());
+  LZO::DecompressChunk(data.data(), packed, top.data(), &length);
+  return {std::move(top), {data.begin() + packed, data.end()}};
+}
+
 struct Encoder {
   std::string name;
   std::function<Levels(const Image&, PixelFormat)> encode;
 };
 
 const std::vector<Encoder>& Encoders() {
-  static const std::vector<Encoder> encoders = {
-      {"Ours", Ours}, {"SquishIterative", SquishIterative}, {"StbHighQuality", StbHighQuality}};
+  static const std::vector<Encoder> encoders = {{"Ours", Ours},
+                                                {"SquishIterative", SquishIterative},
+                                                {"StbHighQuality", StbHighQuality},
+                                                {"TextureAsset", TextureAsset}};
   return encoders;
 }
 
@@ -139,8 +179,8 @@ std::string ReportedName(PixelFormat format, const Picture& picture, const Encod
 }
 
 void PrintQualityTable() {
-  std::printf("%-6s %-8s %10s %18s %16s %14s %14s\n", "format", "picture", "ours dB", "squish iter. dB", "stb HQ dB",
-              "ours - iter.", "ours - stb");
+  std::printf("%-6s %-8s %10s %18s %16s %14s %14s %16s\n", "format", "picture", "ours dB", "squish iter. dB",
+              "stb HQ dB", "ours - iter.", "ours - stb", "texture asset dB");
   for (PixelFormat format : {PixelFormat::DXT1, PixelFormat::DXT3}) {
     for (const Picture& picture : Pictures()) {
       std::vector<double> psnr;
@@ -151,8 +191,8 @@ void PrintQualityTable() {
         const Image decoded = DXT::Decompress(levels[0], kSide, kSide, format);
         psnr.push_back(Myrel::Testing::PSNR(decoded, reference, picture.psnrChannels));
       }
-      std::printf("%-6s %-8s %10.3f %18.3f %16.3f %+14.3f %+14.3f\n", PixelFormatName(format).c_str(),
-                  picture.name.c_str(), psnr[0], psnr[1], psnr[2], psnr[0] - psnr[1], psnr[0] - psnr[2]);
+      std::printf("%-6s %-8s %10.3f %18.3f %16.3f %+14.3f %+14.3f %16.3f\n", PixelFormatName(format).c_str(),
+                  picture.name.c_str(), psnr[0], psnr[1], psnr[2], psnr[0] - psnr[1], psnr[0] - psnr[2], psnr[3]);
     }
   }
   std::printf("\n");
@@ -179,6 +219,8 @@ std::vector<Myrel::Bench::Comparison> RegisterAll() {
           {ReportedName(format, picture, encoders[0]), ReportedName(format, picture, encoders[1]), 1.0});
       comparisons.push_back(
           {ReportedName(format, picture, encoders[0]), ReportedName(format, picture, encoders[2]), 15.0});
+      comparisons.push_back(
+          {ReportedName(format, picture, encoders[3]), ReportedName(format, picture, encoders[1]), 1.0});
     }
   }
   return comparisons;

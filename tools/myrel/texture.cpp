@@ -1,0 +1,414 @@
+// myrel texture: inspect, export and import the texture entries of BIG archives.
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "myrel/archives/BIGArchive.h"
+#include "myrel/common/Error.h"
+#include "myrel/common/Files.h"
+#include "myrel/graphics/Texture.h"
+#include "myrel/graphics/gfx/ImageFile.h"
+#include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/Noun.h"
+
+namespace Myrel::Cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Myrel::Archives;
+using namespace Myrel::ContentManagement;
+using gfx::ImageFile;
+using gfx::ImageFileFormat;
+
+// An entry of a BIG archive, as the verbs over one texture take it.
+struct TextureChoice {
+  std::string archive;
+  EntryChoice entry;
+};
+
+void DefineTextureChoice(CLI::App& verb, TextureChoice& choice) {
+  verb.add_option("ARCHIVE", choice.archive, "The BIG archive holding the texture")->required();
+  DefineEntryChoice(verb, choice.entry, ArchiveFormat::BIG);
+}
+
+bool IsTexture(const AssetEntry& entry) {
+  if (entry.GetSubHeaderLength() != TextureSubHeader::kSize) return false;
+  return TextureSubHeader(entry.SubHeader(), "sub-header").IsDecodable();
+}
+
+Json FormatName(uint16_t formatCode) {
+  if (formatCode == TextureSubHeader::kFormatCodeDXT1) return "DXT1";
+  if (formatCode == TextureSubHeader::kFormatCodeDXT3) return "DXT3";
+  return nullptr;
+}
+
+std::string Hex4(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", value);
+  return text;
+}
+
+void Info(const TextureChoice& choice, bool json) {
+  auto archive = OpenArchive(ArchiveFormat::BIG, choice.archive, OpenMode::ReadOnly);
+  AssetEntry& entry = ChooseEntry(ArchiveFormat::BIG, *archive, choice.entry);
+  const TextureSubHeader h(entry.SubHeader(), "the sub-header of entry '" + entry.DevSymbolName() + "'");
+  if (json) {
+    PrintJson(Json{{"width", h.Width},
+                   {"height", h.Height},
+                   {"depth", h.Depth},
+                   {"frameWidth", h.FrameWidth},
+                   {"frameHeight", h.FrameHeight},
+                   {"frameCount", h.FrameCount},
+                   {"formatCode", h.FormatCode},
+                   {"format", FormatName(h.FormatCode)},
+                   {"alphaChannels", h.AlphaChannels},
+                   {"mipLevels", h.MipLevels},
+                   {"firstLevelSize", h.FirstLevelSize},
+                   {"firstLevelPackedSize", h.FirstLevelPackedSize},
+                   {"formatInfo", h.FormatInfo}});
+    return;
+  }
+  const Json format = FormatName(h.FormatCode);
+  std::printf("%s (ID %u): %u x %u, %s (format code %u, info %s), %u frame%s of %u x %u, %u mip level%s\n",
+              entry.DevSymbolName().c_str(), entry.ID(), h.Width, h.Height,
+              format.is_null() ? "unnamed format" : format.get<std::string>().c_str(), h.FormatCode,
+              Hex4(h.FormatInfo).c_str(), h.FrameCount, h.FrameCount == 1 ? "" : "s", h.FrameWidth, h.FrameHeight,
+              h.MipLevels, h.MipLevels == 1 ? "" : "s");
+  std::printf(
+      "depth %u, alpha channels %u, top level %s, %s\n", h.Depth, h.AlphaChannels, HumanSize(h.FirstLevelSize).c_str(),
+      h.FirstLevelPackedSize == 0 ? "stored unpacked" : ("packed into " + HumanSize(h.FirstLevelPackedSize)).c_str());
+}
+
+ImageFileFormat FileTypeOf(const std::string& path) {
+  const auto type = ImageFile::FromExtension(fs::path(path).extension().string());
+  if (!type) {
+    throw UsageError("cannot tell the image type of '" + path +
+                     "': use .png, .jpg, .bmp, .tga, .dds, .ppm, .dib, .hdr or .pfm");
+  }
+  return *type;
+}
+
+std::vector<uint8_t> FrameFile(const Texture& texture, int32_t frame, ImageFileFormat type, const std::string& what) {
+  if (frame < 0 || frame >= texture.FrameCount()) {
+    throw Error(what + " has " + std::to_string(texture.FrameCount()) + " frame" +
+                (texture.FrameCount() == 1 ? "" : "s") + ", not a frame " + std::to_string(frame));
+  }
+  if (texture.FrameTexture(frame) == nullptr) {
+    throw Error("frame " + std::to_string(frame) + " of " + what + " could not be decoded (its top level is missing)");
+  }
+  return texture.SaveToFileInMemory(static_cast<TextureFileType>(type), frame);
+}
+
+void Export(const TextureChoice& choice, const std::string& out, int32_t frame) {
+  const ImageFileFormat type = FileTypeOf(out);
+  auto archive = OpenArchive(ArchiveFormat::BIG, choice.archive, OpenMode::ReadOnly);
+  AssetEntry& entry = ChooseEntry(ArchiveFormat::BIG, *archive, choice.entry);
+  const Texture texture(entry);
+  const std::string what = "entry '" + entry.DevSymbolName() + "'";
+  WriteFileAtomically(out, FrameFile(texture, frame, type, what));
+  std::printf("exported frame %d of %s (%d x %d) to %s\n", frame, what.c_str(), texture.Width(), texture.Height(),
+              out.c_str());
+}
+
+// Reduced to characters that are safe in any file name, so that no symbol name inside an
+// archive can steer a write out of the chosen folder.
+std::string SafeName(const std::string& text) {
+  std::string safe;
+  for (char c : text) {
+    const bool plain =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+    safe.push_back(plain ? c : '_');
+    if (safe.size() == 80) break;
+  }
+  return safe;
+}
+
+std::string FrameFileName(const AssetEntry& entry, int32_t frame, ImageFileFormat type) {
+  const std::string symbol = SafeName(entry.DevSymbolName());
+  return std::to_string(entry.ID()) + (symbol.empty() ? "" : "-" + symbol) +
+         (frame == 0 ? "" : "-frame" + std::to_string(frame)) + "." + std::string(ImageFile::Extension(type));
+}
+
+std::span<const uint8_t> AsBytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+struct Progress {
+  void Show(const char* verb, size_t done, size_t total) const {
+    if (ShowProgress()) std::fprintf(stderr, "\r%s texture %zu of %zu", verb, done, total);
+  }
+  void Finish() const {
+    if (ShowProgress()) std::fprintf(stderr, "\n");
+  }
+};
+
+struct ExportAllOptions {
+  std::string archive, dir, format = "png";
+  std::vector<std::string> banks;
+};
+
+std::vector<int32_t> ChosenBanks(const AssetArchive& archive, const std::vector<std::string>& choices) {
+  std::set<int32_t> chosen;
+  for (const std::string& choice : choices) chosen.insert(ResolveBankChoice(ArchiveFormat::BIG, archive, choice));
+  std::vector<int32_t> banks;
+  for (int32_t b = 0; b < archive.Count(); ++b) {
+    if (choices.empty() || chosen.count(b) != 0) banks.push_back(b);
+  }
+  return banks;
+}
+
+// One bank in DIR itself, several banks each in a folder of its own.
+fs::path BankFolder(const BIGBank& bank, int32_t index, size_t bankCount) {
+  if (bankCount == 1) return {};
+  const std::string name = SafeName(bank.Name());
+  return std::to_string(index) + (name.empty() ? "" : "-" + name);
+}
+
+void ExportAll(const ExportAllOptions& o) {
+  const ImageFileFormat type = FileTypeOf("x." + o.format);
+  auto archive = OpenArchive(ArchiveFormat::BIG, o.archive, OpenMode::ReadOnly);
+  const std::vector<int32_t> banks = ChosenBanks(*archive, o.banks);
+  size_t total = 0;
+  for (int32_t b : banks) {
+    for (int32_t e = 0; e < (*archive)[b].EntryCount(); ++e) total += IsTexture((*archive)[b].Entries(e));
+  }
+  fs::create_directories(o.dir);
+  Json manifest{
+      {"archive", fs::path(o.archive).filename().string()}, {"format", o.format}, {"textures", Json::array()}};
+  size_t done = 0, failed = 0;
+  const Progress progress;
+  for (int32_t b : banks) {
+    auto& bank = static_cast<BIGBank&>((*archive)[b]);
+    const fs::path folder = BankFolder(bank, b, banks.size());
+    for (int32_t e = 0; e < bank.EntryCount(); ++e) {
+      AssetEntry& entry = bank.Entries(e);
+      if (!IsTexture(entry)) continue;
+      progress.Show("exporting", ++done, total);
+      try {
+        const Texture texture(entry);
+        Json files = Json::array();
+        fs::create_directories(fs::path(o.dir) / folder);
+        for (int32_t k = 0; k < texture.FrameCount(); ++k) {
+          const fs::path name = folder / FrameFileName(entry, k, type);
+          WriteFileAtomically(fs::path(o.dir) / name,
+                              FrameFile(texture, k, type, "entry '" + entry.DevSymbolName() + "'"));
+          files.push_back(name.generic_string());
+        }
+        manifest["textures"].push_back(Json{{"bank", bank.Name()},
+                                            {"bankIndex", b},
+                                            {"id", entry.ID()},
+                                            {"symbol", entry.DevSymbolName()},
+                                            {"width", texture.Width()},
+                                            {"height", texture.Height()},
+                                            {"format", FormatName(texture.SubHeader().FormatCode)},
+                                            {"files", files}});
+      } catch (const Error& error) {
+        ++failed;
+        progress.Finish();
+        std::fprintf(stderr, "myrel: skipped entry ID %u '%s' of bank %s: %s\n", entry.ID(),
+                     entry.DevSymbolName().c_str(), bank.Name().c_str(), error.what());
+      }
+      entry.Purge();  // keep memory flat over thousands of textures
+    }
+  }
+  progress.Finish();
+  WriteFileAtomically(fs::path(o.dir) / "manifest.json", AsBytes(manifest.dump(2) + "\n"));
+  std::printf("exported %zu texture%s of %zu bank%s to %s\n", done - failed, done - failed == 1 ? "" : "s",
+              banks.size(), banks.size() == 1 ? "" : "s", o.dir.c_str());
+  if (failed != 0)
+    throw Error(std::to_string(failed) + " texture" + (failed == 1 ? "" : "s") + " could not be exported");
+}
+
+TextureFormat ParseFormat(const std::string& text) {
+  if (text == "dxt1" || text == "DXT1") return TextureFormat::DXT1;
+  if (text == "dxt3" || text == "DXT3") return TextureFormat::DXT3;
+  throw UsageError("--format must be dxt1 or dxt3, not '" + text + "'");
+}
+
+// What a replaced texture keeps: DXT1 stays DXT1, every other code becomes DXT3.
+TextureFormat FormatOfEntry(const AssetEntry& entry) {
+  if (!IsTexture(entry)) return TextureFormat::DXT1;
+  const TextureSubHeader h(entry.SubHeader(), "sub-header");
+  return h.FormatCode == TextureSubHeader::kFormatCodeDXT1 ? TextureFormat::DXT1 : TextureFormat::DXT3;
+}
+
+Texture TextureFromFiles(const std::vector<std::string>& images, TextureFormat format) {
+  Texture texture(images.at(0), format);
+  for (size_t i = 1; i < images.size(); ++i) texture.AddFrame(images[i]);
+  return texture;
+}
+
+struct ImportOptions {
+  TextureChoice choice;
+  std::vector<std::string> images;
+  std::string format;
+  std::optional<uint32_t> type;
+  std::string output;
+};
+
+uint32_t TypeOfBankTextures(const AssetBank& bank, const std::string& bankName) {
+  for (int32_t e = 0; e < bank.EntryCount(); ++e) {
+    if (IsTexture(bank.Entries(e))) return bank.Entries(e).Type();
+  }
+  throw Error("bank " + bankName + " holds no texture to take an entry type from; give one with --type");
+}
+
+void Import(const ImportOptions& o) {
+  const EntryChoice& choice = o.choice.entry;
+  if (choice.id.has_value() == !choice.symbol.empty()) {
+    throw UsageError("choose the entry with exactly one of --id and --symbol");
+  }
+  auto archive = OpenArchive(ArchiveFormat::BIG, o.choice.archive, OpenMode::ReadOnly);
+  AssetBank& bank = (*archive)[ResolveBankChoice(ArchiveFormat::BIG, *archive, choice.bank)];
+  // A symbol that names no entry adds one; an ID must name an entry.
+  AssetEntry* entry =
+      choice.id ? &ChooseEntry(ArchiveFormat::BIG, *archive, choice) : bank.FindEntryBySymbolName(choice.symbol);
+  const bool added = entry == nullptr;
+  if (added) {
+    const uint32_t type = o.type ? *o.type : TypeOfBankTextures(bank, choice.bank);
+    auto fresh = std::make_unique<AssetEntry>(choice.symbol, bank.GetNewID(), type, bank);
+    entry = &bank.Entries(bank.AddEntry(std::move(fresh)));
+  }
+  const TextureFormat format = o.format.empty() ? FormatOfEntry(*entry) : ParseFormat(o.format);
+  Texture texture = TextureFromFiles(o.images, format);
+  if (!added && IsTexture(*entry)) {
+    texture.SetAlphaChannels(TextureSubHeader(entry->SubHeader(), "sub-header").AlphaChannels);
+  }
+  texture.ApplyToEntry(*entry);
+  archive->Recompile(o.output);
+  std::printf("%s entry ID %u \"%s\": %d x %d %s, %d frame%s, in %s\n", added ? "added" : "replaced the texture of",
+              entry->ID(), entry->DevSymbolName().c_str(), texture.Width(), texture.Height(),
+              format == TextureFormat::DXT1 ? "DXT1" : "DXT3", texture.FrameCount(),
+              texture.FrameCount() == 1 ? "" : "s", o.output.c_str());
+}
+
+// A file named by a manifest must stay inside the manifest's folder.
+fs::path FileInFolder(const fs::path& dir, const std::string& file) {
+  const fs::path relative(file);
+  bool safe = !file.empty() && relative.is_relative();
+  for (const fs::path& part : relative) safe = safe && part != "..";
+  if (!safe) throw Error("manifest file '" + file + "' must be a relative path inside " + dir.string());
+  return dir / relative;
+}
+
+struct ImportAllOptions {
+  std::string archive, dir, output;
+};
+
+void ImportAll(const ImportAllOptions& o) {
+  const fs::path manifestPath = fs::path(o.dir) / "manifest.json";
+  const auto text = ReadWholeFile(manifestPath);
+  auto archive = OpenArchive(ArchiveFormat::BIG, o.archive, OpenMode::ReadOnly);
+  size_t replaced = 0, missing = 0;
+  try {
+    const Json manifest = Json::parse(text.begin(), text.end());
+    const Json& textures = manifest.at("textures");
+    const Progress progress;
+    for (size_t i = 0; i < textures.size(); ++i) {
+      const Json& record = textures[i];
+      progress.Show("importing", i + 1, textures.size());
+      std::vector<std::string> files;
+      for (const Json& file : record.at("files"))
+        files.push_back(FileInFolder(o.dir, file.get<std::string>()).string());
+      const bool complete =
+          !files.empty() && std::all_of(files.begin(), files.end(), [](const std::string& f) { return fs::exists(f); });
+      if (!complete) {
+        ++missing;
+        continue;
+      }
+      const auto bankIndex = record.at("bankIndex").get<int32_t>();
+      if (bankIndex < 0 || bankIndex >= archive->Count()) {
+        throw Error(manifestPath.string() + ": bank " + std::to_string(bankIndex) + " is not in " + o.archive);
+      }
+      const auto id = record.at("id").get<uint32_t>();
+      AssetEntry* entry = (*archive)[bankIndex].FindEntryByID(id);
+      if (entry == nullptr) {
+        throw Error(manifestPath.string() + ": bank " + std::to_string(bankIndex) + " of " + o.archive +
+                    " has no entry with ID " + std::to_string(id));
+      }
+      Texture texture = TextureFromFiles(files, FormatOfEntry(*entry));
+      if (IsTexture(*entry)) {
+        texture.SetAlphaChannels(TextureSubHeader(entry->SubHeader(), "sub-header").AlphaChannels);
+      }
+      texture.ApplyToEntry(*entry);
+      ++replaced;
+    }
+    progress.Finish();
+  } catch (const Json::exception& e) {
+    throw Error(manifestPath.string() + ": " + e.what());
+  }
+  archive->Recompile(o.output);
+  std::printf("replaced %zu texture%s (%zu without files in %s) in %s\n", replaced, replaced == 1 ? "" : "s", missing,
+              o.dir.c_str(), o.output.c_str());
+}
+
+void DefineTexture(CLI::App& noun) {
+  noun.require_subcommand(1);
+  noun.footer("Example: myrel texture info textures.big --bank GBANK_MAIN_PC --symbol TEX_HERO");
+
+  auto* info = noun.add_subcommand("info", "Show the sub-header of a texture entry");
+  auto io = std::make_shared<std::pair<TextureChoice, bool>>();
+  DefineTextureChoice(*info, io->first);
+  info->add_flag("--json", io->second, "Print one JSON document");
+  info->footer("Example: myrel texture info textures.big --bank 0 --id 12 --json");
+  info->callback([io] { Info(io->first, io->second); });
+
+  auto* exportVerb = noun.add_subcommand("export", "Write one frame of a texture as an image file");
+  struct ExportOptions {
+    TextureChoice choice;
+    std::string out;
+    int32_t frame = 0;
+  };
+  auto eo = std::make_shared<ExportOptions>();
+  DefineTextureChoice(*exportVerb, eo->choice);
+  exportVerb
+      ->add_option("OUT", eo->out,
+                   "The image file; its extension gives the type (png, jpg, bmp, tga, dds, "
+                   "ppm, dib, hdr, pfm)")
+      ->required();
+  exportVerb->add_option("--frame", eo->frame, "The frame to write (default 0)");
+  exportVerb->footer("Example: myrel texture export textures.big --bank 0 --symbol TEX_HERO hero.png");
+  exportVerb->callback([eo] { Export(eo->choice, eo->out, eo->frame); });
+
+  auto* exportAll = noun.add_subcommand("export-all", "Write every texture as image files, with DIR/manifest.json");
+  auto ao = std::make_shared<ExportAllOptions>();
+  exportAll->add_option("ARCHIVE", ao->archive, "The BIG archive")->required();
+  exportAll->add_option("DIR", ao->dir, "The folder to write into (created when missing)")->required();
+  exportAll->add_option("--bank", ao->banks, "Only this bank, by name or index (repeatable; default every bank)");
+  exportAll->add_option("--format", ao->format,
+                        "The image type: png (default), jpg, bmp, tga, dds, ppm, dib, hdr, pfm");
+  exportAll->footer("Example: myrel texture export-all textures.big out/textures --bank GBANK_MAIN_PC");
+  exportAll->callback([ao] { ExportAll(*ao); });
+
+  auto* import =
+      noun.add_subcommand("import", "Replace or add a texture from image files and write the archive to OUT");
+  auto mo = std::make_shared<ImportOptions>();
+  DefineTextureChoice(*import, mo->choice);
+  import->add_option("IMAGE", mo->images, "The image of frame 0, then one image per further frame")->required();
+  import->add_option("--format", mo->format, "dxt1 or dxt3 (default: the replaced texture's, dxt1 for a new one)");
+  import->add_option("--type", mo->type, "The entry type of a new entry (default: that of the bank's textures)");
+  import->add_option("-o,--output", mo->output, "The archive to write (never ARCHIVE itself)")->required();
+  import->footer("Example: myrel texture import textures.big --bank 0 --symbol TEX_HERO hero.png -o textures-new.big");
+  import->callback([mo] { Import(*mo);
+});
+
+auto* importAll = noun.add_subcommand("import-all", "Replace every texture whose files are in DIR (see export-all)");
+auto jo = std::make_shared<ImportAllOptions>();
+importAll->add_option("ARCHIVE", jo->archive, "The BIG archive the textures were exported from")->required();
+importAll->add_option("DIR", jo->dir, "A folder written by export-all, holding manifest.json")->required();
+importAll->add_option("-o,--output", jo->output, "The archive to write (never ARCHIVE itself)")->required();
+importAll->footer("Example: myrel texture import-all textures.big out/textures -o textures-new.big");
+importAll->callback([jo] { ImportAll(*jo); });
+}  // namespace
+
+const RegisterNoun kTexture({"texture",
+                             "Inspect, export and import textures (DXT1/DXT3 entries of BIG archives) as image files",
+                             40, DefineTexture});
+
+}  // namespace Myrel::Cli
+
+}  // namespace Myrel::Cli
