@@ -1,0 +1,317 @@
+#include "tools/myrel/Sample.h"
+
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "myrel/archives/AssetEntry.h"
+#include "myrel/archives/BIGArchive.h"
+#include "myrel/archives/BIGBank.h"
+#include "myrel/graphics/Texture.h"
+#include "myrel/graphics/gfx/Image.h"
+#include "myrel/graphics/gfx/ImageFile.h"
+#include "myrel/text/BIGText.h"
+#include "myrel/text/BIGTextGroup.h"
+
+namespace Myrel::Cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Archives::AssetEntry;
+using Archives::BIGArchive;
+using Archives::BIGBank;
+using ContentManagement::BIGText;
+using ContentManagement::BIGTextGroup;
+using ContentManagement::Texture;
+using ContentManagement::TextureFormat;
+using ContentManagement::gfx::Image;
+using ContentManagement::gfx::ImageFile;
+using ContentManagement::gfx::ImageFileFormat;
+using Rgba = std::array<uint8_t, 4>;
+
+constexpr uint32_t kTextureType = 0;
+constexpr uint32_t kTextType = 0;
+constexpr uint32_t kTextGroupType = 1;
+constexpr uint32_t kShaderType = 2;
+constexpr uint32_t kBlockSize = 4;
+
+uint8_t Ramp(uint32_t at, uint32_t length) { return static_cast<uint8_t>(length < 2 ? 0 : 255 * at / (length - 1)); }
+
+Image Gradient(uint32_t width, uint32_t height) {
+  Image image(width, height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) image.Set(x, y, {Ramp(x, width), Ramp(y, height), 128, 255});
+  }
+  return image;
+}
+
+Image Checker(uint32_t side, uint32_t cell, Rgba a, Rgba b) {
+  Image image(side, side);
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side; ++x) image.Set(x, y, ((x / cell + y / cell) % 2 == 0) ? a : b);
+  }
+  return image;
+}
+
+// A filled disc on a transparent ground, for the textures whose alpha matters.
+Image Disc(uint32_t side, Rgba colour) {
+  Image image(side, side);
+  const int64_t centre = side / 2;
+  const int64_t radius = side / 2 - 1;
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side; ++x) {
+      const int64_t dx = x - centre;
+      const int64_t dy = y - centre;
+      image.Set(x, y, dx * dx + dy * dy <= radius * radius ? colour : Rgba{0, 0, 0, 0});
+    }
+  }
+  return image;
+}
+
+// Three by five glyphs, one row of three bits each, the high bit leftmost.
+constexpr std::array<std::pair<char, std::array<uint8_t, 5>>, 5> kGlyphs = {{
+    {'M', {0b101, 0b111, 0b111, 0b101, 0b101}},
+    {'Y', {0b101, 0b101, 0b010, 0b010, 0b010}},
+    {'R', {0b110, 0b101, 0b110, 0b101, 0b101}},
+    {'E', {0b111, 0b100, 0b110, 0b100, 0b111}},
+    {'L', {0b100, 0b100, 0b100, 0b100, 0b111}},
+}};
+
+bool GlyphBit(char letter, uint32_t column, uint32_t row) {
+  for (const auto& [glyph, rows] : kGlyphs) {
+    if (glyph == letter) return (rows[row] >> (2 - column)) & 1;
+  }
+  return false;
+}
+
+// "MYREL" in white on blue, each glyph cell four columns wide with a one-row margin above.
+Image Banner(uint32_t width) {
+  const std::string word = "MYREL";
+  const uint32_t height = width / 4;
+  const uint32_t pixel = width / (4 * static_cast<uint32_t>(word.size()) + 1);
+  Image image(width, height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t column = x / pixel;
+      const uint32_t row = y / pixel;
+      const uint32_t letter = column == 0 ? word.size() : (column - 1) / 4;
+      const bool ink = letter < word.size() && row >= 1 && row <= 5 && (column - 1) % 4 < 3 &&
+                       GlyphBit(word[letter], (column - 1) % 4, row - 1);
+      image.Set(x, y, ink ? Rgba{255, 255, 255, 255} : Rgba{30, 60, 160, 255});
+    }
+  }
+  return image;
+}
+
+std::vector<uint8_t> AsPng(const Image& image) { return ImageFile::Write(image, ImageFileFormat::PNG); }
+
+struct TextureDesc {
+  std::string symbol;
+  TextureFormat format;
+  std::vector<Image> frames;
+};
+
+void AddTexture(BIGBank& bank, uint32_t id, const TextureDesc& desc) {
+  Texture texture = Texture::FromFileInMemory(AsPng(desc.frames.at(0)), desc.format, desc.symbol);
+  for (size_t i = 1; i < desc.frames.size(); ++i) {
+    texture.AddFrameFromFileInMemory(AsPng(desc.frames[i]), desc.symbol);
+  }
+  auto entry = std::make_unique<AssetEntry>(desc.symbol, id, kTextureType, bank);
+  texture.ApplyToEntry(*entry);
+  bank.AddEntry(std::move(entry));
+}
+
+BIGBank& AddBank(BIGArchive& archive, const std::string& name, uint32_t id) {
+  const int32_t index = archive.AddBank(std::make_unique<BIGBank>(name, id, kBlockSize, archive));
+  return archive[index];
+}
+
+std::vector<TextureDesc> MainTextures(uint32_t scale) {
+  const uint32_t s = std::bit_ceil(scale);
+  std::vector<TextureDesc> textures = {
+      {"TEX_GRADIENT", TextureFormat::DXT1, {Gradient(64 * s, 32 * s)}},
+      {"TEX_CHECKER", TextureFormat::DXT1, {Checker(32 * s, 4 * s, {230, 230, 230, 255}, {40, 40, 40, 255})}},
+      {"TEX_BANNER", TextureFormat::DXT1, {Banner(128 * s)}},
+      {"TEX_ORB", TextureFormat::DXT3, {Disc(32 * s, {250, 180, 40, 255})}},
+      // Two frames of one size: the flag waves from one to the other.
+      {"TEX_FLAG_ANIMATED",
+       TextureFormat::DXT3,
+       {Checker(16 * s, 2 * s, {200, 30, 30, 255}, {250, 250, 250, 255}),
+        Checker(16 * s, 2 * s, {250, 250, 250, 255}, {200, 30, 30, 255})}},
+  };
+  for (uint32_t i = 0; i < 2 * scale; ++i) {
+    const uint8_t shade = static_cast<uint8_t>(40 + (i * 37) % 200);
+    char symbol[32];
+    std::snprintf(symbol, sizeof symbol, "TEX_TILE_%03u", i + 1);
+    textures.push_back(
+        {symbol, TextureFormat::DXT1, {Checker(16 * s, 8 * s, {shade, 90, 60, 255}, {60, shade, 90, 255})}});
+  }
+  return textures;
+}
+
+std::vector<TextureDesc> GuiTextures(uint32_t scale) {
+  const uint32_t s = std::bit_ceil(scale);
+  return {
+      {"GUI_BUTTON", TextureFormat::DXT1, {Gradient(64 * s, 16 * s)}},
+      {"GUI_CURSOR", TextureFormat::DXT3, {Disc(16 * s, {255, 255, 255, 255})}},
+  };
+}
+
+// Lines said by a few speakers, with line breaks, modifiers and letters beyond ASCII that
+// Windows-1252 holds (é ü ë — €).
+struct Line {
+  const char* speaker;
+  const char* content;
+  std::vector<std::string> modifiers;
+};
+
+const std::vector<Line>& Lines() {
+  static const std::vector<Line> lines = {
+      {"Guard", "Halt! Who goes there?", {}},
+      {"Guard", "The gate opens at dawn.\nCome back then.", {}},
+      {"Merchant", "Fresh bread, only [PRICE] gold!", {"[PRICE]"}},
+      {"Merchant", "A fine blade for [NAME], at €12 — a bargain.", {"[NAME]"}},
+      {"Zoë", "Have you seen my brother in the café?", {}},
+      {"Zoë", "Thank you, [NAME].\nI will not forget this.", {"[NAME]"}},
+      {"Brother Müller", "Peace be with you, traveller.", {}},
+      {"Brother Müller", "The abbey's naïve novices\nwill show you the way.", {}},
+  };
+  return lines;
+}
+
+BIGText MakeText(const std::string& symbol, uint32_t index) {
+  const Line& line = Lines()[index % Lines().size()];
+  BIGText text;
+  text.SetContent(line.content);
+  text.SetSpeaker(line.speaker);
+  char sound[32];
+  std::snprintf(sound, sizeof sound, "speech/line_%04u.wav", index + 1);
+  text.SetSoundFile(sound);
+  text.SetIdentifier(symbol);
+  text.SetModifiers(line.modifiers);
+  return text;
+}
+
+void AddGroup(BIGBank& bank, uint32_t id, const std::string& symbol, const std::vector<uint32_t>& members) {
+  BIGTextGroup group;
+  group.SetEntries(members);
+  auto entry = std::make_unique<AssetEntry>(symbol, id, kTextGroupType, bank);
+  group.ApplyToEntry(*entry);
+  bank.AddEntry(std::move(entry));
+}
+
+void Append(std::vector<uint8_t>& out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A shader entry's data: the program's length and tokens, four bytes the reader skips, the tag.
+std::vector<uint8_t> ShaderData(const std::vector<uint32_t>& tokens, const std::string& tag) {
+  std::vector<uint8_t> out;
+  Append(out, static_cast<uint32_t>(4 * tokens.size()));
+  for (const uint32_t token : tokens) Append(out, token);
+  Append(out, 0);
+  out.insert(out.end(), tag.begin(), tag.end());
+  out.push_back(0);
+  return out;
+}
+
+struct ShaderDesc {
+  std::string symbol;
+  std::string tag;
+  std::vector<uint32_t> tokens;
+};
+
+const std::vector<ShaderDesc>& Shaders() {
+  static const std::vector<ShaderDesc> shaders = {
+      // vs_2_0; dcl_position v0; m4x4 oPos, v0, c0; mov oT0.xy, v1
+      {"SH_VS_TRANSFORM",
+       "Transform",
+       {0xFFFE0200, 0x0200001F, 0x80000000, 0x900F0000, 0x03000014, 0xC00F0000, 0x90E40000, 0xA0E40000, 0x02000001,
+        0xE0030000, 0x90E40001, 0x0000FFFF}},
+      // vs_1_1; mov oPos, v0
+      {"SH_VS_PASS", "Pass-through", {0xFFFE0101, 0x00000001, 0xC00F0000, 0x90E40000, 0x0000FFFF}},
+      // ps_2_0; dcl t0.xy; dcl_2d s0; texld r0, t0, s0; mov oC0, r0
+      {"SH_PS_DIFFUSE",
+       "Diffuse",
+       {0xFFFF0200, 0x0200001F, 0x80000000, 0xB0030000, 0x0200001F, 0x90000000, 0xA00F0800, 0x03000042, 0x800F0000,
+        0xB0E40000, 0xA0E40800, 0x02000001, 0x800F0800, 0x80E40000, 0x0000FFFF}},
+  };
+  return shaders;
+}
+
+void WriteReadme(const fs::path& path, const std::vector<Sample::File>& files, uint32_t scale) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "A sample installation written by `myrel sample` (scale " << scale << ").\n"
+      << "Every file was drawn and written in code; the same scale always gives the same bytes.\n\n";
+  for (const auto& file : files) out << file.name << "\n    " << file.about << "\n";
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+Sample::Sample(uint32_t scale) : m_Scale(scale) {
+  if (scale == 0) throw std::invalid_argument("the scale of a sample installation is 1 or more");
+}
+
+std::vector<Sample::File> Sample::WriteTo(const fs::path& dir) const {
+  fs::create_directories(dir);
+  std::vector<File> files;
+  WriteTextures(dir / "textures.big");
+  files.push_back(
+      {"textures.big", "textures: banks GBANK_MAIN_PC (DXT1 and DXT3, one with two frames) and GBANK_GUI_PC"});
+  WriteTexts(dir / "text.big");
+  files.push_back(
+      {"text.big", "bank TEXT_ENGLISH_MAIN: texts with speakers, sound files and modifiers, and text groups"});
+  WriteShaders(dir / "shaders.big");
+  files.push_back({"shaders.big", "bank SHADERS: hand-assembled vertex and pixel shaders"});
+  files.push_back({"README.txt", "this file"});
+  WriteReadme(dir / "README.txt", files, m_Scale);
+  return files;
+}
+
+void Sample::WriteTextures(const fs::path& path) const {
+  BIGArchive archive(0);
+  BIGBank& main = AddBank(archive, "GBANK_MAIN_PC", 1);
+  uint32_t id = 1;
+  for (const auto& texture : MainTextures(m_Scale)) AddTexture(main, id++, texture);
+  BIGBank& gui = AddBank(archive, "GBANK_GUI_PC", 2);
+  for (const auto& texture : GuiTextures(m_Scale)) AddTexture(gui, id++, texture);
+  archive.Recompile(path.string());
+}
+
+void Sample::WriteTexts(const fs::path& path) const {
+  BIGArchive archive(0);
+  BIGBank& bank = AddBank(archive, "TEXT_ENGLISH_MAIN", 1);
+  const uint32_t count = 24 * m_Scale;
+  std::vector<uint32_t> greetings, farewells;
+  for (uint32_t i = 0; i < count; ++i) {
+    char symbol[32];
+    std::snprintf(symbol, sizeof symbol, "TXT_LINE_%04u", i + 1);
+    auto entry = std::make_unique<AssetEntry>(symbol, i + 1, kTextType, bank);
+    MakeText(symbol, i).ApplyToEntry(*entry);
+    bank.AddEntry(std::move(entry));
+    (i % 2 == 0 ? greetings : farewells).push_back(i + 1);
+  }
+  AddGroup(bank, count + 1, "GROUP_GREETINGS", greetings);
+  AddGroup(bank, count + 2, "GROUP_FAREWELLS", farewells);
+  archive.Recompile(path.string());
+}
+
+void Sample::WriteShaders(const fs::path& path) const {
+  BIGArchive archive(0);
+  BIGBank& bank = AddBank(archive, "SHADERS", 1);
+  uint32_t id = 1;
+  for (const auto& shader : Shaders()) {
+    auto entry = std::make_unique<AssetEntry>(shader.symbol, id++, kShaderType, bank);
+    entry->SetData(ShaderData(shader.tokens, shader.tag));
+    bank.AddEntry(std::move(entry));
+  }
+  archive.Recompile(path.string());
+}
+
+}  // namespace Myrel::Cli

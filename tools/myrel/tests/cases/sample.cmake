@@ -1,0 +1,62 @@
+# myrel sample: the installation is the same on two runs, and each of its files opens with the
+# verb that reads it.
+set(sample_work "${CMAKE_CURRENT_BINARY_DIR}/cli-sample")
+set(S "${sample_work}/first")
+
+myrel_cli_case(sample_first EXIT 0 STDOUT "^textures.big  .*\nwrote 4 files in " ARGS sample ${S})
+myrel_cli_case(sample_second EXIT 0 ARGS sample ${sample_work}/second)
+set_tests_properties(cli.sample_first PROPERTIES FIXTURES_SETUP sample)
+set_tests_properties(cli.sample_second PROPERTIES FIXTURES_SETUP sample_second)
+add_test(NAME cli.sample_identical_on_two_runs
+  COMMAND ${CMAKE_COMMAND} -DFIRST=${S} -DSECOND=${sample_work}/second
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/SameFolders.cmake)
+set_tests_properties(cli.sample_identical_on_two_runs PROPERTIES FIXTURES_REQUIRED "sample;sample_second")
+
+myrel_cli_case(sample_scale_zero EXIT 2 STDERR "--scale: Value 0 not in range" ARGS sample ${sample_work}/zero --scale 0)
+myrel_cli_case(sample_needs_dir EXIT 2 STDERR "DIR is required" ARGS sample)
+
+function(myrel_sample_case name)
+  myrel_cli_case(${name} ${ARGN})
+  set_tests_properties(cli.${name} PROPERTIES FIXTURES_REQUIRED sample)
+endfunction()
+
+myrel_sample_case(sample_textures_info EXIT 0
+  STDOUT "bank 0 \"GBANK_MAIN_PC\": ID 1, block size 4, 7 entries\n.*TEX_GRADIENT.*\nbank 1 \"GBANK_GUI_PC\": ID 2, block size 4, 2 entries\n"
+  ARGS big info ${S}/textures.big)
+# One texture of each kind: DXT1 packed, DXT3 with alpha, two DXT3 frames stored unpacked.
+myrel_sample_case(sample_texture_gradient EXIT 0 STDOUT "^TEX_GRADIENT .ID 1.: 64 x 32, DXT1 .*1 frame of 64 x 32"
+  ARGS texture info ${S}/textures.big --bank GBANK_MAIN_PC --symbol TEX_GRADIENT)
+myrel_sample_case(sample_texture_orb EXIT 0 STDOUT "^TEX_ORB .ID 4.: 32 x 32, DXT3 "
+  ARGS texture info ${S}/textures.big --bank GBANK_MAIN_PC --symbol TEX_ORB)
+myrel_sample_case(sample_texture_two_frames EXIT 0 STDOUT "^TEX_FLAG_ANIMATED .ID 5.: 16 x 16, DXT3 .*2 frames of 16 x 16"
+  ARGS texture info ${S}/textures.big --bank GBANK_MAIN_PC --symbol TEX_FLAG_ANIMATED)
+myrel_sample_case(sample_texture_gui EXIT 0 STDOUT "^GUI_CURSOR .ID 9.: 16 x 16, DXT3 "
+  ARGS texture info ${S}/textures.big --bank GBANK_GUI_PC --symbol GUI_CURSOR)
+
+myrel_sample_case(sample_text_info EXIT 0 STDOUT "bank 0 \"TEXT_ENGLISH_MAIN\": ID 1, block size 4, 26 entries\n"
+  ARGS big info ${S}/text.big)
+# Every entry reads as a text or a group; the Windows-1252 letters come back as UTF-8.
+myrel_sample_case(sample_text_list EXIT 0
+  STDOUT "TEXT_ENGLISH_MAIN: 24 texts, 2 groups\n.*Zoë .*café.*€12 — a bargain"
+  ARGS text list ${S}/text.big --bank TEXT_ENGLISH_MAIN)
+myrel_sample_case(sample_text_group EXIT 0 STDOUT "1, 3, 5, 7, 9"
+  ARGS text show ${S}/text.big --bank TEXT_ENGLISH_MAIN --symbol GROUP_GREETINGS)
+myrel_sample_case(sample_text_with_line_break EXIT 0 STDOUT "The gate opens at dawn.\nCome back then."
+  ARGS text show ${S}/text.big --bank TEXT_ENGLISH_MAIN --symbol TXT_LINE_0002)
+
+myrel_sample_case(sample_shaders_info EXIT 0 STDOUT "bank 0 \"SHADERS\": ID 1, block size 4, 3 entries\n"
+  ARGS big info ${S}/shaders.big)
+myrel_sample_case(sample_vertex_shader EXIT 0 STDOUT "^vs_2_0\ndcl_position v0\nm4x4 oPos, v0, c0\nmov oT0.xy, v1\n$"
+  ARGS shader disasm ${S}/shaders.big --symbol SH_VS_TRANSFORM)
+myrel_sample_case(sample_pixel_shader EXIT 0 STDOUT "^ps_2_0\n.*texld r0, t0, s0\n"
+  ARGS shader disasm ${S}/shaders.big --symbol SH_PS_DIFFUSE)
+
+# --scale multiplies the counts of entries and rounds the factor of texture sides up to a power
+# of two.
+myrel_cli_case(sample_scaled EXIT 0 ARGS sample ${sample_work}/scaled --scale 3)
+set_tests_properties(cli.sample_scaled PROPERTIES FIXTURES_SETUP sample_scaled)
+myrel_cli_case(sample_scaled_texture EXIT 0 STDOUT "^TEX_GRADIENT .ID 1.: 256 x 128, DXT1 "
+  ARGS texture info ${sample_work}/scaled/textures.big --bank GBANK_MAIN_PC --symbol TEX_GRADIENT)
+myrel_cli_case(sample_scaled_texts EXIT 0 STDOUT "TEXT_ENGLISH_MAIN: 72 texts, 2 groups\n"
+  ARGS text list ${sample_work}/scaled/text.big --bank TEXT_ENGLISH_MAIN)
+set_tests_properties(cli.sample_scaled_texture cli.sample_scaled_texts PROPERTIES FIXTURES_REQUIRED sample_scaled)
