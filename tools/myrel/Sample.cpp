@@ -11,6 +11,15 @@
 #include "myrel/archives/AssetEntry.h"
 #include "myrel/archives/BIGArchive.h"
 #include "myrel/archives/BIGBank.h"
+#include "myrel/common/NameCRC.h"
+#include "myrel/databases/GameBINArchive.h"
+#include "myrel/databases/NamesBINArchive.h"
+#include "myrel/gamebin/ArrayMember.h"
+#include "myrel/gamebin/Control.h"
+#include "myrel/gamebin/DefinitionDB.h"
+#include "myrel/gamebin/DefinitionType.h"
+#include "myrel/gamebin/Member.h"
+#include "myrel/gamebin/MemberCollection.h"
 #include "myrel/graphics/Texture.h"
 #include "myrel/graphics/gfx/Image.h"
 #include "myrel/graphics/gfx/ImageFile.h"
@@ -33,12 +42,19 @@ using ContentManagement::gfx::Image;
 using ContentManagement::gfx::ImageFile;
 using ContentManagement::gfx::ImageFileFormat;
 using Rgba = std::array<uint8_t, 4>;
+using Archives::GameBINArchive;
+using Archives::NamesBINArchive;
+using ContentManagement::GameBIN::ArrayMember;
+using ContentManagement::GameBIN::DefinitionDB;
+using ContentManagement::GameBIN::DefinitionType;
+using ContentManagement::GameBIN::MemberCollection;
 
 constexpr uint32_t kTextureType = 0;
 constexpr uint32_t kTextType = 0;
 constexpr uint32_t kTextGroupType = 1;
 constexpr uint32_t kShaderType = 2;
 constexpr uint32_t kBlockSize = 4;
+constexpr uint32_t kFirstGuiTexture = 101;
 
 uint8_t Ramp(uint32_t at, uint32_t length) { return static_cast<uint8_t>(length < 2 ? 0 : 255 * at / (length - 1)); }
 
@@ -244,6 +260,179 @@ const std::vector<ShaderDesc>& Shaders() {
   return shaders;
 }
 
+// The definition listing the records follow. A control's header is its ID in four bytes on
+// the PC and its top byte alone on the XBox, so the controls differ in their top bytes.
+constexpr const char* kDefinitions = R"(<?xml version="1.0"?>
+<MyrelExplorerDefinitionListing>
+  <DefinitionTypes>
+    <DefinitionType name="CREATURE" hasCDefListing="true">
+      <ControlInstance name="CreatureBody"/>
+      <ControlInstance name="Description"/>
+    </DefinitionType>
+    <DefinitionType name="WEAPON" hasCDefListing="false">
+      <ControlInstance name="WeaponStats"/>
+      <ControlInstance name="Description"/>
+    </DefinitionType>
+    <DefinitionType name="CCreatureDef" hasCDefListing="false">
+      <ControlInstance name="CreatureTuning"/>
+    </DefinitionType>
+  </DefinitionTypes>
+  <ControlStructures>
+    <Control name="CreatureBody" id="11000000">
+      <Member name="Health" type="int" comments="Hit points"/>
+      <Member name="Speed" type="float"/>
+      <Member name="Model" type="uint"><Link to="ModelID" restriction="^MESH_"/></Member>
+      <Member name="Weapon" type="int"><Link to="GameBINEntryID" restriction="^WPN_"/></Member>
+      <Member name="LayerCount" type="byte"/>
+      <Array name="Layers" elementcount="LayerCount">
+        <Member name="Texture" type="int"><Link to="MainTextureID"/></Member>
+        <Member name="Scale" type="float"/>
+      </Array>
+    </Control>
+    <Control name="Description" id="22000000">
+      <Member name="Text" type="int"><Link to="TextID"/></Member>
+      <Member name="Label" type="string"/>
+    </Control>
+    <Control name="WeaponStats" id="33000000">
+      <Member name="Damage" type="short"/>
+      <Member name="Weight" type="double"/>
+      <Member name="Icon" type="int"><Link to="GUITextureID"/></Member>
+    </Control>
+    <Control name="CreatureTuning" id="44000000">
+      <Member name="Aggression" type="float"/>
+      <Member name="Pack" type="ushort"/>
+    </Control>
+  </ControlStructures>
+</MyrelExplorerDefinitionListing>
+)";
+
+// A record being filled in: a fresh copy of its definition type, set member by member.
+class RecordMaker {
+ public:
+  RecordMaker(const DefinitionDB& listing, const std::string& definition) : m_Type(listing.GetDefinition(definition)) {
+    if (!m_Type) throw std::logic_error("the sample listing has no definition type " + definition);
+  }
+
+  RecordMaker& Set(const std::string& control, const std::string& member, const std::string& value) {
+    Member(Controls(control), member).SetValue(value);
+    return *this;
+  }
+
+  // Appends an element to `array` of `control`, its members set from name-value pairs.
+  RecordMaker& Append(const std::string& control, const std::string& array,
+                      const std::vector<std::pair<std::string, std::string>>& values) {
+    ArrayMember& arr = Array(Controls(control), array);
+    arr.Elements().push_back(arr.CreateElement());
+    for (const auto& [name, value] : values) Member(*arr.Elements().back(), name).SetValue(value);
+    arr.UpdateCount();
+    return *this;
+  }
+
+  // Appends an entry to the CDef listing, naming a CDef and the record holding its data.
+  RecordMaker& CDef(uint32_t nameKey, int32_t dataRecord, int32_t inheritedRecord) {
+    ArrayMember& cdefs = *m_Type->CDefs();
+    cdefs.Elements().push_back(cdefs.CreateElement());
+    MemberCollection& entry = *cdefs.Elements().back();
+    Member(entry, "CDefName").SetValue(std::to_string(nameKey));
+    Member(entry, "CDefDataEntry").SetValue(std::to_string(dataRecord));
+    Member(entry, "InheritedEntryID").SetValue(std::to_string(inheritedRecord));
+    return *this;
+  }
+
+  std::vector<uint8_t> Bytes(bool isXBox) { return m_Type->Write(isXBox); }
+
+ private:
+  MemberCollection& Controls(const std::string& name) {
+    for (const auto& control : m_Type->Controls()) {
+      if (control->Name() == name) return control->Members();
+    }
+    throw std::logic_error("definition type " + m_Type->Name() + " has no control " + name);
+  }
+  static ContentManagement::GameBIN::Member& Member(MemberCollection& members, const std::string& name) {
+    auto* member = members.GetMemberByName(name);
+    if (member == nullptr) throw std::logic_error("the sample listing has no member " + name);
+    return *member;
+  }
+  static ArrayMember& Array(MemberCollection& members, const std::string& name) {
+    for (int32_t i = 0; i < members.Count(); ++i) {
+      const auto item = members.Item(i);
+      if (auto* const* arr = std::get_if<ArrayMember*>(&item)) {
+        if ((*arr)->Name() == name) return **arr;
+      }
+    }
+    throw std::logic_error("the sample listing has no array " + name);
+  }
+
+  std::unique_ptr<DefinitionType> m_Type;
+};
+
+struct Record {
+  std::string name;
+  std::string definition;
+  std::vector<uint8_t> pc, xbox;
+};
+
+std::string Numbered(const char* prefix, uint32_t number) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%s_%03u", prefix, number);
+  return name;
+}
+
+// Weapons first, then for each creature its CDef data record and the creature, which names its
+// weapon, its CDef, the creature before it (the first itself), a text and textures of the sample.
+std::vector<Record> Records(const DefinitionDB& listing, uint32_t scale) {
+  std::vector<Record> records;
+  const auto add = [&](const std::string& name, const std::string& definition, RecordMaker& maker) {
+    records.push_back({name, definition, maker.Bytes(false), maker.Bytes(true)});
+    return static_cast<int32_t>(records.size()) - 1;
+  };
+  const uint32_t weapons = 3 * scale;
+  for (uint32_t i = 0; i < weapons; ++i) {
+    RecordMaker weapon(listing, "WEAPON");
+    weapon.Set("WeaponStats", "Damage", std::to_string(5 + 3 * i))
+        .Set("WeaponStats", "Weight", std::to_string(1.5 + 0.25 * i))
+        .Set("WeaponStats", "Icon", std::to_string(kFirstGuiTexture + i % 2))
+        .Set("Description", "Text", std::to_string(1 + i % 24))
+        .Set("Description", "Label", "Blade n°" + std::to_string(i + 1));
+    add(Numbered("WPN_BLADE", i + 1), "WEAPON", weapon);
+  }
+  int32_t previous = -1;
+  for (uint32_t i = 0; i < 5 * scale; ++i) {
+    RecordMaker tuning(listing, "CCreatureDef");
+    tuning.Set("CreatureTuning", "Aggression", std::to_string(0.125 * (i % 8)))
+        .Set("CreatureTuning", "Pack", std::to_string(1 + i % 4));
+    const int32_t tuningRecord = add(Numbered("CCreatureDef_WOLF", i + 1), "CCreatureDef", tuning);
+    RecordMaker creature(listing, "CREATURE");
+    creature.Set("CreatureBody", "Health", std::to_string(50 + 10 * i))
+        .Set("CreatureBody", "Speed", std::to_string(1.0 + 0.5 * (i % 4)))
+        .Set("CreatureBody", "Model", "1")
+        .Set("CreatureBody", "Weapon", std::to_string(i % weapons))
+        .Set("Description", "Text", std::to_string(1 + (i + 4) % 24))
+        .Set("Description", "Label", "Wolf of the north")
+        .CDef(NameCRC("CWolfDef"), tuningRecord, previous < 0 ? tuningRecord + 1 : previous);
+    for (uint32_t layer = 0; layer < 1 + i % 3; ++layer) {
+      creature.Append("CreatureBody", "Layers",
+                      {{"Texture", std::to_string(1 + layer)}, {"Scale", std::to_string(0.5 * (layer + 1))}});
+    }
+    previous = add(Numbered("WOLF", i + 1), "CREATURE", creature);
+  }
+  return records;
+}
+
+// A names table holding one name. The table cannot be made empty and grown (an empty table has
+// no last name to continue the offsets from), so it starts from this image of the header and the
+// name, keyed by its name CRC.
+std::vector<uint8_t> NamesTableWith(const std::string& name) {
+  std::vector<uint8_t> image(8, 0);
+  Append(image, 1);
+  Append(image, 4 + static_cast<uint32_t>(name.size()) + 5);
+  Append(image, 0);
+  Append(image, NameCRC(name));
+  image.insert(image.end(), name.begin(), name.end());
+  image.push_back(0);
+  return image;
+}
+
 void WriteReadme(const fs::path& path, const std::vector<Sample::File>& files, uint32_t scale) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << "A sample installation written by `myrel sample` (scale " << scale << ").\n"
@@ -263,10 +452,15 @@ std::vector<Sample::File> Sample::WriteTo(const fs::path& dir) const {
   std::vector<File> files;
   WriteTextures(dir / "textures.big");
   files.push_back(
-      {"textures.big", "textures: banks GBANK_MAIN_PC (DXT1 and DXT3, one with two frames) and GBANK_GUI_PC"});
+      {"textures.big", "textures: banks GBANK_GUI_PC and GBANK_MAIN_PC (DXT1 and DXT3, one with two frames)"});
   WriteTexts(dir / "text.big");
   files.push_back(
       {"text.big", "bank TEXT_ENGLISH_MAIN: texts with speakers, sound files and modifiers, and text groups"});
+  WriteDatabases(dir);
+  files.push_back({"names.bin", "the names table of the record and definition type names of both databases"});
+  files.push_back({"game.bin", "game definition database, PC format: weapons, creatures with CDef listings and links"});
+  files.push_back({"game_xbox.bin", "the same records in the XBox format"});
+  files.push_back({"definitions.xml", "the definition listing that the records of game.bin and game_xbox.bin follow"});
   WriteShaders(dir / "shaders.big");
   files.push_back({"shaders.big", "bank SHADERS: hand-assembled vertex and pixel shaders"});
   files.push_back({"README.txt", "this file"});
@@ -274,13 +468,15 @@ std::vector<Sample::File> Sample::WriteTo(const fs::path& dir) const {
   return files;
 }
 
+// Links take GUI textures from the first bank and main textures from the second.
 void Sample::WriteTextures(const fs::path& path) const {
   BIGArchive archive(0);
-  BIGBank& main = AddBank(archive, "GBANK_MAIN_PC", 1);
-  uint32_t id = 1;
-  for (const auto& texture : MainTextures(m_Scale)) AddTexture(main, id++, texture);
-  BIGBank& gui = AddBank(archive, "GBANK_GUI_PC", 2);
+  BIGBank& gui = AddBank(archive, "GBANK_GUI_PC", 1);
+  uint32_t id = kFirstGuiTexture;
   for (const auto& texture : GuiTextures(m_Scale)) AddTexture(gui, id++, texture);
+  BIGBank& main = AddBank(archive, "GBANK_MAIN_PC", 2);
+  id = 1;
+  for (const auto& texture : MainTextures(m_Scale)) AddTexture(main, id++, texture);
   archive.Recompile(path.string());
 }
 
@@ -300,6 +496,26 @@ void Sample::WriteTexts(const fs::path& path) const {
   AddGroup(bank, count + 1, "GROUP_GREETINGS", greetings);
   AddGroup(bank, count + 2, "GROUP_FAREWELLS", farewells);
   archive.Recompile(path.string());
+}
+
+void Sample::WriteDatabases(const fs::path& dir) const {
+  const auto listing = DefinitionDB::FromText(kDefinitions, "sample definitions");
+  const std::vector<Record> records = Records(*listing, m_Scale);
+  NamesBINArchive names(NamesTableWith("CWolfDef"), "new names table");
+  GameBINArchive pc(GameBINArchive::Header{}, names);
+  GameBINArchive::Header xboxHeader{};
+  xboxHeader[1] = 0xAA;
+  GameBINArchive xbox(xboxHeader, names);
+  for (const Record& record : records) {
+    pc.AddEntry(record.name, record.definition, record.pc);
+    xbox.AddEntry(record.name, record.definition, record.xbox);
+  }
+  pc.Save(dir / "game.bin", names);
+  xbox.Save(dir / "game_xbox.bin", names);
+  names.Save(dir / "names.bin");
+  std::ofstream out(dir / "definitions.xml", std::ios::binary | std::ios::trunc);
+  out << kDefinitions;
+  if (!out) throw std::runtime_error("cannot write " + (dir / "definitions.xml").string());
 }
 
 void Sample::WriteShaders(const fs::path& path) const {

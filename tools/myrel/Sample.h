@@ -26,6 +26,7 @@ class Sample {
  private:
   void WriteTextures(const std::filesystem::path& path) const;
   void WriteTexts(const std::filesystem::path& path) const;
+  void WriteDatabases(const std::filesystem::path& dir) const;
   void WriteShaders(const std::filesystem::path& path) const;
 
   uint32_t m_Scale;

@@ -3,7 +3,7 @@
 set(sample_work "${CMAKE_CURRENT_BINARY_DIR}/cli-sample")
 set(S "${sample_work}/first")
 
-myrel_cli_case(sample_first EXIT 0 STDOUT "^textures.big  .*\nwrote 4 files in " ARGS sample ${S})
+myrel_cli_case(sample_first EXIT 0 STDOUT "^textures.big  .*\nREADME.txt  this file\nwrote 8 files in " ARGS sample ${S})
 myrel_cli_case(sample_second EXIT 0 ARGS sample ${sample_work}/second)
 set_tests_properties(cli.sample_first PROPERTIES FIXTURES_SETUP sample)
 set_tests_properties(cli.sample_second PROPERTIES FIXTURES_SETUP sample_second)
@@ -21,7 +21,7 @@ function(myrel_sample_case name)
 endfunction()
 
 myrel_sample_case(sample_textures_info EXIT 0
-  STDOUT "bank 0 \"GBANK_MAIN_PC\": ID 1, block size 4, 7 entries\n.*TEX_GRADIENT.*\nbank 1 \"GBANK_GUI_PC\": ID 2, block size 4, 2 entries\n"
+  STDOUT "bank 0 \"GBANK_GUI_PC\": ID 1, block size 4, 2 entries\n.*\nbank 1 \"GBANK_MAIN_PC\": ID 2, block size 4, 7 entries\n.*TEX_GRADIENT"
   ARGS big info ${S}/textures.big)
 # One texture of each kind: DXT1 packed, DXT3 with alpha, two DXT3 frames stored unpacked.
 myrel_sample_case(sample_texture_gradient EXIT 0 STDOUT "^TEX_GRADIENT .ID 1.: 64 x 32, DXT1 .*1 frame of 64 x 32"
@@ -30,7 +30,7 @@ myrel_sample_case(sample_texture_orb EXIT 0 STDOUT "^TEX_ORB .ID 4.: 32 x 32, DX
   ARGS texture info ${S}/textures.big --bank GBANK_MAIN_PC --symbol TEX_ORB)
 myrel_sample_case(sample_texture_two_frames EXIT 0 STDOUT "^TEX_FLAG_ANIMATED .ID 5.: 16 x 16, DXT3 .*2 frames of 16 x 16"
   ARGS texture info ${S}/textures.big --bank GBANK_MAIN_PC --symbol TEX_FLAG_ANIMATED)
-myrel_sample_case(sample_texture_gui EXIT 0 STDOUT "^GUI_CURSOR .ID 9.: 16 x 16, DXT3 "
+myrel_sample_case(sample_texture_gui EXIT 0 STDOUT "^GUI_CURSOR .ID 102.: 16 x 16, DXT3 "
   ARGS texture info ${S}/textures.big --bank GBANK_GUI_PC --symbol GUI_CURSOR)
 
 myrel_sample_case(sample_text_info EXIT 0 STDOUT "bank 0 \"TEXT_ENGLISH_MAIN\": ID 1, block size 4, 26 entries\n"
@@ -50,6 +50,34 @@ myrel_sample_case(sample_vertex_shader EXIT 0 STDOUT "^vs_2_0\ndcl_position v0\n
   ARGS shader disasm ${S}/shaders.big --symbol SH_VS_TRANSFORM)
 myrel_sample_case(sample_pixel_shader EXIT 0 STDOUT "^ps_2_0\n.*texld r0, t0, s0\n"
   ARGS shader disasm ${S}/shaders.big --symbol SH_PS_DIFFUSE)
+
+set(D --names ${S}/names.bin --defs ${S}/definitions.xml)
+set(L --textures ${S}/textures.big --text ${S}/text.big)
+myrel_sample_case(sample_names_info EXIT 0 STDOUT "^[^\n]*names.bin: 17 names, .*  CWolfDef\n.*  WEAPON\n.*  CREATURE\n"
+  ARGS names info ${S}/names.bin)
+myrel_sample_case(sample_definitions EXIT 0 STDOUT "definitions.xml: 4 controls, 3 definition types\n"
+  ARGS gamebin definitions ${S}/definitions.xml)
+foreach(db IN ITEMS game game_xbox)
+  if(db STREQUAL "game")
+    set(format PC)
+  else()
+    set(format XBox)
+  endif()
+  myrel_sample_case(sample_${db}_info EXIT 0 STDOUT "${db}.bin: ${format} database, 13 records, .*  CREATURE  .*  WOLF_005\n"
+    ARGS gamebin info ${S}/${db}.bin --names ${S}/names.bin)
+  # Every record decodes, and no link reads "(Error Finding Entry)": each link to a record, a
+  # name, a texture or a text finds it (the models' archive is not written yet).
+  myrel_sample_case(sample_${db}_dump EXIT 0 STDOUT "\n13 records: 13 decoded, 0 failed, 0 without a definition type\n$"
+    ARGS gamebin dump ${S}/${db}.bin ${D} ${L})
+  myrel_sample_case(sample_${db}_links_found EXIT 0
+    STDOUT "^[^(]*(\\([^E][^(]*|\\(Error [^F][^(]*|\\(Archive not Open\\)[^(]*)*$"
+    ARGS gamebin dump ${S}/${db}.bin ${D} ${L})
+endforeach()
+myrel_sample_case(sample_record_links EXIT 0
+  STDOUT "\\(int\\)Weapon: 1\n +Links to \\(GameBINEntryID\\) : WPN_BLADE_002\n.*Element 1\n +\\(int\\)Texture: 2\n +Links to \\(MainTextureID\\) : TEX_CHECKER\n.*Links to \\(TextID\\) : TXT_LINE_0009\n"
+  ARGS gamebin show ${S}/game_xbox.bin ${D} ${L} --record WOLF_005)
+myrel_sample_case(sample_cdef_listing EXIT 0 STDOUT "CDefName: [0-9]+\n +Links to \\(NamesBINEnum\\) : CWolfDef\n"
+  ARGS gamebin show ${S}/game.bin ${D} --record WOLF_001)
 
 # --scale multiplies the counts of entries and rounds the factor of texture sides up to a power
 # of two.
