@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -23,6 +24,11 @@
 #include "myrel/graphics/Texture.h"
 #include "myrel/graphics/gfx/Image.h"
 #include "myrel/graphics/gfx/ImageFile.h"
+#include "myrel/models/CompiledModel.h"
+#include "myrel/models/Model.h"
+#include "myrel/models/ModelCompiler.h"
+#include "myrel/models/ModelSubHeader.h"
+#include "myrel/models/VertexFormat.h"
 #include "myrel/text/BIGText.h"
 #include "myrel/text/BIGTextGroup.h"
 
@@ -44,6 +50,12 @@ using ContentManagement::gfx::ImageFileFormat;
 using Rgba = std::array<uint8_t, 4>;
 using Archives::GameBINArchive;
 using Archives::NamesBINArchive;
+using ContentManagement::CompiledModel;
+using ContentManagement::Model;
+using ContentManagement::ModelCompiler;
+using ContentManagement::ModelSubHeader;
+using ContentManagement::SUBM;
+using ContentManagement::VertexFormat;
 using ContentManagement::GameBIN::ArrayMember;
 using ContentManagement::GameBIN::DefinitionDB;
 using ContentManagement::GameBIN::DefinitionType;
@@ -53,6 +65,8 @@ constexpr uint32_t kTextureType = 0;
 constexpr uint32_t kTextType = 0;
 constexpr uint32_t kTextGroupType = 1;
 constexpr uint32_t kShaderType = 2;
+constexpr uint32_t kStaticModelType = 5;
+constexpr uint32_t kHouseModel = 1;
 constexpr uint32_t kBlockSize = 4;
 constexpr uint32_t kFirstGuiTexture = 101;
 
@@ -405,7 +419,7 @@ std::vector<Record> Records(const DefinitionDB& listing, uint32_t scale) {
     RecordMaker creature(listing, "CREATURE");
     creature.Set("CreatureBody", "Health", std::to_string(50 + 10 * i))
         .Set("CreatureBody", "Speed", std::to_string(1.0 + 0.5 * (i % 4)))
-        .Set("CreatureBody", "Model", "1")
+        .Set("CreatureBody", "Model", std::to_string(kHouseModel))
         .Set("CreatureBody", "Weapon", std::to_string(i % weapons))
         .Set("Description", "Text", std::to_string(1 + (i + 4) % 24))
         .Set("Description", "Label", "Wolf of the north")
@@ -431,6 +445,112 @@ std::vector<uint8_t> NamesTableWith(const std::string& name) {
   image.insert(image.end(), name.begin(), name.end());
   image.push_back(0);
   return image;
+}
+
+// One vertex of a model: position, normal and texture coordinates.
+struct ModelVertex {
+  std::array<float, 3> position, normal;
+  std::array<float, 2> uv;
+};
+
+// The four corners of a face of the unit box around the origin, seen from outside along
+// `normal`, as two triangles.
+void AddBoxFace(std::vector<ModelVertex>& vertices, std::vector<uint16_t>& indices, std::array<float, 3> normal) {
+  const int axis = normal[0] != 0 ? 0 : normal[1] != 0 ? 1 : 2;
+  const int u = (axis + 1) % 3;
+  const int v = (axis + 2) % 3;
+  const auto first = static_cast<uint16_t>(vertices.size());
+  for (int corner = 0; corner < 4; ++corner) {
+    ModelVertex vertex{{}, normal, {static_cast<float>(corner % 2), static_cast<float>(corner / 2)}};
+    vertex.position[axis] = normal[axis];
+    vertex.position[u] = corner % 2 == 0 ? -1.0f : 1.0f;
+    vertex.position[v] = corner / 2 == 0 ? -1.0f : 1.0f;
+    vertices.push_back(vertex);
+  }
+  const bool flip = normal[axis] < 0;
+  for (const uint16_t i :
+       flip ? std::array<uint16_t, 6>{0, 2, 1, 1, 2, 3} : std::array<uint16_t, 6>{0, 1, 2, 2, 1, 3}) {
+    indices.push_back(static_cast<uint16_t>(first + i));
+  }
+}
+
+// A sub-mesh of float vertices (positions, normals and texture coordinates) drawn as one list.
+void AddSubMesh(CompiledModel& model, uint32_t material, const std::vector<ModelVertex>& vertices,
+                const std::vector<uint16_t>& indices) {
+  const VertexFormat& format = *VertexFormat::Find(36, 4);
+  SUBM& mesh = model.AddSubMesh();
+  mesh.MaterialID = material;
+  mesh.vertexCount = static_cast<uint32_t>(vertices.size());
+  mesh.vertexStride = format.stride;
+  mesh.vertexFormat = format.code;
+  mesh.vertexData.assign(size_t{format.stride} * vertices.size(), 0);
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    uint8_t* at = &mesh.vertexData[i * format.stride];
+    std::memcpy(at + format.positionOffset, vertices[i].position.data(), 12);
+    std::memcpy(at + format.normalOffset, vertices[i].normal.data(), 12);
+    std::memcpy(at + format.texCoordOffset, vertices[i].uv.data(), 8);
+  }
+  mesh.indices = indices;
+  mesh.indexCount = static_cast<uint32_t>(indices.size());
+  mesh.faceCount = mesh.indexCount / 3;
+  for (float& scale : mesh.positionScale) scale = 1;
+  mesh.plainGroups.push_back({mesh.faceCount, 0, 0, {}});
+}
+
+void AddMaterial(CompiledModel& model, uint32_t id, const std::string& name, uint32_t texture) {
+  auto* material = model.AddMaterial(id);
+  material->name = name;
+  material->BASE_Texture_ID = texture;
+  material->Max_Texture_Layers = 1;
+}
+
+// A house: walls and a roof textured with the sample's TEX_CHECKER (ID 2) and TEX_BANNER (3), a
+// helper point at the door and a dummy on the chimney. The far level keeps the walls alone.
+CompiledModel House(bool farLevel) {
+  CompiledModel model;
+  model.modelName = "house";
+  for (int i = 0; i < 3; ++i) {
+    model.boundsMin[i] = -1;
+    model.boundsMax[i] = 1;
+  }
+  auto& door = model.AddHPNT("hp_door");
+  door.position[2] = 1;
+  door.parentBone = -1;
+  auto& chimney = model.AddHDMY("hd_chimney");
+  chimney.matrix[0] = chimney.matrix[4] = chimney.matrix[8] = 1;
+  chimney.matrix[10] = 1;
+  chimney.parentBone = -1;
+  AddMaterial(model, 1, "walls", 2);
+  std::vector<ModelVertex> walls;
+  std::vector<uint16_t> wallIndices;
+  for (const auto& normal : {std::array<float, 3>{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}}) {
+    AddBoxFace(walls, wallIndices, normal);
+  }
+  AddSubMesh(model, 1, walls, wallIndices);
+  if (farLevel) return model;
+  AddMaterial(model, 2, "roof", 3);
+  std::vector<ModelVertex> roof;
+  std::vector<uint16_t> roofIndices;
+  AddBoxFace(roof, roofIndices, {0, 1, 0});
+  AddSubMesh(model, 2, roof, roofIndices);
+  return model;
+}
+
+// Compiles the levels into a new entry, then has the model API write it back, as an editor
+// saving a model does.
+void AddModel(BIGBank& bank, uint32_t id, const std::string& symbol, std::vector<CompiledModel> lods) {
+  std::vector<CompiledModel*> levels;
+  for (auto& lod : lods) levels.push_back(&lod);
+  ModelSubHeader subHeader;
+  subHeader.lodSizes.resize(lods.size() - 1);
+  const float lodValue = 0.0125f;
+  std::memcpy(subHeader.lodValue0.data(), &lodValue, 4);
+  const std::vector<uint8_t> data = ModelCompiler::Compile(levels, subHeader);
+  auto entry = std::make_unique<AssetEntry>(symbol, id, kStaticModelType, bank);
+  entry->SetSubHeader(subHeader.WriteToBuffer());
+  entry->SetData(data);
+  Model(*entry).CompileToEntry(*entry);
+  bank.AddEntry(std::move(entry));
 }
 
 void WriteReadme(const fs::path& path, const std::vector<Sample::File>& files, uint32_t scale) {
@@ -461,6 +581,9 @@ std::vector<Sample::File> Sample::WriteTo(const fs::path& dir) const {
   files.push_back({"game.bin", "game definition database, PC format: weapons, creatures with CDef listings and links"});
   files.push_back({"game_xbox.bin", "the same records in the XBox format"});
   files.push_back({"definitions.xml", "the definition listing that the records of game.bin and game_xbox.bin follow"});
+  WriteModels(dir / "graphics.big");
+  files.push_back(
+      {"graphics.big", "bank MBANK_ALLMESHES: MESH_HOUSE, a static model of two levels with textured materials"});
   WriteShaders(dir / "shaders.big");
   files.push_back({"shaders.big", "bank SHADERS: hand-assembled vertex and pixel shaders"});
   files.push_back({"README.txt", "this file"});
@@ -516,6 +639,16 @@ void Sample::WriteDatabases(const fs::path& dir) const {
   std::ofstream out(dir / "definitions.xml", std::ios::binary | std::ios::trunc);
   out << kDefinitions;
   if (!out) throw std::runtime_error("cannot write " + (dir / "definitions.xml").string());
+}
+
+void Sample::WriteModels(const fs::path& path) const {
+  BIGArchive archive(0);
+  BIGBank& bank = AddBank(archive, "MBANK_ALLMESHES", 1);
+  std::vector<CompiledModel> house;
+  house.push_back(House(false));
+  house.push_back(House(true));
+  AddModel(bank, kHouseModel, "MESH_HOUSE", std::move(house));
+  archive.Recompile(path.string());
 }
 
 void Sample::WriteShaders(const fs::path& path) const {

@@ -27,6 +27,7 @@ class Sample {
   void WriteTextures(const std::filesystem::path& path) const;
   void WriteTexts(const std::filesystem::path& path) const;
   void WriteDatabases(const std::filesystem::path& dir) const;
+  void WriteModels(const std::filesystem::path& path) const;
   void WriteShaders(const std::filesystem::path& path) const;
 
   uint32_t m_Scale;

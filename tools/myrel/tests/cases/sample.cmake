@@ -3,7 +3,7 @@
 set(sample_work "${CMAKE_CURRENT_BINARY_DIR}/cli-sample")
 set(S "${sample_work}/first")
 
-myrel_cli_case(sample_first EXIT 0 STDOUT "^textures.big  .*\nREADME.txt  this file\nwrote 8 files in " ARGS sample ${S})
+myrel_cli_case(sample_first EXIT 0 STDOUT "^textures.big  .*\nREADME.txt  this file\nwrote 9 files in " ARGS sample ${S})
 myrel_cli_case(sample_second EXIT 0 ARGS sample ${sample_work}/second)
 set_tests_properties(cli.sample_first PROPERTIES FIXTURES_SETUP sample)
 set_tests_properties(cli.sample_second PROPERTIES FIXTURES_SETUP sample_second)
@@ -51,8 +51,16 @@ myrel_sample_case(sample_vertex_shader EXIT 0 STDOUT "^vs_2_0\ndcl_position v0\n
 myrel_sample_case(sample_pixel_shader EXIT 0 STDOUT "^ps_2_0\n.*texld r0, t0, s0\n"
   ARGS shader disasm ${S}/shaders.big --symbol SH_PS_DIFFUSE)
 
+myrel_sample_case(sample_graphics_info EXIT 0 STDOUT "bank 0 \"MBANK_ALLMESHES\": ID 1, block size 4, 1 entries\n.*MESH_HOUSE"
+  ARGS big info ${S}/graphics.big)
+myrel_sample_case(sample_model_info EXIT 0
+  STDOUT "MESH_HOUSE' \\(ID 1\\): 2 LODs.*\ntexture IDs: 2, 3\n.*LOD 0 \"house\".*hp_door.*hd_chimney.*ID 1 \"walls\": base 2.*ID 2 \"roof\": base 3.*sub-meshes: 2\n.*LOD 1 \"house\".*sub-meshes: 1\n"
+  ARGS model info ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_HOUSE)
+myrel_sample_case(sample_model_mesh EXIT 0 STDOUT "^LOD 0 sub-mesh 1: material 2, Vertex_36_4, 4 vertices, 2 triangles\n"
+  ARGS model mesh ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_HOUSE --submesh 1)
+
 set(D --names ${S}/names.bin --defs ${S}/definitions.xml)
-set(L --textures ${S}/textures.big --text ${S}/text.big)
+set(L --textures ${S}/textures.big --text ${S}/text.big --graphics ${S}/graphics.big)
 myrel_sample_case(sample_names_info EXIT 0 STDOUT "^[^\n]*names.bin: 17 names, .*  CWolfDef\n.*  WEAPON\n.*  CREATURE\n"
   ARGS names info ${S}/names.bin)
 myrel_sample_case(sample_definitions EXIT 0 STDOUT "definitions.xml: 4 controls, 3 definition types\n"
@@ -66,7 +74,7 @@ foreach(db IN ITEMS game game_xbox)
   myrel_sample_case(sample_${db}_info EXIT 0 STDOUT "${db}.bin: ${format} database, 13 records, .*  CREATURE  .*  WOLF_005\n"
     ARGS gamebin info ${S}/${db}.bin --names ${S}/names.bin)
   # Every record decodes, and no link reads "(Error Finding Entry)": each link to a record, a
-  # name, a texture or a text finds it (the models' archive is not written yet).
+  # name, a model, a texture or a text finds it.
   myrel_sample_case(sample_${db}_dump EXIT 0 STDOUT "\n13 records: 13 decoded, 0 failed, 0 without a definition type\n$"
     ARGS gamebin dump ${S}/${db}.bin ${D} ${L})
   myrel_sample_case(sample_${db}_links_found EXIT 0
@@ -74,7 +82,7 @@ foreach(db IN ITEMS game game_xbox)
     ARGS gamebin dump ${S}/${db}.bin ${D} ${L})
 endforeach()
 myrel_sample_case(sample_record_links EXIT 0
-  STDOUT "\\(int\\)Weapon: 1\n +Links to \\(GameBINEntryID\\) : WPN_BLADE_002\n.*Element 1\n +\\(int\\)Texture: 2\n +Links to \\(MainTextureID\\) : TEX_CHECKER\n.*Links to \\(TextID\\) : TXT_LINE_0009\n"
+  STDOUT "Links to \\(ModelID\\) : MESH_HOUSE\n +\\(int\\)Weapon: 1\n +Links to \\(GameBINEntryID\\) : WPN_BLADE_002\n.*Element 1\n +\\(int\\)Texture: 2\n +Links to \\(MainTextureID\\) : TEX_CHECKER\n.*Links to \\(TextID\\) : TXT_LINE_0009\n"
   ARGS gamebin show ${S}/game_xbox.bin ${D} ${L} --record WOLF_005)
 myrel_sample_case(sample_cdef_listing EXIT 0 STDOUT "CDefName: [0-9]+\n +Links to \\(NamesBINEnum\\) : CWolfDef\n"
   ARGS gamebin show ${S}/game.bin ${D} --record WOLF_001)
