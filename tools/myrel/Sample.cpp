@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #include "myrel/archives/AssetEntry.h"
+#include "myrel/archives/BBBArchive.h"
+#include "myrel/archives/BBBBank.h"
 #include "myrel/archives/BIGArchive.h"
 #include "myrel/archives/BIGBank.h"
 #include "myrel/common/NameCRC.h"
@@ -38,6 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Archives::AssetEntry;
+using Archives::BBBArchive;
+using Archives::BBBBank;
 using Archives::BIGArchive;
 using Archives::BIGBank;
 using ContentManagement::BIGText;
@@ -553,6 +557,44 @@ void AddModel(BIGBank& bank, uint32_t id, const std::string& symbol, std::vector
   bank.AddEntry(std::move(entry));
 }
 
+// The level archives hold data of our own invention: a height map, and text listing where the
+// sample's records stand.
+std::vector<uint8_t> HeightMap(uint32_t side) {
+  std::vector<uint8_t> heights;
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side; ++x) heights.push_back(static_cast<uint8_t>((x * x + y * 3) % 256));
+  }
+  return heights;
+}
+
+std::vector<uint8_t> Placements(uint32_t count, const char* prefix) {
+  std::string text;
+  for (uint32_t i = 0; i < count; ++i) {
+    text += Numbered(prefix, i + 1) + " " + std::to_string(10 * i) + " " + std::to_string(7 * i % 50) + "\n";
+  }
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+struct LevelEntry {
+  std::string symbol;
+  uint32_t type;
+  std::vector<uint8_t> data;
+};
+
+void WriteBBB(const fs::path& path, uint32_t blockSize, const std::vector<std::vector<LevelEntry>>& banks) {
+  BBBArchive archive(0);
+  for (const auto& entries : banks) {
+    BBBBank& bank = archive[archive.AddBank(std::make_unique<BBBBank>(blockSize, archive))];
+    uint32_t id = 1;
+    for (const auto& level : entries) {
+      auto entry = std::make_unique<AssetEntry>(level.symbol, id++, level.type, bank);
+      entry->SetData(level.data);
+      bank.AddEntry(std::move(entry));
+    }
+  }
+  archive.Recompile(path.string());
+}
+
 void WriteReadme(const fs::path& path, const std::vector<Sample::File>& files, uint32_t scale) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << "A sample installation written by `myrel sample` (scale " << scale << ").\n"
@@ -586,6 +628,9 @@ std::vector<Sample::File> Sample::WriteTo(const fs::path& dir) const {
       {"graphics.big", "bank MBANK_ALLMESHES: MESH_HOUSE, a static model of two levels with textured materials"});
   WriteShaders(dir / "shaders.big");
   files.push_back({"shaders.big", "bank SHADERS: hand-assembled vertex and pixel shaders"});
+  WriteLevels(dir);
+  files.push_back({"level.wad", "BBB archive, one bank: a height map and the placements of creatures and weapons"});
+  files.push_back({"level.stb", "BBB archive, two banks: the placements again, block-aligned, and an empty bank"});
   files.push_back({"README.txt", "this file"});
   WriteReadme(dir / "README.txt", files, m_Scale);
   return files;
@@ -649,6 +694,15 @@ void Sample::WriteModels(const fs::path& path) const {
   house.push_back(House(true));
   AddModel(bank, kHouseModel, "MESH_HOUSE", std::move(house));
   archive.Recompile(path.string());
+}
+
+void Sample::WriteLevels(const fs::path& dir) const {
+  const std::vector<LevelEntry> placements = {{"LEVEL_CREATURES", 2, Placements(5 * m_Scale, "WOLF")},
+                                              {"LEVEL_WEAPONS", 2, Placements(3 * m_Scale, "WPN_BLADE")}};
+  std::vector<LevelEntry> level = {{"LEVEL_HEIGHTS", 1, HeightMap(32 * m_Scale)}};
+  level.insert(level.end(), placements.begin(), placements.end());
+  WriteBBB(dir / "level.wad", 4, {level});
+  WriteBBB(dir / "level.stb", 2048, {placements, {}});
 }
 
 void Sample::WriteShaders(const fs::path& path) const {

@@ -28,6 +28,7 @@ class Sample {
   void WriteTexts(const std::filesystem::path& path) const;
   void WriteDatabases(const std::filesystem::path& dir) const;
   void WriteModels(const std::filesystem::path& path) const;
+  void WriteLevels(const std::filesystem::path& dir) const;
   void WriteShaders(const std::filesystem::path& path) const;
 
   uint32_t m_Scale;

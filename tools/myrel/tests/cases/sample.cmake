@@ -3,7 +3,7 @@
 set(sample_work "${CMAKE_CURRENT_BINARY_DIR}/cli-sample")
 set(S "${sample_work}/first")
 
-myrel_cli_case(sample_first EXIT 0 STDOUT "^textures.big  .*\nREADME.txt  this file\nwrote 9 files in " ARGS sample ${S})
+myrel_cli_case(sample_first EXIT 0 STDOUT "^textures.big  .*\nREADME.txt  this file\nwrote 11 files in " ARGS sample ${S})
 myrel_cli_case(sample_second EXIT 0 ARGS sample ${sample_work}/second)
 set_tests_properties(cli.sample_first PROPERTIES FIXTURES_SETUP sample)
 set_tests_properties(cli.sample_second PROPERTIES FIXTURES_SETUP sample_second)
@@ -58,6 +58,13 @@ myrel_sample_case(sample_model_info EXIT 0
   ARGS model info ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_HOUSE)
 myrel_sample_case(sample_model_mesh EXIT 0 STDOUT "^LOD 0 sub-mesh 1: material 2, Vertex_36_4, 4 vertices, 2 triangles\n"
   ARGS model mesh ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_HOUSE --submesh 1)
+
+myrel_sample_case(sample_level_wad_info EXIT 0
+  STDOUT "BBB archive, .* 1 bank\n\nbank 0: block size 4, reserved 0, 3 entries\n.*LEVEL_HEIGHTS\n.*LEVEL_CREATURES\n.*LEVEL_WEAPONS\n$"
+  ARGS bbb info ${S}/level.wad)
+myrel_sample_case(sample_level_stb_info EXIT 0
+  STDOUT "BBB archive, .* 2 banks\n\nbank 0: block size 2048, reserved 0, 2 entries\n.* 2048  LEVEL_CREATURES\n.* 4096  LEVEL_WEAPONS\n\nbank 1: block size 2048, reserved 0, 0 entries\n"
+  ARGS bbb info ${S}/level.stb)
 
 set(D --names ${S}/names.bin --defs ${S}/definitions.xml)
 set(L --textures ${S}/textures.big --text ${S}/text.big --graphics ${S}/graphics.big)
