@@ -74,6 +74,20 @@ constexpr uint32_t kHouseModel = 1;
 constexpr uint32_t kBlockSize = 4;
 constexpr uint32_t kFirstGuiTexture = 101;
 
+// A bank made in memory is written without a type table, a bank loaded from a file with one, as
+// the game's archives have. So each archive is written, opened again and written once more, as
+// a host saving a second time would; a repack of the result gives the same bytes.
+template <class Archive>
+void SaveWithTypeTables(Archive& archive, const fs::path& path) {
+  const fs::path first = path.string() + ".first";
+  archive.Recompile(first.string());
+  {
+    Archive loaded(first.string(), Archives::OpenMode::ReadOnly);
+    loaded.Recompile(path.string());
+  }
+  fs::remove(first);
+}
+
 uint8_t Ramp(uint32_t at, uint32_t length) { return static_cast<uint8_t>(length < 2 ? 0 : 255 * at / (length - 1)); }
 
 Image Gradient(uint32_t width, uint32_t height) {
@@ -592,7 +606,7 @@ void WriteBBB(const fs::path& path, uint32_t blockSize, const std::vector<std::v
       bank.AddEntry(std::move(entry));
     }
   }
-  archive.Recompile(path.string());
+  SaveWithTypeTables(archive, path);
 }
 
 void WriteReadme(const fs::path& path, const std::vector<Sample::File>& files, uint32_t scale) {
@@ -645,7 +659,7 @@ void Sample::WriteTextures(const fs::path& path) const {
   BIGBank& main = AddBank(archive, "GBANK_MAIN_PC", 2);
   id = 1;
   for (const auto& texture : MainTextures(m_Scale)) AddTexture(main, id++, texture);
-  archive.Recompile(path.string());
+  SaveWithTypeTables(archive, path);
 }
 
 void Sample::WriteTexts(const fs::path& path) const {
@@ -663,7 +677,7 @@ void Sample::WriteTexts(const fs::path& path) const {
   }
   AddGroup(bank, count + 1, "GROUP_GREETINGS", greetings);
   AddGroup(bank, count + 2, "GROUP_FAREWELLS", farewells);
-  archive.Recompile(path.string());
+  SaveWithTypeTables(archive, path);
 }
 
 void Sample::WriteDatabases(const fs::path& dir) const {
@@ -693,7 +707,7 @@ void Sample::WriteModels(const fs::path& path) const {
   house.push_back(House(false));
   house.push_back(House(true));
   AddModel(bank, kHouseModel, "MESH_HOUSE", std::move(house));
-  archive.Recompile(path.string());
+  SaveWithTypeTables(archive, path);
 }
 
 void Sample::WriteLevels(const fs::path& dir) const {
@@ -714,7 +728,7 @@ void Sample::WriteShaders(const fs::path& path) const {
     entry->SetData(ShaderData(shader.tokens, shader.tag));
     bank.AddEntry(std::move(entry));
   }
-  archive.Recompile(path.string());
+  SaveWithTypeTables(archive, path);
 }
 
 }  // namespace Myrel::Cli

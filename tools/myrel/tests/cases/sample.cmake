@@ -94,6 +94,33 @@ myrel_sample_case(sample_record_links EXIT 0
 myrel_sample_case(sample_cdef_listing EXIT 0 STDOUT "CDefName: [0-9]+\n +Links to \\(NamesBINEnum\\) : CWolfDef\n"
   ARGS gamebin show ${S}/game.bin ${D} --record WOLF_001)
 
+# Written again unchanged, every archive and database comes out with the same bytes.
+set(repacked "${sample_work}/repacked")
+file(MAKE_DIRECTORY "${repacked}")
+function(myrel_sample_repack name)
+  cmake_parse_arguments(RP "" "" "ARGS;SAME" ${ARGN})
+  myrel_sample_case(sample_repack_${name} EXIT 0 ARGS ${RP_ARGS})
+  set_tests_properties(cli.sample_repack_${name} PROPERTIES FIXTURES_SETUP sample_repack_${name})
+  set(pairs ${RP_SAME})
+  while(pairs)
+    list(POP_FRONT pairs original copy)
+    get_filename_component(copy_name "${copy}" NAME)
+    add_test(NAME cli.sample_repack_${name}_same_${copy_name} COMMAND ${CMAKE_COMMAND} -E compare_files ${original} ${copy})
+    set_tests_properties(cli.sample_repack_${name}_same_${copy_name} PROPERTIES FIXTURES_REQUIRED "sample;sample_repack_${name}")
+  endwhile()
+endfunction()
+foreach(big IN ITEMS textures text graphics shaders)
+  myrel_sample_repack(${big} ARGS big repack ${S}/${big}.big ${repacked}/${big}.big SAME ${S}/${big}.big ${repacked}/${big}.big)
+endforeach()
+foreach(bbb IN ITEMS level.wad level.stb)
+  myrel_sample_repack(${bbb} ARGS bbb repack ${S}/${bbb} ${repacked}/${bbb} SAME ${S}/${bbb} ${repacked}/${bbb})
+endforeach()
+foreach(db IN ITEMS game game_xbox)
+  myrel_sample_repack(${db} ARGS gamebin repack ${S}/${db}.bin --names ${S}/names.bin -o ${repacked}/${db}.bin
+    --names-out ${repacked}/names-of-${db}.bin
+    SAME ${S}/${db}.bin ${repacked}/${db}.bin ${S}/names.bin ${repacked}/names-of-${db}.bin)
+endforeach()
+
 # --scale multiplies the counts of entries and rounds the factor of texture sides up to a power
 # of two.
 myrel_cli_case(sample_scaled EXIT 0 ARGS sample ${sample_work}/scaled --scale 3)
