@@ -30,7 +30,9 @@
 #include "myrel/models/Model.h"
 #include "myrel/models/ModelCompiler.h"
 #include "myrel/models/ModelSubHeader.h"
+#include "myrel/models/PackedXYZ.h"
 #include "myrel/models/VertexFormat.h"
+#include "myrel/models/s11e4.h"
 #include "myrel/text/BIGText.h"
 #include "myrel/text/BIGTextGroup.h"
 
@@ -58,6 +60,8 @@ using ContentManagement::CompiledModel;
 using ContentManagement::Model;
 using ContentManagement::ModelCompiler;
 using ContentManagement::ModelSubHeader;
+using ContentManagement::PackedXYZ;
+using ContentManagement::s11e4;
 using ContentManagement::SUBM;
 using ContentManagement::VertexFormat;
 using ContentManagement::GameBIN::ArrayMember;
@@ -71,6 +75,7 @@ constexpr uint32_t kTextGroupType = 1;
 constexpr uint32_t kShaderType = 2;
 constexpr uint32_t kStaticModelType = 5;
 constexpr uint32_t kHouseModel = 1;
+constexpr uint32_t kWolfModel = 2;
 constexpr uint32_t kBlockSize = 4;
 constexpr uint32_t kFirstGuiTexture = 101;
 
@@ -437,7 +442,7 @@ std::vector<Record> Records(const DefinitionDB& listing, uint32_t scale) {
     RecordMaker creature(listing, "CREATURE");
     creature.Set("CreatureBody", "Health", std::to_string(50 + 10 * i))
         .Set("CreatureBody", "Speed", std::to_string(1.0 + 0.5 * (i % 4)))
-        .Set("CreatureBody", "Model", std::to_string(kHouseModel))
+        .Set("CreatureBody", "Model", std::to_string(kWolfModel))
         .Set("CreatureBody", "Weapon", std::to_string(i % weapons))
         .Set("Description", "Text", std::to_string(1 + (i + 4) % 24))
         .Set("Description", "Label", "Wolf of the north")
@@ -465,11 +470,49 @@ std::vector<uint8_t> NamesTableWith(const std::string& name) {
   return image;
 }
 
-// One vertex of a model: position, normal and texture coordinates.
+// One vertex of a model: position, normal and texture coordinates, and for skinned formats
+// four bone references (into the sub-mesh's palette, three registers per bone) and weights.
 struct ModelVertex {
   std::array<float, 3> position, normal;
   std::array<float, 2> uv;
+  std::array<uint8_t, 4> bones = {}, weights = {};
 };
+
+void Store(uint8_t* at, const void* value, size_t size) { std::memcpy(at, value, size); }
+
+void StorePacked(uint8_t* at, const std::array<float, 3>& v) {
+  PackedXYZ packed;
+  packed.SetX(v[0]);
+  packed.SetY(v[1]);
+  packed.SetZ(v[2]);
+  const uint32_t bits = packed.Bits();
+  Store(at, &bits, 4);
+}
+
+void EncodeVertex(const VertexFormat& format, const ModelVertex& v, uint8_t* at) {
+  if (format.floatPosition) {
+    Store(at + format.positionOffset, v.position.data(), 12);
+  } else {
+    StorePacked(at + format.positionOffset, v.position);
+  }
+  if (format.hasBones) {
+    Store(at + format.bonesOffset, v.bones.data(), 4);
+    Store(at + format.bonesOffset + 4, v.weights.data(), 4);
+  }
+  if (format.floatNormal) {
+    Store(at + format.normalOffset, v.normal.data(), 12);
+  } else {
+    StorePacked(at + format.normalOffset, v.normal);
+  }
+  if (format.floatTexCoord) {
+    Store(at + format.texCoordOffset, v.uv.data(), 8);
+  } else {
+    for (int i = 0; i < 2; ++i) {
+      const uint16_t bits = s11e4(v.uv[i]).Bits();
+      Store(at + format.texCoordOffset + 2 * i, &bits, 2);
+    }
+  }
+}
 
 // The four corners of a face of the unit box around the origin, seen from outside along
 // `normal`, as two triangles.
@@ -492,26 +535,27 @@ void AddBoxFace(std::vector<ModelVertex>& vertices, std::vector<uint16_t>& indic
   }
 }
 
-// A sub-mesh of float vertices (positions, normals and texture coordinates) drawn as one list.
-void AddSubMesh(CompiledModel& model, uint32_t material, const std::vector<ModelVertex>& vertices,
-                const std::vector<uint16_t>& indices) {
-  const VertexFormat& format = *VertexFormat::Find(36, 4);
+// A sub-mesh of `vertices` in the format (stride, code), drawn as one list.
+SUBM& AddSubMesh(CompiledModel& model, uint32_t material, const std::vector<ModelVertex>& vertices,
+                 const std::vector<uint16_t>& indices, uint32_t stride = 36, uint32_t code = 4) {
+  const VertexFormat& format = *VertexFormat::Find(stride, code);
   SUBM& mesh = model.AddSubMesh();
   mesh.MaterialID = material;
   mesh.vertexCount = static_cast<uint32_t>(vertices.size());
   mesh.vertexStride = format.stride;
   mesh.vertexFormat = format.code;
   mesh.vertexData.assign(size_t{format.stride} * vertices.size(), 0);
-  for (size_t i = 0; i < vertices.size(); ++i) {
-    uint8_t* at = &mesh.vertexData[i * format.stride];
-    std::memcpy(at + format.positionOffset, vertices[i].position.data(), 12);
-    std::memcpy(at + format.normalOffset, vertices[i].normal.data(), 12);
-    std::memcpy(at + format.texCoordOffset, vertices[i].uv.data(), 8);
-  }
+  for (size_t i = 0; i < vertices.size(); ++i) EncodeVertex(format, vertices[i], &mesh.vertexData[i * format.stride]);
   mesh.indices = indices;
   mesh.indexCount = static_cast<uint32_t>(indices.size());
   mesh.faceCount = mesh.indexCount / 3;
   for (float& scale : mesh.positionScale) scale = 1;
+  return mesh;
+}
+
+void AddPlainSubMesh(CompiledModel& model, uint32_t material, const std::vector<ModelVertex>& vertices,
+                     const std::vector<uint16_t>& indices) {
+  SUBM& mesh = AddSubMesh(model, material, vertices, indices);
   mesh.plainGroups.push_back({mesh.faceCount, 0, 0, {}});
 }
 
@@ -544,13 +588,51 @@ CompiledModel House(bool farLevel) {
   for (const auto& normal : {std::array<float, 3>{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}}) {
     AddBoxFace(walls, wallIndices, normal);
   }
-  AddSubMesh(model, 1, walls, wallIndices);
+  AddPlainSubMesh(model, 1, walls, wallIndices);
   if (farLevel) return model;
   AddMaterial(model, 2, "roof", 3);
   std::vector<ModelVertex> roof;
   std::vector<uint16_t> roofIndices;
   AddBoxFace(roof, roofIndices, {0, 1, 0});
-  AddSubMesh(model, 2, roof, roofIndices);
+  AddPlainSubMesh(model, 2, roof, roofIndices);
+  return model;
+}
+
+// A wolf of three bones (root, body, head) and one skinned Vertex_28_20 sub-mesh, a box whose
+// upper half follows the head and lower half the body; its material shows TEX_ORB (ID 4).
+CompiledModel Wolf() {
+  CompiledModel model;
+  model.modelName = "wolf";
+  model.isSkinned = 1;
+  for (int i = 0; i < 3; ++i) {
+    model.boundsMin[i] = -1;
+    model.boundsMax[i] = 1;
+  }
+  for (const char* bone : {"root", "body", "head"}) model.AddBone(bone);
+  for (int32_t i = 0; i < 3; ++i) {
+    model.boneSubChunk1[static_cast<size_t>(i)].parentIndex = i - 1;
+    model.boneSubChunk1[static_cast<size_t>(i)].childCount = i < 2 ? 1 : 0;
+  }
+  auto& mouth = model.AddHPNT("hp_mouth");
+  mouth.position[2] = 1;
+  mouth.parentBone = 2;
+  AddMaterial(model, 1, "fur", 4);
+  std::vector<ModelVertex> box;
+  std::vector<uint16_t> indices;
+  for (const auto& normal : {std::array<float, 3>{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}) {
+    AddBoxFace(box, indices, normal);
+  }
+  // Palette entry 0 is the body, entry 1 the head; references count three registers a bone.
+  for (ModelVertex& v : box) {
+    v.bones = {0, 3, 0, 0};
+    v.weights = v.position[1] > 0 ? std::array<uint8_t, 4>{64, 191, 0, 0} : std::array<uint8_t, 4>{255, 0, 0, 0};
+  }
+  SUBM& mesh = AddSubMesh(model, 1, box, indices, 28, 20);
+  ContentManagement::SUBM_SUB_CHUNK_2 group;
+  group.primitiveCount = mesh.faceCount;
+  group.maxInfluences = 2;
+  group.palette = {1, 2};
+  mesh.skinnedGroups.push_back(group);
   return model;
 }
 
@@ -639,7 +721,7 @@ std::vector<Sample::File> Sample::WriteTo(const fs::path& dir) const {
   files.push_back({"definitions.xml", "the definition listing that the records of game.bin and game_xbox.bin follow"});
   WriteModels(dir / "graphics.big");
   files.push_back(
-      {"graphics.big", "bank MBANK_ALLMESHES: MESH_HOUSE, a static model of two levels with textured materials"});
+      {"graphics.big", "bank MBANK_ALLMESHES: MESH_HOUSE, a static model of two levels, and MESH_WOLF, a skinned one"});
   WriteShaders(dir / "shaders.big");
   files.push_back({"shaders.big", "bank SHADERS: hand-assembled vertex and pixel shaders"});
   WriteLevels(dir);
@@ -707,6 +789,9 @@ void Sample::WriteModels(const fs::path& path) const {
   house.push_back(House(false));
   house.push_back(House(true));
   AddModel(bank, kHouseModel, "MESH_HOUSE", std::move(house));
+  std::vector<CompiledModel> wolf;
+  wolf.push_back(Wolf());
+  AddModel(bank, kWolfModel, "MESH_WOLF", std::move(wolf));
   SaveWithTypeTables(archive, path);
 }
 

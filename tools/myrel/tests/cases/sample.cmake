@@ -51,7 +51,7 @@ myrel_sample_case(sample_vertex_shader EXIT 0 STDOUT "^vs_2_0\ndcl_position v0\n
 myrel_sample_case(sample_pixel_shader EXIT 0 STDOUT "^ps_2_0\n.*texld r0, t0, s0\n"
   ARGS shader disasm ${S}/shaders.big --symbol SH_PS_DIFFUSE)
 
-myrel_sample_case(sample_graphics_info EXIT 0 STDOUT "bank 0 \"MBANK_ALLMESHES\": ID 1, block size 4, 1 entries\n.*MESH_HOUSE"
+myrel_sample_case(sample_graphics_info EXIT 0 STDOUT "bank 0 \"MBANK_ALLMESHES\": ID 1, block size 4, 2 entries\n.*MESH_HOUSE\n.*MESH_WOLF\n"
   ARGS big info ${S}/graphics.big)
 myrel_sample_case(sample_model_info EXIT 0
   STDOUT "MESH_HOUSE' \\(ID 1\\): 2 LODs.*\ntexture IDs: 2, 3\n.*LOD 0 \"house\".*hp_door.*hd_chimney.*ID 1 \"walls\": base 2.*ID 2 \"roof\": base 3.*sub-meshes: 2\n.*LOD 1 \"house\".*sub-meshes: 1\n"
@@ -65,6 +65,13 @@ myrel_sample_case(sample_level_wad_info EXIT 0
 myrel_sample_case(sample_level_stb_info EXIT 0
   STDOUT "BBB archive, .* 2 banks\n\nbank 0: block size 2048, reserved 0, 2 entries\n.* 2048  LEVEL_CREATURES\n.* 4096  LEVEL_WEAPONS\n\nbank 1: block size 2048, reserved 0, 0 entries\n"
   ARGS bbb info ${S}/level.stb)
+# The skinned model: a chain of three bones, and weights that reach the bones through the palette.
+myrel_sample_case(sample_skinned_model_info EXIT 0
+  STDOUT "MESH_WOLF' \\(ID 2\\): 1 LOD.*\ntexture IDs: 4\n.*skinned.*bones: 3\n +0: root, parent -1, 1 child\n +1: body, parent 0, 1 child\n +2: head, parent 1, 0 children\n.*hp_mouth.*: bone 2,.*Vertex_28_20 .*skinned list: start 0, 12 primitives, max influences 2, palette 1 2\n"
+  ARGS model info ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF)
+myrel_sample_case(sample_skinned_model_mesh EXIT 0
+  STDOUT "\n  0: \\(1, -1, -1\\) \\(1, 0, 0\\) \\(0, 0\\) 1:255 2:0 1:0 1:0\n  1: \\(1, 1, -1\\) \\(1, 0, 0\\) [^\n]* 1:64 2:191 1:0 1:0\n"
+  ARGS model mesh ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF)
 
 set(D --names ${S}/names.bin --defs ${S}/definitions.xml)
 set(L --textures ${S}/textures.big --text ${S}/text.big --graphics ${S}/graphics.big)
@@ -89,7 +96,7 @@ foreach(db IN ITEMS game game_xbox)
     ARGS gamebin dump ${S}/${db}.bin ${D} ${L})
 endforeach()
 myrel_sample_case(sample_record_links EXIT 0
-  STDOUT "Links to \\(ModelID\\) : MESH_HOUSE\n +\\(int\\)Weapon: 1\n +Links to \\(GameBINEntryID\\) : WPN_BLADE_002\n.*Element 1\n +\\(int\\)Texture: 2\n +Links to \\(MainTextureID\\) : TEX_CHECKER\n.*Links to \\(TextID\\) : TXT_LINE_0009\n"
+  STDOUT "Links to \\(ModelID\\) : MESH_WOLF\n +\\(int\\)Weapon: 1\n +Links to \\(GameBINEntryID\\) : WPN_BLADE_002\n.*Element 1\n +\\(int\\)Texture: 2\n +Links to \\(MainTextureID\\) : TEX_CHECKER\n.*Links to \\(TextID\\) : TXT_LINE_0009\n"
   ARGS gamebin show ${S}/game_xbox.bin ${D} ${L} --record WOLF_005)
 myrel_sample_case(sample_cdef_listing EXIT 0 STDOUT "CDefName: [0-9]+\n +Links to \\(NamesBINEnum\\) : CWolfDef\n"
   ARGS gamebin show ${S}/game.bin ${D} --record WOLF_001)
