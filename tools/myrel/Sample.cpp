@@ -313,6 +313,12 @@ constexpr const char* kDefinitions = R"(<?xml version="1.0"?>
     <DefinitionType name="CCreatureDef" hasCDefListing="false">
       <ControlInstance name="CreatureTuning"/>
     </DefinitionType>
+    <DefinitionType name="SCRIPT" hasCDefListing="false">
+      <ControlInstance name="ScriptBody"/>
+    </DefinitionType>
+    <DefinitionType name="FRONTEND_SCREEN" hasCDefListing="false">
+      <ControlInstance name="Screen"/>
+    </DefinitionType>
   </DefinitionTypes>
   <ControlStructures>
     <Control name="CreatureBody" id="11000000">
@@ -325,6 +331,7 @@ constexpr const char* kDefinitions = R"(<?xml version="1.0"?>
         <Member name="Texture" type="int"><Link to="MainTextureID"/></Member>
         <Member name="Scale" type="float"/>
       </Array>
+      <Member name="OnSight" type="int"><Link to="ScriptBINEntryID"/></Member>
     </Control>
     <Control name="Description" id="22000000">
       <Member name="Text" type="int"><Link to="TextID"/></Member>
@@ -338,6 +345,16 @@ constexpr const char* kDefinitions = R"(<?xml version="1.0"?>
     <Control name="CreatureTuning" id="44000000">
       <Member name="Aggression" type="float"/>
       <Member name="Pack" type="ushort"/>
+    </Control>
+    <Control name="ScriptBody" id="55000000">
+      <Member name="Trigger" type="string"/>
+      <Member name="Delay" type="float"/>
+      <Member name="Line" type="int"><Link to="TextID"/></Member>
+    </Control>
+    <Control name="Screen" id="66000000">
+      <Member name="Title" type="int"><Link to="TextID"/></Member>
+      <Member name="Background" type="int"><Link to="GUITextureID"/></Member>
+      <Member name="Next" type="int"><Link to="FrontEndBINEntryID"/></Member>
     </Control>
   </ControlStructures>
 </MyrelExplorerDefinitionListing>
@@ -451,9 +468,43 @@ std::vector<Record> Records(const DefinitionDB& listing, uint32_t scale) {
       creature.Append("CreatureBody", "Layers",
                       {{"Texture", std::to_string(1 + layer)}, {"Scale", std::to_string(0.5 * (layer + 1))}});
     }
+    creature.Set("CreatureBody", "OnSight", std::to_string(i % (2 * scale)));
     previous = add(Numbered("WOLF", i + 1), "CREATURE", creature);
   }
   return records;
+}
+
+// Scripts run when a creature is seen: each names a trigger and a line of text.
+std::vector<Record> Scripts(const DefinitionDB& listing, uint32_t scale) {
+  std::vector<Record> records;
+  for (uint32_t i = 0; i < 2 * scale; ++i) {
+    RecordMaker script(listing, "SCRIPT");
+    script.Set("ScriptBody", "Trigger", i % 2 == 0 ? "on_sight" : "on_attack")
+        .Set("ScriptBody", "Delay", std::to_string(0.5 * i))
+        .Set("ScriptBody", "Line", std::to_string(1 + i % 24));
+    records.push_back({Numbered("SCRIPT_WOLF", i + 1), "SCRIPT", script.Bytes(false), {}});
+  }
+  return records;
+}
+
+// The menu screens, each leading to the next and the last back to the first.
+std::vector<Record> Screens(const DefinitionDB& listing) {
+  const std::vector<std::string> names = {"SCREEN_MAIN", "SCREEN_OPTIONS", "SCREEN_LOAD"};
+  std::vector<Record> records;
+  for (size_t i = 0; i < names.size(); ++i) {
+    RecordMaker screen(listing, "FRONTEND_SCREEN");
+    screen.Set("Screen", "Title", std::to_string(1 + i))
+        .Set("Screen", "Background", std::to_string(kFirstGuiTexture))
+        .Set("Screen", "Next", std::to_string((i + 1) % names.size()));
+    records.push_back({names[i], "FRONTEND_SCREEN", screen.Bytes(false), {}});
+  }
+  return records;
+}
+
+void SaveDatabase(const std::vector<Record>& records, NamesBINArchive& names, const fs::path& path) {
+  GameBINArchive database(GameBINArchive::Header{}, names);
+  for (const Record& record : records) database.AddEntry(record.name, record.definition, record.pc);
+  database.Save(path, names);
 }
 
 // A names table holding one name. The table cannot be made empty and grown (an empty table has
@@ -715,10 +766,12 @@ std::vector<Sample::File> Sample::WriteTo(const fs::path& dir) const {
   files.push_back(
       {"text.big", "bank TEXT_ENGLISH_MAIN: texts with speakers, sound files and modifiers, and text groups"});
   WriteDatabases(dir);
-  files.push_back({"names.bin", "the names table of the record and definition type names of both databases"});
+  files.push_back({"names.bin", "the names table of the record and definition type names of every database"});
   files.push_back({"game.bin", "game definition database, PC format: weapons, creatures with CDef listings and links"});
   files.push_back({"game_xbox.bin", "the same records in the XBox format"});
-  files.push_back({"definitions.xml", "the definition listing that the records of game.bin and game_xbox.bin follow"});
+  files.push_back({"script.bin", "script database (PC format): the scripts the creatures run"});
+  files.push_back({"frontend.bin", "front-end database (PC format): the menu screens"});
+  files.push_back({"definitions.xml", "the definition listing that the records of every database follow"});
   WriteModels(dir / "graphics.big");
   files.push_back(
       {"graphics.big", "bank MBANK_ALLMESHES: MESH_HOUSE, a static model of two levels, and MESH_WOLF, a skinned one"});
@@ -776,6 +829,8 @@ void Sample::WriteDatabases(const fs::path& dir) const {
   }
   pc.Save(dir / "game.bin", names);
   xbox.Save(dir / "game_xbox.bin", names);
+  SaveDatabase(Scripts(*listing, m_Scale), names, dir / "script.bin");
+  SaveDatabase(Screens(*listing), names, dir / "frontend.bin");
   names.Save(dir / "names.bin");
   std::ofstream out(dir / "definitions.xml", std::ios::binary | std::ios::trunc);
   out << kDefinitions;

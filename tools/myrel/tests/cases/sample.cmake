@@ -3,7 +3,7 @@
 set(sample_work "${CMAKE_CURRENT_BINARY_DIR}/cli-sample")
 set(S "${sample_work}/first")
 
-myrel_cli_case(sample_first EXIT 0 STDOUT "^textures.big  .*\nREADME.txt  this file\nwrote 11 files in " ARGS sample ${S})
+myrel_cli_case(sample_first EXIT 0 STDOUT "^textures.big  .*\nREADME.txt  this file\nwrote 13 files in " ARGS sample ${S})
 myrel_cli_case(sample_second EXIT 0 ARGS sample ${sample_work}/second)
 set_tests_properties(cli.sample_first PROPERTIES FIXTURES_SETUP sample)
 set_tests_properties(cli.sample_second PROPERTIES FIXTURES_SETUP sample_second)
@@ -74,22 +74,30 @@ myrel_sample_case(sample_skinned_model_mesh EXIT 0
   ARGS model mesh ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF)
 
 set(D --names ${S}/names.bin --defs ${S}/definitions.xml)
-set(L --textures ${S}/textures.big --text ${S}/text.big --graphics ${S}/graphics.big)
-myrel_sample_case(sample_names_info EXIT 0 STDOUT "^[^\n]*names.bin: 17 names, .*  CWolfDef\n.*  WEAPON\n.*  CREATURE\n"
+set(L --textures ${S}/textures.big --text ${S}/text.big --graphics ${S}/graphics.big --script ${S}/script.bin
+  --frontend-bin ${S}/frontend.bin)
+myrel_sample_case(sample_names_info EXIT 0 STDOUT "^[^\n]*names.bin: 24 names, .*  CWolfDef\n.*  WEAPON\n.*  CREATURE\n"
   ARGS names info ${S}/names.bin)
-myrel_sample_case(sample_definitions EXIT 0 STDOUT "definitions.xml: 4 controls, 3 definition types\n"
+myrel_sample_case(sample_definitions EXIT 0 STDOUT "definitions.xml: 6 controls, 5 definition types\n"
   ARGS gamebin definitions ${S}/definitions.xml)
-foreach(db IN ITEMS game game_xbox)
-  if(db STREQUAL "game")
-    set(format PC)
-  else()
-    set(format XBox)
-  endif()
-  myrel_sample_case(sample_${db}_info EXIT 0 STDOUT "${db}.bin: ${format} database, 13 records, .*  CREATURE  .*  WOLF_005\n"
+# database, format, records, the last record
+set(databases
+  "game|PC|13|WOLF_005"
+  "game_xbox|XBox|13|WOLF_005"
+  "script|PC|2|SCRIPT_WOLF_002"
+  "frontend|PC|3|SCREEN_LOAD")
+foreach(row IN LISTS databases)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 db)
+  list(GET row 1 format)
+  list(GET row 2 count)
+  list(GET row 3 last)
+  myrel_sample_case(sample_${db}_info EXIT 0 STDOUT "${db}.bin: ${format} database, ${count} records, .*  ${last}\n$"
     ARGS gamebin info ${S}/${db}.bin --names ${S}/names.bin)
   # Every record decodes, and no link reads "(Error Finding Entry)": each link to a record, a
   # name, a model, a texture or a text finds it.
-  myrel_sample_case(sample_${db}_dump EXIT 0 STDOUT "\n13 records: 13 decoded, 0 failed, 0 without a definition type\n$"
+  myrel_sample_case(sample_${db}_dump EXIT 0
+    STDOUT "\n${count} records: ${count} decoded, 0 failed, 0 without a definition type\n$"
     ARGS gamebin dump ${S}/${db}.bin ${D} ${L})
   myrel_sample_case(sample_${db}_links_found EXIT 0
     STDOUT "^[^(]*(\\([^E][^(]*|\\(Error [^F][^(]*|\\(Archive not Open\\)[^(]*)*$"
@@ -98,6 +106,12 @@ endforeach()
 myrel_sample_case(sample_record_links EXIT 0
   STDOUT "Links to \\(ModelID\\) : MESH_WOLF\n +\\(int\\)Weapon: 1\n +Links to \\(GameBINEntryID\\) : WPN_BLADE_002\n.*Element 1\n +\\(int\\)Texture: 2\n +Links to \\(MainTextureID\\) : TEX_CHECKER\n.*Links to \\(TextID\\) : TXT_LINE_0009\n"
   ARGS gamebin show ${S}/game_xbox.bin ${D} ${L} --record WOLF_005)
+myrel_sample_case(sample_script_and_screen_links EXIT 0
+  STDOUT "OnSight: 1\n +Links to \\(ScriptBINEntryID\\) : SCRIPT_WOLF_002\n"
+  ARGS gamebin show ${S}/game.bin ${D} ${L} --record WOLF_002)
+myrel_sample_case(sample_screen_links EXIT 0
+  STDOUT "Background: 101\n +Links to \\(GUITextureID\\) : GUI_BUTTON\n +\\(int\\)Next: 0\n +Links to \\(FrontEndBINEntryID\\) : SCREEN_MAIN\n"
+  ARGS gamebin show ${S}/frontend.bin ${D} ${L} --record SCREEN_LOAD)
 myrel_sample_case(sample_cdef_listing EXIT 0 STDOUT "CDefName: [0-9]+\n +Links to \\(NamesBINEnum\\) : CWolfDef\n"
   ARGS gamebin show ${S}/game.bin ${D} --record WOLF_001)
 
@@ -122,7 +136,7 @@ endforeach()
 foreach(bbb IN ITEMS level.wad level.stb)
   myrel_sample_repack(${bbb} ARGS bbb repack ${S}/${bbb} ${repacked}/${bbb} SAME ${S}/${bbb} ${repacked}/${bbb})
 endforeach()
-foreach(db IN ITEMS game game_xbox)
+foreach(db IN ITEMS game game_xbox script frontend)
   myrel_sample_repack(${db} ARGS gamebin repack ${S}/${db}.bin --names ${S}/names.bin -o ${repacked}/${db}.bin
     --names-out ${repacked}/names-of-${db}.bin
     SAME ${S}/${db}.bin ${repacked}/${db}.bin ${S}/names.bin ${repacked}/names-of-${db}.bin)
