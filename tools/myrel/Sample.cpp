@@ -1,5 +1,6 @@
 #include "tools/myrel/Sample.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -184,8 +185,12 @@ BIGBank& AddBank(BIGArchive& archive, const std::string& name, uint32_t id) {
   return archive[index];
 }
 
+// How much larger the sides of pictures grow with the scale: the scale rounded up to a power of
+// two, at most 32, so that the largest texture stays 4096 pixels wide.
+uint32_t SideFactor(uint32_t scale) { return std::min(std::bit_ceil(scale), 32u); }
+
 std::vector<TextureDesc> MainTextures(uint32_t scale) {
-  const uint32_t s = std::bit_ceil(scale);
+  const uint32_t s = SideFactor(scale);
   std::vector<TextureDesc> textures = {
       {"TEX_GRADIENT", TextureFormat::DXT1, {Gradient(64 * s, 32 * s)}},
       {"TEX_CHECKER", TextureFormat::DXT1, {Checker(32 * s, 4 * s, {230, 230, 230, 255}, {40, 40, 40, 255})}},
@@ -197,18 +202,18 @@ std::vector<TextureDesc> MainTextures(uint32_t scale) {
        {Checker(16 * s, 2 * s, {200, 30, 30, 255}, {250, 250, 250, 255}),
         Checker(16 * s, 2 * s, {250, 250, 250, 255}, {200, 30, 30, 255})}},
   };
+  // The tiles grow in number, not in size.
   for (uint32_t i = 0; i < 2 * scale; ++i) {
     const uint8_t shade = static_cast<uint8_t>(40 + (i * 37) % 200);
     char symbol[32];
     std::snprintf(symbol, sizeof symbol, "TEX_TILE_%03u", i + 1);
-    textures.push_back(
-        {symbol, TextureFormat::DXT1, {Checker(16 * s, 8 * s, {shade, 90, 60, 255}, {60, shade, 90, 255})}});
+    textures.push_back({symbol, TextureFormat::DXT1, {Checker(16, 8, {shade, 90, 60, 255}, {60, shade, 90, 255})}});
   }
   return textures;
 }
 
 std::vector<TextureDesc> GuiTextures(uint32_t scale) {
-  const uint32_t s = std::bit_ceil(scale);
+  const uint32_t s = SideFactor(scale);
   return {
       {"GUI_BUTTON", TextureFormat::DXT1, {Gradient(64 * s, 16 * s)}},
       {"GUI_CURSOR", TextureFormat::DXT3, {Disc(16 * s, {255, 255, 255, 255})}},
@@ -853,7 +858,7 @@ void Sample::WriteModels(const fs::path& path) const {
 void Sample::WriteLevels(const fs::path& dir) const {
   const std::vector<LevelEntry> placements = {{"LEVEL_CREATURES", 2, Placements(5 * m_Scale, "WOLF")},
                                               {"LEVEL_WEAPONS", 2, Placements(3 * m_Scale, "WPN_BLADE")}};
-  std::vector<LevelEntry> level = {{"LEVEL_HEIGHTS", 1, HeightMap(32 * m_Scale)}};
+  std::vector<LevelEntry> level = {{"LEVEL_HEIGHTS", 1, HeightMap(32 * SideFactor(m_Scale))}};
   level.insert(level.end(), placements.begin(), placements.end());
   WriteBBB(dir / "level.wad", 4, {level});
   WriteBBB(dir / "level.stb", 2048, {placements, {}});
