@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -570,8 +569,8 @@ void EncodeVertex(const VertexFormat& format, const ModelVertex& v, uint8_t* at)
   }
 }
 
-// The four corners of a face of the unit box around the origin, seen from outside along
-// `normal`, as two triangles.
+// The four corners of a face of the box from -1 to 1 whose outward normal is `normal`, as two
+// triangles wound counter-clockwise seen from outside.
 void AddBoxFace(std::vector<ModelVertex>& vertices, std::vector<uint16_t>& indices, std::array<float, 3> normal) {
   const int axis = normal[0] != 0 ? 0 : normal[1] != 0 ? 1 : 2;
   const int u = (axis + 1) % 3;
