@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Myrel::Cli {
+
+// A small installation of our own, drawn and written in code through the libraries' public
+// writers, so that every verb has files to work on. The same scale always gives the same bytes.
+class Sample {
+ public:
+  struct File {
+    std::string name;
+    std::string about;  // one line for README.txt
+  };
+
+  // `scale` (1 or more) multiplies the counts of entries and the sizes of textures.
+  explicit Sample(uint32_t scale);
+
+  // Writes every file into `dir` (made when missing), README.txt last, and returns them in the
+  // order written.
+  std::vector<File> WriteTo(const std::filesystem::path& dir) const;
+
+ private:
+  void WriteTextures(const std::filesystem::path& path) const;
+  void WriteTexts(const std::filesystem::path& path) const;
+  void WriteDatabases(const std::filesystem::path& dir) const;
+  void WriteModels(const std::filesystem::path& path) const;
+  void WriteLevels(const std::filesystem::path& dir) const;
+  void WriteShaders(const std::filesystem::path& path) const;
+
+  uint32_t m_Scale;
+};
+
+}  // namespace Myrel::Cli

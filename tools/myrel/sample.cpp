@@ -1,0 +1,39 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tools/myrel/Noun.h"
+#include "tools/myrel/Output.h"
+#include "tools/myrel/Sample.h"
+
+namespace Myrel::Cli {
+
+namespace {
+
+struct SampleOptions {
+  std::string dir;
+  uint32_t scale = 1;
+};
+
+void WriteSample(const SampleOptions& options) {
+  const auto files = Sample(options.scale).WriteTo(options.dir);
+  for (const auto& file : files) std::printf("%s  %s\n", file.name.c_str(), file.about.c_str());
+  std::printf("wrote %zu files in %s\n", files.size(), options.dir.c_str());
+}
+
+void DefineSample(CLI::App& sample) {
+  auto options = std::make_shared<SampleOptions>();
+  sample.add_option("DIR", options->dir, "The folder to write (made when missing; files in it are replaced)")
+      ->required();
+  sample.add_option("--scale", options->scale, "Multiply the counts of entries and the sizes of textures")
+      ->check(CLI::Range(1u, 1024u));
+  sample.footer("Example: myrel sample sample-dir --scale 4");
+  sample.callback([options] { WriteSample(*options); });
+}
+
+const RegisterNoun kSample({"sample", "Write a small sample installation of our own, the same bytes on every run", 1,
+                            DefineSample});
+
+}  // namespace
+
+}  // namespace Myrel::Cli

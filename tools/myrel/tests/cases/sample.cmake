@@ -1,0 +1,153 @@
+# myrel sample: the installation is the same on two runs, and each of its files opens with the
+# verb that reads it.
+set(sample_work "${CMAKE_CURRENT_BINARY_DIR}/cli-sample")
+set(S "${sample_work}/first")
+
+myrel_cli_case(sample_first EXIT 0 STDOUT "^textures.big  .*\nREADME.txt  this file\nwrote 13 files in " ARGS sample ${S})
+myrel_cli_case(sample_second EXIT 0 ARGS sample ${sample_work}/second)
+set_tests_properties(cli.sample_first PROPERTIES FIXTURES_SETUP sample)
+set_tests_properties(cli.sample_second PROPERTIES FIXTURES_SETUP sample_second)
+add_test(NAME cli.sample_identical_on_two_runs
+  COMMAND ${CMAKE_COMMAND} -DFIRST=${S} -DSECOND=${sample_work}/second
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/SameFolders.cmake)
+set_tests_properties(cli.sample_identical_on_two_runs PROPERTIES FIXTURES_REQUIRED "sample;sample_second")
+
+myrel_cli_case(sample_scale_zero EXIT 2 STDERR "--scale: Value 0 not in range" ARGS sample ${sample_work}/zero --scale 0)
+myrel_cli_case(sample_needs_dir EXIT 2 STDERR "DIR is required" ARGS sample)
+
+function(myrel_sample_case name)
+  myrel_cli_case(${name} ${ARGN})
+  set_tests_properties(cli.${name} PROPERTIES FIXTURES_REQUIRED sample)
+endfunction()
+
+myrel_sample_case(sample_textures_info EXIT 0
+  STDOUT "bank 0 \"GBANK_GUI_PC\": ID 1, block size 4, 2 entries\n.*\nbank 1 \"GBANK_MAIN_PC\": ID 2, block size 4, 7 entries\n.*TEX_GRADIENT"
+  ARGS big info ${S}/textures.big)
+# One texture of each kind: DXT1 packed, DXT3 with alpha, two DXT3 frames stored unpacked.
+myrel_sample_case(sample_texture_gradient EXIT 0 STDOUT "^TEX_GRADIENT .ID 1.: 64 x 32, DXT1 .*1 frame of 64 x 32"
+  ARGS texture info ${S}/textures.big --bank GBANK_MAIN_PC --symbol TEX_GRADIENT)
+myrel_sample_case(sample_texture_orb EXIT 0 STDOUT "^TEX_ORB .ID 4.: 32 x 32, DXT3 "
+  ARGS texture info ${S}/textures.big --bank GBANK_MAIN_PC --symbol TEX_ORB)
+myrel_sample_case(sample_texture_two_frames EXIT 0 STDOUT "^TEX_FLAG_ANIMATED .ID 5.: 16 x 16, DXT3 .*2 frames of 16 x 16"
+  ARGS texture info ${S}/textures.big --bank GBANK_MAIN_PC --symbol TEX_FLAG_ANIMATED)
+myrel_sample_case(sample_texture_gui EXIT 0 STDOUT "^GUI_CURSOR .ID 102.: 16 x 16, DXT3 "
+  ARGS texture info ${S}/textures.big --bank GBANK_GUI_PC --symbol GUI_CURSOR)
+
+myrel_sample_case(sample_text_info EXIT 0 STDOUT "bank 0 \"TEXT_ENGLISH_MAIN\": ID 1, block size 4, 26 entries\n"
+  ARGS big info ${S}/text.big)
+# Every entry reads as a text or a group; the Windows-1252 letters come back as UTF-8.
+myrel_sample_case(sample_text_list EXIT 0
+  STDOUT "TEXT_ENGLISH_MAIN: 24 texts, 2 groups\n.*Zoë .*café.*€12 — a bargain"
+  ARGS text list ${S}/text.big --bank TEXT_ENGLISH_MAIN)
+myrel_sample_case(sample_text_group EXIT 0 STDOUT "1, 3, 5, 7, 9"
+  ARGS text show ${S}/text.big --bank TEXT_ENGLISH_MAIN --symbol GROUP_GREETINGS)
+myrel_sample_case(sample_text_with_line_break EXIT 0 STDOUT "The gate opens at dawn.\nCome back then."
+  ARGS text show ${S}/text.big --bank TEXT_ENGLISH_MAIN --symbol TXT_LINE_0002)
+
+myrel_sample_case(sample_shaders_info EXIT 0 STDOUT "bank 0 \"SHADERS\": ID 1, block size 4, 3 entries\n"
+  ARGS big info ${S}/shaders.big)
+myrel_sample_case(sample_vertex_shader EXIT 0 STDOUT "^vs_2_0\ndcl_position v0\nm4x4 oPos, v0, c0\nmov oT0.xy, v1\n$"
+  ARGS shader disasm ${S}/shaders.big --symbol SH_VS_TRANSFORM)
+myrel_sample_case(sample_pixel_shader EXIT 0 STDOUT "^ps_2_0\n.*texld r0, t0, s0\n"
+  ARGS shader disasm ${S}/shaders.big --symbol SH_PS_DIFFUSE)
+
+myrel_sample_case(sample_graphics_info EXIT 0 STDOUT "bank 0 \"MBANK_ALLMESHES\": ID 1, block size 4, 2 entries\n.*MESH_HOUSE\n.*MESH_WOLF\n"
+  ARGS big info ${S}/graphics.big)
+myrel_sample_case(sample_model_info EXIT 0
+  STDOUT "MESH_HOUSE' \\(ID 1\\): 2 LODs.*\ntexture IDs: 2, 3\n.*LOD 0 \"house\".*hp_door.*hd_chimney.*ID 1 \"walls\": base 2.*ID 2 \"roof\": base 3.*sub-meshes: 2\n.*LOD 1 \"house\".*sub-meshes: 1\n"
+  ARGS model info ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_HOUSE)
+myrel_sample_case(sample_model_mesh EXIT 0 STDOUT "^LOD 0 sub-mesh 1: material 2, Vertex_36_4, 4 vertices, 2 triangles\n"
+  ARGS model mesh ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_HOUSE --submesh 1)
+
+myrel_sample_case(sample_level_wad_info EXIT 0
+  STDOUT "BBB archive, .* 1 bank\n\nbank 0: block size 4, reserved 0, 3 entries\n.*LEVEL_HEIGHTS\n.*LEVEL_CREATURES\n.*LEVEL_WEAPONS\n$"
+  ARGS bbb info ${S}/level.wad)
+myrel_sample_case(sample_level_stb_info EXIT 0
+  STDOUT "BBB archive, .* 2 banks\n\nbank 0: block size 2048, reserved 0, 2 entries\n.* 2048  LEVEL_CREATURES\n.* 4096  LEVEL_WEAPONS\n\nbank 1: block size 2048, reserved 0, 0 entries\n"
+  ARGS bbb info ${S}/level.stb)
+# The skinned model: a chain of three bones, and weights that reach the bones through the palette.
+myrel_sample_case(sample_skinned_model_info EXIT 0
+  STDOUT "MESH_WOLF' \\(ID 2\\): 1 LOD.*\ntexture IDs: 4\n.*skinned.*bones: 3\n +0: root, parent -1, 1 child\n +1: body, parent 0, 1 child\n +2: head, parent 1, 0 children\n.*hp_mouth.*: bone 2,.*Vertex_28_20 .*skinned list: start 0, 12 primitives, max influences 2, palette 1 2\n"
+  ARGS model info ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF)
+myrel_sample_case(sample_skinned_model_mesh EXIT 0
+  STDOUT "\n  0: \\(1, -1, -1\\) \\(1, 0, 0\\) \\(0, 0\\) 1:255 2:0 1:0 1:0\n  1: \\(1, 1, -1\\) \\(1, 0, 0\\) [^\n]* 1:64 2:191 1:0 1:0\n"
+  ARGS model mesh ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF)
+
+set(D --names ${S}/names.bin --defs ${S}/definitions.xml)
+set(L --textures ${S}/textures.big --text ${S}/text.big --graphics ${S}/graphics.big --script ${S}/script.bin
+  --frontend-bin ${S}/frontend.bin)
+myrel_sample_case(sample_names_info EXIT 0 STDOUT "^[^\n]*names.bin: 24 names, .*  CWolfDef\n.*  WEAPON\n.*  CREATURE\n"
+  ARGS names info ${S}/names.bin)
+myrel_sample_case(sample_definitions EXIT 0 STDOUT "definitions.xml: 6 controls, 5 definition types\n"
+  ARGS gamebin definitions ${S}/definitions.xml)
+# database, format, records, the last record
+set(databases
+  "game|PC|13|WOLF_005"
+  "game_xbox|XBox|13|WOLF_005"
+  "script|PC|2|SCRIPT_WOLF_002"
+  "frontend|PC|3|SCREEN_LOAD")
+foreach(row IN LISTS databases)
+  string(REPLACE "|" ";" row "${row}")
+  list(GET row 0 db)
+  list(GET row 1 format)
+  list(GET row 2 count)
+  list(GET row 3 last)
+  myrel_sample_case(sample_${db}_info EXIT 0 STDOUT "${db}.bin: ${format} database, ${count} records, .*  ${last}\n$"
+    ARGS gamebin info ${S}/${db}.bin --names ${S}/names.bin)
+  # Every record decodes, and no link reads "(Error Finding Entry)": each link to a record, a
+  # name, a model, a texture or a text finds it.
+  myrel_sample_case(sample_${db}_dump EXIT 0
+    STDOUT "\n${count} records: ${count} decoded, 0 failed, 0 without a definition type\n$"
+    ARGS gamebin dump ${S}/${db}.bin ${D} ${L})
+  myrel_sample_case(sample_${db}_links_found EXIT 0
+    STDOUT "^[^(]*(\\([^E][^(]*|\\(Error [^F][^(]*|\\(Archive not Open\\)[^(]*)*$"
+    ARGS gamebin dump ${S}/${db}.bin ${D} ${L})
+endforeach()
+myrel_sample_case(sample_record_links EXIT 0
+  STDOUT "Links to \\(ModelID\\) : MESH_WOLF\n +\\(int\\)Weapon: 1\n +Links to \\(GameBINEntryID\\) : WPN_BLADE_002\n.*Element 1\n +\\(int\\)Texture: 2\n +Links to \\(MainTextureID\\) : TEX_CHECKER\n.*Links to \\(TextID\\) : TXT_LINE_0009\n"
+  ARGS gamebin show ${S}/game_xbox.bin ${D} ${L} --record WOLF_005)
+myrel_sample_case(sample_script_and_screen_links EXIT 0
+  STDOUT "OnSight: 1\n +Links to \\(ScriptBINEntryID\\) : SCRIPT_WOLF_002\n"
+  ARGS gamebin show ${S}/game.bin ${D} ${L} --record WOLF_002)
+myrel_sample_case(sample_screen_links EXIT 0
+  STDOUT "Background: 101\n +Links to \\(GUITextureID\\) : GUI_BUTTON\n +\\(int\\)Next: 0\n +Links to \\(FrontEndBINEntryID\\) : SCREEN_MAIN\n"
+  ARGS gamebin show ${S}/frontend.bin ${D} ${L} --record SCREEN_LOAD)
+myrel_sample_case(sample_cdef_listing EXIT 0 STDOUT "CDefName: [0-9]+\n +Links to \\(NamesBINEnum\\) : CWolfDef\n"
+  ARGS gamebin show ${S}/game.bin ${D} --record WOLF_001)
+
+# Written again unchanged, every archive and database comes out with the same bytes.
+set(repacked "${sample_work}/repacked")
+file(MAKE_DIRECTORY "${repacked}")
+function(myrel_sample_repack name)
+  cmake_parse_arguments(RP "" "" "ARGS;SAME" ${ARGN})
+  myrel_sample_case(sample_repack_${name} EXIT 0 ARGS ${RP_ARGS})
+  set_tests_properties(cli.sample_repack_${name} PROPERTIES FIXTURES_SETUP sample_repack_${name})
+  set(pairs ${RP_SAME})
+  while(pairs)
+    list(POP_FRONT pairs original copy)
+    get_filename_component(copy_name "${copy}" NAME)
+    add_test(NAME cli.sample_repack_${name}_same_${copy_name} COMMAND ${CMAKE_COMMAND} -E compare_files ${original} ${copy})
+    set_tests_properties(cli.sample_repack_${name}_same_${copy_name} PROPERTIES FIXTURES_REQUIRED "sample;sample_repack_${name}")
+  endwhile()
+endfunction()
+foreach(big IN ITEMS textures text graphics shaders)
+  myrel_sample_repack(${big} ARGS big repack ${S}/${big}.big ${repacked}/${big}.big SAME ${S}/${big}.big ${repacked}/${big}.big)
+endforeach()
+foreach(bbb IN ITEMS level.wad level.stb)
+  myrel_sample_repack(${bbb} ARGS bbb repack ${S}/${bbb} ${repacked}/${bbb} SAME ${S}/${bbb} ${repacked}/${bbb})
+endforeach()
+foreach(db IN ITEMS game game_xbox script frontend)
+  myrel_sample_repack(${db} ARGS gamebin repack ${S}/${db}.bin --names ${S}/names.bin -o ${repacked}/${db}.bin
+    --names-out ${repacked}/names-of-${db}.bin
+    SAME ${S}/${db}.bin ${repacked}/${db}.bin ${S}/names.bin ${repacked}/names-of-${db}.bin)
+endforeach()
+
+# --scale multiplies the counts of entries and rounds the factor of texture sides up to a power
+# of two.
+myrel_cli_case(sample_scaled EXIT 0 ARGS sample ${sample_work}/scaled --scale 3)
+set_tests_properties(cli.sample_scaled PROPERTIES FIXTURES_SETUP sample_scaled)
+myrel_cli_case(sample_scaled_texture EXIT 0 STDOUT "^TEX_GRADIENT .ID 1.: 256 x 128, DXT1 "
+  ARGS texture info ${sample_work}/scaled/textures.big --bank GBANK_MAIN_PC --symbol TEX_GRADIENT)
+myrel_cli_case(sample_scaled_texts EXIT 0 STDOUT "TEXT_ENGLISH_MAIN: 72 texts, 2 groups\n"
+  ARGS text list ${sample_work}/scaled/text.big --bank TEXT_ENGLISH_MAIN)
+set_tests_properties(cli.sample_scaled_texture cli.sample_scaled_texts PROPERTIES FIXTURES_REQUIRED sample_scaled)
