@@ -17,7 +17,7 @@ test: build
 	ctest --preset default
 
 demo: build
-	@scripts/demo $(MYREL)
+	$(MYREL) demo demo-out
 
 test-asan: setup
 	cmake --preset asan
