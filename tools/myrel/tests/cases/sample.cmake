@@ -151,3 +151,53 @@ myrel_cli_case(sample_scaled_texture EXIT 0 STDOUT "^TEX_GRADIENT .ID 1.: 256 x 
 myrel_cli_case(sample_scaled_texts EXIT 0 STDOUT "TEXT_ENGLISH_MAIN: 72 texts, 2 groups\n"
   ARGS text list ${sample_work}/scaled/text.big --bank TEXT_ENGLISH_MAIN)
 set_tests_properties(cli.sample_scaled_texture cli.sample_scaled_texts PROPERTIES FIXTURES_REQUIRED sample_scaled)
+
+# Round trips over the sample: what goes out and comes back in unchanged gives the same bytes.
+# Each step requires the fixture REQUIRES and sets up SETUP, so the steps of a trip run in order.
+set(O "${sample_work}/out")
+add_test(NAME cli.sample_out COMMAND ${CMAKE_COMMAND} -DDIR=${O} -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/FreshFolder.cmake)
+set_tests_properties(cli.sample_out PROPERTIES FIXTURES_SETUP sample_out)
+function(myrel_sample_step name)
+  cmake_parse_arguments(STEP "" "REQUIRES;SETUP" "" ${ARGN})
+  myrel_cli_case(${name} ${STEP_UNPARSED_ARGUMENTS})
+  set_tests_properties(cli.${name} PROPERTIES FIXTURES_REQUIRED "sample;sample_out;${STEP_REQUIRES}")
+  if(STEP_SETUP)
+    set_tests_properties(cli.${name} PROPERTIES FIXTURES_SETUP ${STEP_SETUP})
+  endif()
+endfunction()
+function(myrel_sample_same name required first second)
+  add_test(NAME cli.${name} COMMAND ${CMAKE_COMMAND} -E compare_files "${first}" "${second}")
+  set_tests_properties(cli.${name} PROPERTIES FIXTURES_REQUIRED "sample;${required}")
+endfunction()
+
+myrel_sample_step(sample_text_export SETUP sample_texts_out EXIT 0 ARGS text export ${S}/text.big ${O}/texts.json)
+myrel_sample_step(sample_text_import REQUIRES sample_texts_out SETUP sample_texts_in EXIT 0
+  STDOUT "0 of 26 entries changed" ARGS text import ${S}/text.big ${O}/texts.json -o ${O}/text.big)
+myrel_sample_same(sample_text_round_trip sample_texts_in ${S}/text.big ${O}/text.big)
+
+myrel_sample_step(sample_gamebin_extract SETUP sample_records_out EXIT 0 STDOUT "extracted 13 records"
+  ARGS gamebin extract ${S}/game.bin --names ${S}/names.bin ${O}/records)
+myrel_sample_step(sample_gamebin_pack REQUIRES sample_records_out SETUP sample_records_in EXIT 0 STDOUT "\\(0 added\\)"
+  ARGS gamebin pack ${O}/records -o ${O}/game.bin --names-out ${O}/names.bin)
+myrel_sample_same(sample_gamebin_round_trip sample_records_in ${S}/game.bin ${O}/game.bin)
+myrel_sample_same(sample_names_round_trip sample_records_in ${S}/names.bin ${O}/names.bin)
+
+myrel_sample_step(sample_model_recompile SETUP sample_model_in EXIT 0 STDOUT "MESH_WOLF"
+  ARGS model recompile ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF -o ${O}/graphics.big)
+myrel_sample_same(sample_model_round_trip sample_model_in ${S}/graphics.big ${O}/graphics.big)
+
+myrel_sample_step(sample_bbb_extract SETUP sample_wad_out EXIT 0 ARGS bbb extract ${S}/level.wad ${O}/wad)
+myrel_sample_step(sample_bbb_pack REQUIRES sample_wad_out SETUP sample_wad_in EXIT 0
+  ARGS bbb pack ${O}/wad ${O}/level.wad)
+myrel_sample_same(sample_bbb_round_trip sample_wad_in ${S}/level.wad ${O}/level.wad)
+
+# Textures are encoded again on the way in, so their trip keeps sizes, formats and frames.
+myrel_sample_step(sample_texture_export_all SETUP sample_textures_out EXIT 0 STDOUT "exported 9 textures of 2 banks"
+  ARGS texture export-all ${S}/textures.big ${O}/textures)
+myrel_sample_step(sample_texture_import_all REQUIRES sample_textures_out SETUP sample_textures_in EXIT 0
+  STDOUT "replaced 9 textures" ARGS texture import-all ${S}/textures.big ${O}/textures -o ${O}/textures.big)
+myrel_sample_step(sample_texture_reimported REQUIRES sample_textures_in EXIT 0
+  STDOUT "^TEX_FLAG_ANIMATED .ID 5.: 16 x 16, DXT3 .*2 frames of 16 x 16"
+  ARGS texture info ${O}/textures.big --bank GBANK_MAIN_PC --symbol TEX_FLAG_ANIMATED)
+
+myrel_sample_case(sample_names_find EXIT 0 STDOUT "WOLF_001" ARGS names find ${S}/names.bin --name WOLF_001)
