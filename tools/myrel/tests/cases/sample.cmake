@@ -201,3 +201,16 @@ myrel_sample_step(sample_texture_reimported REQUIRES sample_textures_in EXIT 0
   ARGS texture info ${O}/textures.big --bank GBANK_MAIN_PC --symbol TEX_FLAG_ANIMATED)
 
 myrel_sample_case(sample_names_find EXIT 0 STDOUT "WOLF_001" ARGS names find ${S}/names.bin --name WOLF_001)
+
+# The everyday edits on the sample's files.
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/cli-sample-data.bin" "hello")
+set(D "${CMAKE_CURRENT_BINARY_DIR}/cli-sample-data.bin")
+myrel_sample_step(sample_big_add EXIT 0 STDOUT "added entry ID 27 \"NEW_ENTRY\""
+  ARGS big add ${S}/text.big --bank TEXT_ENGLISH_MAIN --symbol NEW_ENTRY --type 1 ${D} -o ${O}/text-added.big)
+myrel_sample_step(sample_big_replace EXIT 0 STDOUT "replaced the data of entry ID 3 \"SH_PS_DIFFUSE\" \\(5 B\\)"
+  ARGS big replace ${S}/shaders.big --bank 0 --symbol SH_PS_DIFFUSE ${D} -o ${O}/shaders-replaced.big)
+myrel_sample_step(sample_model_set_material EXIT 0 STDOUT "texture IDs now 4, 3, 2"
+  ARGS model set-material ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_HOUSE --lod 0 --material 0 baseTexture=4
+       -o ${O}/graphics-retextured.big)
+myrel_sample_step(sample_names_add EXIT 0 STDOUT "added +offset +429 .*NEW_NAME\nwrote .*: 25 names"
+  ARGS names add ${S}/names.bin NEW_NAME -o ${O}/names-added.bin)
