@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "myrel/common/Error.h"
+#include "testing/ErrorMessage.h"
 #include "testing/SchemaBuilder.h"
 
 namespace Myrel::ContentManagement::GameBIN {
@@ -12,14 +13,7 @@ using Bytes = std::vector<uint8_t>;
 using Testing::RecordBytes;
 using Testing::SchemaBuilder;
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using Testing::MessageOf;
 
 std::unique_ptr<Control> MakeControl(uint32_t id = 0x1A2B3C4D) {
   auto control = std::make_unique<Control>(id, "Stats");

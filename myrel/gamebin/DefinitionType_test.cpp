@@ -6,6 +6,7 @@
 
 #include "myrel/common/Error.h"
 #include "myrel/gamebin/RecordError.h"
+#include "testing/ErrorMessage.h"
 #include "testing/SchemaBuilder.h"
 
 namespace Myrel::ContentManagement::GameBIN {
@@ -15,14 +16,7 @@ using Bytes = std::vector<uint8_t>;
 using Testing::RecordBytes;
 using Testing::SchemaBuilder;
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using Testing::MessageOf;
 
 // CREATURE: CDef listing; control 1A2B "Body" {Health int, Name string}; control 33 "Loot"
 // {Count byte, Drops[Count] of {Item uint}}.

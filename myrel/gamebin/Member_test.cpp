@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/ErrorMessage.h"
+
 #include <cmath>
 #include <limits>
 #include <locale>
@@ -25,14 +27,7 @@ Bytes Written(const Member& member) {
   return out;
 }
 
-std::string MessageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
+using Testing::MessageOf;
 
 TEST(Member, NewMembersWriteBlankValues) {
   const struct {
