@@ -4,7 +4,7 @@
 
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
-#include "tools/myrel/Sample.h"
+#include "tools/sample/Sample.h"
 
 namespace Myrel::Cli {
 
@@ -16,7 +16,7 @@ struct SampleOptions {
 };
 
 void WriteSample(const SampleOptions& options) {
-  const auto files = Sample(options.scale).WriteTo(options.dir);
+  const auto files = Samples::Sample(options.scale).WriteTo(options.dir);
   for (const auto& file : files) std::printf("%s  %s\n", file.name.c_str(), file.about.c_str());
   std::printf("wrote %zu files in %s\n", files.size(), options.dir.c_str());
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace Myrel::Cli {
+namespace Myrel::Samples {
 
 // A small installation of our own, drawn and written in code through the libraries' public
 // writers, so that every verb has files to work on. The same scale always gives the same bytes.
@@ -24,14 +24,7 @@ class Sample {
   std::vector<File> WriteTo(const std::filesystem::path& dir) const;
 
  private:
-  void WriteTextures(const std::filesystem::path& path) const;
-  void WriteTexts(const std::filesystem::path& path) const;
-  void WriteDatabases(const std::filesystem::path& dir) const;
-  void WriteModels(const std::filesystem::path& path) const;
-  void WriteLevels(const std::filesystem::path& dir) const;
-  void WriteShaders(const std::filesystem::path& path) const;
-
   uint32_t m_Scale;
 };
 
-}  // namespace Myrel::Cli
+}  // namespace Myrel::Samples

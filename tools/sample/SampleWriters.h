@@ -1,0 +1,63 @@
+#pragma once
+
+// The writers of the sample installation, one for each file or group of files, and what they
+// share. Each writes through the libraries' public writers only, as a host would.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "myrel/archives/BIGArchive.h"
+#include "myrel/archives/BIGBank.h"
+
+namespace Myrel::Samples {
+
+// Entry types of the sample's banks.
+constexpr uint32_t kTextureType = 0;
+constexpr uint32_t kTextType = 0;
+constexpr uint32_t kTextGroupType = 1;
+constexpr uint32_t kShaderType = 2;
+constexpr uint32_t kStaticModelType = 5;
+
+// IDs that records link to.
+constexpr uint32_t kHouseModel = 1;
+constexpr uint32_t kWolfModel = 2;
+constexpr uint32_t kGroundModel = 3;
+constexpr uint32_t kFirstGuiTexture = 101;
+constexpr uint32_t kTextsPerScale = 24;
+
+void WriteTextures(const std::filesystem::path& path, uint32_t scale);
+void WriteTexts(const std::filesystem::path& path, uint32_t scale);
+// names.bin, game.bin, game_xbox.bin, script.bin, frontend.bin and definitions.xml.
+void WriteDatabases(const std::filesystem::path& dir, uint32_t scale);
+void WriteModels(const std::filesystem::path& path, uint32_t scale);
+void WriteShaders(const std::filesystem::path& path);
+// level.wad and level.stb.
+void WriteLevels(const std::filesystem::path& dir, uint32_t scale);
+
+// How much larger pictures and meshes grow with the scale: the scale rounded up to a power of
+// two, at most 32, so that the largest texture stays 4096 pixels wide.
+uint32_t SideFactor(uint32_t scale);
+
+// "PREFIX_007": record, placement and tile names.
+std::string Numbered(const char* prefix, uint32_t number);
+void AppendU32(std::vector<uint8_t>& out, uint32_t value);
+
+// A new BIG bank in `archive` with the sample's block size.
+Archives::BIGBank& AddBank(Archives::BIGArchive& archive, const std::string& name, uint32_t id);
+
+// A bank made in memory is written without a type table, a bank loaded from a file with one, as
+// the game's archives have. So each archive is written, opened again and written once more, as
+// a host saving a second time would; a repack of the result gives the same bytes.
+template <class Archive>
+void SaveWithTypeTables(Archive& archive, const std::filesystem::path& path) {
+  const std::filesystem::path first = path.string() + ".first";
+  archive.Recompile(first.string());
+  {
+    Archive loaded(first.string(), Archives::OpenMode::ReadOnly);
+    loaded.Recompile(path.string());
+  }
+  std::filesystem::remove(first);
+}
+
+}  // namespace Myrel::Samples
