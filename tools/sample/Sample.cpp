@@ -43,7 +43,7 @@ std::vector<Sample::File> Sample::WriteTo(const fs::path& dir) const {
   files.push_back({"definitions.xml", "the definition listing that the records of every database follow"});
   WriteModels(dir / "graphics.big", m_Scale);
   files.push_back(
-      {"graphics.big", "bank MBANK_ALLMESHES: MESH_HOUSE, a static model of two levels, and MESH_WOLF, a skinned one"});
+      {"graphics.big", "bank MBANK_ALLMESHES: MESH_HOUSE and MESH_GROUND, static models of two levels, and MESH_WOLF, a skinned one"});
   WriteShaders(dir / "shaders.big");
   files.push_back({"shaders.big", "bank SHADERS: hand-assembled vertex and pixel shaders"});
   WriteLevels(dir, m_Scale);

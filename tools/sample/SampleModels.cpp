@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -196,6 +198,72 @@ CompiledModel Wolf() {
   return model;
 }
 
+// The ground: a height field over the square from -1 to 1, cut into tiles of at most 32 x 32
+// quads, one Vertex_12_4 sub-mesh each (packed positions, normals and texture coordinates). It is
+// the one model that grows with the scale: 8 quads a side at scale 1, 128 at 16 and above (the
+// levels of one model share a buffer of 1 MiB, which 256 would overflow), each level of detail at
+// half the resolution of the one before. Heights are small whole numbers over a power of two, so
+// every platform computes the same bytes.
+constexpr uint32_t kGroundTile = 32;
+
+// Gentle hills eight quads of the finest level apart, at most 0.25 high.
+float GroundHeight(uint32_t x, uint32_t z) {
+  const auto hill = [](uint32_t t) { return (t % 8) * (8 - t % 8); };
+  return static_cast<float>(hill(x) + hill(z)) / 128.0f;
+}
+
+// The vertex at grid point (x, z) of a grid of `quads` a side, its normal from the neighbouring
+// heights.
+ModelVertex GroundVertex(uint32_t x, uint32_t z, uint32_t quads, uint32_t step) {
+  const float cell = 2.0f / static_cast<float>(quads);
+  const auto at = [&](uint32_t gx, uint32_t gz) { return GroundHeight(gx * step, gz * step); };
+  const float dx = at(std::min(x + 1, quads), z) - at(x == 0 ? 0 : x - 1, z);
+  const float dz = at(x, std::min(z + 1, quads)) - at(x, z == 0 ? 0 : z - 1);
+  const float length = std::sqrt(dx * dx + 4 * cell * cell + dz * dz);
+  ModelVertex v{};
+  v.position = {-1 + cell * static_cast<float>(x), at(x, z), -1 + cell * static_cast<float>(z)};
+  v.normal = {-dx / length, 2 * cell / length, -dz / length};
+  v.uv = {static_cast<float>(x) / static_cast<float>(quads), static_cast<float>(z) / static_cast<float>(quads)};
+  return v;
+}
+
+void AddGroundTile(CompiledModel& model, uint32_t quads, uint32_t step, uint32_t x0, uint32_t z0) {
+  const uint32_t side = std::min(kGroundTile, quads - x0);
+  const uint32_t depth = std::min(kGroundTile, quads - z0);
+  std::vector<ModelVertex> vertices;
+  for (uint32_t z = z0; z <= z0 + depth; ++z) {
+    for (uint32_t x = x0; x <= x0 + side; ++x) vertices.push_back(GroundVertex(x, z, quads, step));
+  }
+  std::vector<uint16_t> indices;
+  const auto corner = [&](uint32_t x, uint32_t z) { return static_cast<uint16_t>(z * (side + 1) + x); };
+  for (uint32_t z = 0; z < depth; ++z) {
+    for (uint32_t x = 0; x < side; ++x) {
+      for (const uint16_t i : {corner(x, z), corner(x, z + 1), corner(x + 1, z), corner(x + 1, z), corner(x, z + 1),
+                               corner(x + 1, z + 1)}) {
+        indices.push_back(i);
+      }
+    }
+  }
+  SUBM& mesh = AddSubMesh(model, 1, vertices, indices, 12, 4);
+  mesh.plainGroups.push_back({mesh.faceCount, 0, 0, {}});
+}
+
+// One level of the ground, `quads` a side; `step` is how many quads of the finest level one of
+// its quads spans.
+CompiledModel Ground(uint32_t quads, uint32_t step) {
+  CompiledModel model;
+  model.modelName = "ground";
+  for (int i = 0; i < 3; ++i) {
+    model.boundsMin[i] = i == 1 ? 0 : -1;
+    model.boundsMax[i] = i == 1 ? 0.25f : 1;
+  }
+  AddMaterial(model, 1, "grass", 6);
+  for (uint32_t z = 0; z < quads; z += kGroundTile) {
+    for (uint32_t x = 0; x < quads; x += kGroundTile) AddGroundTile(model, quads, step, x, z);
+  }
+  return model;
+}
+
 // Compiles the levels into a new entry, then has the model API write it back, as an editor
 // saving a model does.
 void AddModel(BIGBank& bank, uint32_t id, const std::string& symbol, std::vector<CompiledModel> lods) {
@@ -215,7 +283,6 @@ void AddModel(BIGBank& bank, uint32_t id, const std::string& symbol, std::vector
 }  // namespace
 
 void WriteModels(const std::filesystem::path& path, uint32_t scale) {
-  (void)scale;
   BIGArchive archive(0);
   BIGBank& bank = AddBank(archive, "MBANK_ALLMESHES", 1);
   std::vector<CompiledModel> house;
@@ -225,6 +292,11 @@ void WriteModels(const std::filesystem::path& path, uint32_t scale) {
   std::vector<CompiledModel> wolf;
   wolf.push_back(Wolf());
   AddModel(bank, kWolfModel, "MESH_WOLF", std::move(wolf));
+  std::vector<CompiledModel> ground;
+  const uint32_t quads = 8 * std::min(SideFactor(scale), 16u);
+  ground.push_back(Ground(quads, 1));
+  ground.push_back(Ground(quads / 2, 2));
+  AddModel(bank, kGroundModel, "MESH_GROUND", std::move(ground));
   SaveWithTypeTables(archive, path);
 }
 
