@@ -158,7 +158,42 @@ myrel_cli_case(sample_scaled_texture EXIT 0 STDOUT "^TEX_GRADIENT .ID 1.: 256 x 
   ARGS texture info ${sample_work}/scaled/textures.big --bank GBANK_MAIN_PC --symbol TEX_GRADIENT)
 myrel_cli_case(sample_scaled_texts EXIT 0 STDOUT "TEXT_ENGLISH_MAIN: 72 texts, 2 groups\n"
   ARGS text list ${sample_work}/scaled/text.big --bank TEXT_ENGLISH_MAIN)
-set_tests_properties(cli.sample_scaled_texture cli.sample_scaled_texts PROPERTIES FIXTURES_REQUIRED sample_scaled)
+# The ground's grid grows with the same factor: 32 quads a side, one tile of 33 x 33 vertices.
+myrel_cli_case(sample_scaled_ground EXIT 0
+  STDOUT "LOD 0 \"ground\".*sub-meshes: 1\n +0: material 1, Vertex_12_4 \\(stride 12, code 4\\), 1089 vertices, 2048 faces.*LOD 1 \"ground\".*289 vertices, 512 faces"
+  ARGS model info ${sample_work}/scaled/graphics.big --bank MBANK_ALLMESHES --symbol MESH_GROUND)
+set_tests_properties(cli.sample_scaled_texture cli.sample_scaled_texts cli.sample_scaled_ground
+  PROPERTIES FIXTURES_REQUIRED sample_scaled)
+
+# At 16 the ground reaches its largest grid, 128 quads a side in 16 tiles; every record still
+# decodes with every link found, and the archives still repack to the same bytes.
+set(large "${sample_work}/large")
+myrel_cli_case(sample_large EXIT 0 ARGS sample ${large} --scale 16)
+set_tests_properties(cli.sample_large PROPERTIES FIXTURES_SETUP sample_large)
+function(myrel_large_case name)
+  myrel_cli_case(${name} ${ARGN})
+  set_tests_properties(cli.${name} PROPERTIES FIXTURES_REQUIRED sample_large)
+endfunction()
+myrel_large_case(sample_large_ground EXIT 0
+  STDOUT "LOD 0 \"ground\".*sub-meshes: 16\n.* 15: material 1, Vertex_12_4 \\(stride 12, code 4\\), 1089 vertices.*LOD 1 \"ground\".*sub-meshes: 4\n"
+  ARGS model info ${large}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_GROUND)
+myrel_large_case(sample_large_dump EXIT 0 STDOUT "\n208 records: 208 decoded, 0 failed, 0 without a definition type\n$"
+  ARGS gamebin dump ${large}/game.bin --names ${large}/names.bin --defs ${large}/definitions.xml
+    --textures ${large}/textures.big --text ${large}/text.big --graphics ${large}/graphics.big
+    --script ${large}/script.bin --frontend-bin ${large}/frontend.bin)
+myrel_large_case(sample_large_links_found EXIT 0
+  STDOUT "^[^(]*(\\([^E][^(]*|\\(Error [^F][^(]*|\\(Archive not Open\\)[^(]*)*$"
+  ARGS gamebin dump ${large}/game_xbox.bin --names ${large}/names.bin --defs ${large}/definitions.xml
+    --textures ${large}/textures.big --text ${large}/text.big --graphics ${large}/graphics.big
+    --script ${large}/script.bin --frontend-bin ${large}/frontend.bin)
+foreach(big IN ITEMS textures graphics)
+  myrel_large_case(sample_large_repack_${big} EXIT 0 ARGS big repack ${large}/${big}.big ${large}/${big}-repacked.big)
+  set_tests_properties(cli.sample_large_repack_${big} PROPERTIES FIXTURES_SETUP sample_large_repack_${big})
+  add_test(NAME cli.sample_large_repack_${big}_same
+    COMMAND ${CMAKE_COMMAND} -E compare_files ${large}/${big}.big ${large}/${big}-repacked.big)
+  set_tests_properties(cli.sample_large_repack_${big}_same
+    PROPERTIES FIXTURES_REQUIRED "sample_large;sample_large_repack_${big}")
+endforeach()
 
 # Round trips over the sample: what goes out and comes back in unchanged gives the same bytes.
 # Each step requires the fixture REQUIRES and sets up SETUP, so the steps of a trip run in order.
