@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,6 +76,24 @@ fs::path FreshTemporaryFolder() {
   return pattern;
 }
 
+// Lists what the steps wrote, a folder as the number of files in it.
+void PrintWritten(const fs::path& out) {
+  std::vector<std::string> written;
+  for (const auto& item : fs::directory_iterator(out)) {
+    std::string name = item.path().filename().string();
+    if (item.is_directory()) {
+      const auto files =
+          std::count_if(fs::recursive_directory_iterator(item.path()), fs::recursive_directory_iterator(),
+                        [](const fs::directory_entry& e) { return e.is_regular_file(); });
+      name += "/ (" + std::to_string(files) + " files)";
+    }
+    written.push_back(name);
+  }
+  std::sort(written.begin(), written.end());
+  std::printf("the steps wrote %zu items in %s:\n", written.size(), out.c_str());
+  for (const auto& name : written) std::printf("  %s\n", name.c_str());
+}
+
 // The control CreatureBody of the sample listing, by its ID in decimal, as key paths name it.
 constexpr const char* kCreatureBody = "285212672";
 
@@ -103,7 +122,8 @@ std::vector<Step> Tour(const fs::path& dir) {
       {"Show a model's structure: bones, helpers, materials, sub-meshes",
        {"model", "info", in("graphics.big"), "--bank", "MBANK_ALLMESHES", "--symbol", "MESH_WOLF"}},
       {"Show a game record", with({"gamebin", "show", in("game.bin"), "--record", "WOLF_001"}, db)},
-      {"Edit it: more health",
+      {"Edit it: more health (a member is named by its control's ID in decimal, 0x11000000 = 285212672, and its "
+       "name)",
        with({"gamebin", "set", in("game.bin"), "--record", "WOLF_001", std::string(kCreatureBody) + ".Health=999", "-o",
              out("game.bin"), "--names-out", out("names.bin")},
             db)},
@@ -130,8 +150,8 @@ void RunDemo(const std::string& given) {
       if (!SameBytes(dir / "textures.big", dir / "out" / "textures-packed.big")) ++failed;
     }
   }
-  std::printf("\n== Summary\nthe sample installation is in %s, what the steps wrote in %s\n", dir.c_str(),
-              (dir / "out").c_str());
+  std::printf("\n== Summary\nthe sample installation is in %s\n", dir.c_str());
+  PrintWritten(dir / "out");
   if (failed != 0) throw Error(std::to_string(failed) + " step" + (failed == 1 ? "" : "s") + " of the demo failed");
   std::printf("every step worked\n");
 }
