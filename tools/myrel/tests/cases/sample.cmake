@@ -257,3 +257,50 @@ myrel_sample_step(sample_model_set_material EXIT 0 STDOUT "texture IDs now 4, 3,
        -o ${O}/graphics-retextured.big)
 myrel_sample_step(sample_names_add EXIT 0 STDOUT "added +offset +429 .*NEW_NAME\nwrote .*: 25 names"
   ARGS names add ${S}/names.bin NEW_NAME -o ${O}/names-added.bin)
+
+# The verbs the tour above does not reach yet, each on the sample's own files.
+myrel_sample_step(sample_big_extract SETUP sample_text_entries_out EXIT 0 STDOUT "extracted 26 entries of 1 bank"
+  ARGS big extract ${S}/text.big ${O}/text-entries)
+myrel_sample_step(sample_big_pack REQUIRES sample_text_entries_out SETUP sample_text_entries_in EXIT 0
+  ARGS big pack ${O}/text-entries ${O}/text-packed.big)
+myrel_sample_same(sample_big_round_trip sample_text_entries_in ${S}/text.big ${O}/text-packed.big)
+
+myrel_sample_step(sample_bbb_add SETUP sample_wad_added EXIT 0 STDOUT "added entry ID 4 \"LEVEL_NOTES\""
+  ARGS bbb add ${S}/level.wad --bank 0 --symbol LEVEL_NOTES --type 3 ${D} -o ${O}/level-added.wad)
+myrel_sample_step(sample_bbb_added REQUIRES sample_wad_added EXIT 0 STDOUT "4 entries\n.*LEVEL_WEAPONS\n.* 5 B .*LEVEL_NOTES\n$"
+  ARGS bbb info ${O}/level-added.wad)
+myrel_sample_step(sample_bbb_replace SETUP sample_stb_replaced EXIT 0 STDOUT "replaced the data of entry ID 1 \"LEVEL_CREATURES\" \\(5 B\\)"
+  ARGS bbb replace ${S}/level.stb --bank 0 --symbol LEVEL_CREATURES ${D} -o ${O}/level-replaced.stb)
+myrel_sample_step(sample_bbb_replaced REQUIRES sample_stb_replaced EXIT 0 STDOUT " 5 B +2048  LEVEL_CREATURES\n.* 4096  LEVEL_WEAPONS\n"
+  ARGS bbb info ${O}/level-replaced.stb)
+
+# An edit of the XBox database: the member changes, its neighbours and the other records do not.
+myrel_sample_step(sample_xbox_set SETUP sample_xbox_edited EXIT 0 STDOUT "set 285212672.Speed = 2.75 \\(was 1\\)\n"
+  ARGS gamebin set ${S}/game_xbox.bin --record WOLF_001 285212672.Speed=2.75
+    --names ${S}/names.bin --defs ${S}/definitions.xml -o ${O}/game_xbox.bin
+    --names-out ${O}/names-of-xbox.bin)
+myrel_sample_step(sample_xbox_edited REQUIRES sample_xbox_edited EXIT 0
+  STDOUT "\\(int\\)Health: 50\n +\\(float\\)Speed: 2.75\n +\\(uint\\)Model: 2\n"
+  ARGS gamebin show ${O}/game_xbox.bin --names ${O}/names-of-xbox.bin --defs ${S}/definitions.xml --record WOLF_001)
+myrel_sample_step(sample_xbox_others_unchanged REQUIRES sample_xbox_edited EXIT 0
+  STDOUT "\n13 records: 13 decoded, 0 failed, 0 without a definition type\n$"
+  ARGS gamebin dump ${O}/game_xbox.bin --names ${O}/names-of-xbox.bin --defs ${S}/definitions.xml)
+
+# A texture out to PNG and back in its place keeps its size and format.
+myrel_sample_step(sample_texture_export SETUP sample_orb_out EXIT 0 STDOUT "\\(32 x 32\\)"
+  ARGS texture export ${S}/textures.big --bank GBANK_MAIN_PC --symbol TEX_ORB ${O}/orb.png)
+myrel_sample_step(sample_texture_import REQUIRES sample_orb_out SETUP sample_orb_in EXIT 0
+  ARGS texture import ${S}/textures.big --bank GBANK_MAIN_PC --symbol TEX_ORB ${O}/orb.png -o ${O}/textures-orb.big)
+myrel_sample_step(sample_texture_imported REQUIRES sample_orb_in EXIT 0 STDOUT "^TEX_ORB .ID 4.: 32 x 32, DXT3 .*1 frame of 32 x 32"
+  ARGS texture info ${O}/textures-orb.big --bank GBANK_MAIN_PC --symbol TEX_ORB)
+
+myrel_sample_step(sample_text_set SETUP sample_text_edited EXIT 0
+  ARGS text set ${S}/text.big --symbol TXT_LINE_0005 --speaker "Zoë the baker" -o ${O}/text-edited.big)
+myrel_sample_step(sample_text_edited REQUIRES sample_text_edited EXIT 0
+  STDOUT "speaker: +Zoë the baker\n.*content:\nHave you seen my brother in the café\\?\n"
+  ARGS text show ${O}/text-edited.big --symbol TXT_LINE_0005)
+
+# The key of the CDef name in the sample's records is the name CRC of its text.
+myrel_cli_case(sample_cdef_name_crc EXIT 0 STDOUT "^0x3185E3B8  CWolfDef\n$" ARGS crc CWolfDef)
+myrel_sample_case(sample_cdef_name_key EXIT 0 STDOUT "CDefName: 830858168\n +Links to \\(NamesBINEnum\\) : CWolfDef\n"
+  ARGS gamebin show ${S}/game_xbox.bin --names ${S}/names.bin --defs ${S}/definitions.xml --record WOLF_002)
