@@ -116,8 +116,8 @@ SUBM& AddSubMesh(CompiledModel& model, uint32_t material, const std::vector<Mode
 }
 
 void AddPlainSubMesh(CompiledModel& model, uint32_t material, const std::vector<ModelVertex>& vertices,
-                     const std::vector<uint16_t>& indices) {
-  SUBM& mesh = AddSubMesh(model, material, vertices, indices);
+                     const std::vector<uint16_t>& indices, uint32_t stride = 36, uint32_t code = 4) {
+  SUBM& mesh = AddSubMesh(model, material, vertices, indices, stride, code);
   mesh.plainGroups.push_back({mesh.faceCount, 0, 0, {}});
 }
 
@@ -244,8 +244,7 @@ void AddGroundTile(CompiledModel& model, uint32_t quads, uint32_t step, uint32_t
       }
     }
   }
-  SUBM& mesh = AddSubMesh(model, 1, vertices, indices, 12, 4);
-  mesh.plainGroups.push_back({mesh.faceCount, 0, 0, {}});
+  AddPlainSubMesh(model, 1, vertices, indices, 12, 4);
 }
 
 // One level of the ground, `quads` a side; `step` is how many quads of the finest level one of
