@@ -1,9 +1,20 @@
-// Decoding and re-encoding every record of a generated game definition database (60,000 PC
-// records of six definition types with a CDef listing, strings, floats and nested arrays)
-// through its definition types, beside a plain copy of the same record bytes. The ratio is what
-// the schema costs per byte over moving the bytes.
+// Decoding and re-encoding every record of the sample installation's game definition databases
+// through the definition type the record names in the sample's definitions.xml, beside a plain
+// copy of the same record bytes out of each record and back. game.bin holds 13·scale PC records
+// (weapons, creatures with a CDef listing and an array of texture layers, and the creatures'
+// CDef data records); game_xbox.bin holds the same records in the XBox format, decoded as XBox.
+// The ratio is what the schema costs per byte over moving the bytes: once with a fresh copy of
+// the definition type per record, as `myrel gamebin dump` decodes, and once (PC) with one copy
+// kept per definition type. `--scale N` chooses the sample (default 4608: 59,904 records in
+// each database).
+//
+// A last pair keeps a hand-made schema: arrays nested inside array elements, with strings in
+// them, which the sample's records do not have.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -12,19 +23,23 @@
 #include <vector>
 
 #include "bench/Ratio.h"
+#include "bench/SampleInstallation.h"
 #include "myrel/databases/GameBINArchive.h"
 #include "myrel/databases/NamesBINArchive.h"
+#include "myrel/gamebin/DefinitionDB.h"
 #include "myrel/gamebin/DefinitionType.h"
 #include "myrel/gamebin/Link.h"
 #include "testing/SchemaBuilder.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Myrel::Archives::GameBINArchive;
 using Myrel::Archives::GameBINEntry;
 using Myrel::Archives::NamesBINArchive;
 using Myrel::ContentManagement::GameBIN::ArrayMember;
 using Myrel::ContentManagement::GameBIN::Control;
+using Myrel::ContentManagement::GameBIN::DefinitionDB;
 using Myrel::ContentManagement::GameBIN::DefinitionType;
 using Myrel::ContentManagement::GameBIN::Link;
 using Myrel::ContentManagement::GameBIN::LinkDestination;
@@ -32,6 +47,135 @@ using Myrel::ContentManagement::GameBIN::Member;
 using Myrel::ContentManagement::GameBIN::MemberCollection;
 using Myrel::ContentManagement::GameBIN::MemberType;
 using Myrel::Testing::SchemaBuilder;
+
+constexpr uint32_t kDefaultScale = 4608;
+uint32_t g_Scale = kDefaultScale;
+
+// ---- The sample installation's databases -------------------------------------------------------
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "bench_schema: %s\n", message.c_str());
+  std::exit(1);
+}
+
+// One database of the sample with the listing its records follow, and one kept copy of each
+// definition type its records name.
+struct SampleDatabase {
+  SampleDatabase(const fs::path& dir, const char* file)
+      : listing(dir / "definitions.xml"), names(dir / "names.bin"), game(dir / file, names) {
+    for (int32_t i = 0; i < game.EntryCount(); ++i) {
+      const GameBINEntry& entry = *game.Entries(i);
+      bytes += static_cast<size_t>(entry.Length());
+      keptFor.push_back(&KeptType(entry.Definition(), file));
+      CheckRoundTrip(entry, *listing.GetDefinition(entry.Definition()), file, i);
+      CheckRoundTrip(entry, *keptFor.back(), file, i);
+    }
+  }
+
+  DefinitionType& KeptType(const std::string& definition, const char* file) {
+    auto& type = kept[definition];
+    if (!type) type = listing.GetDefinition(definition);
+    if (!type) Fail(std::string(file) + ": the listing has no definition type " + definition);
+    return *type;
+  }
+
+  // Every record must decode to its last byte and encode back to the same bytes, or the
+  // benchmark would time failures or shortened records.
+  static void CheckRoundTrip(const GameBINEntry& entry, DefinitionType& type, const char* file, int32_t index) {
+    if (type.ReadIn(entry) != entry.Length() || type.Write(entry.IsXBox()) != entry.Data()) {
+      Fail(std::string(file) + ": record " + std::to_string(index) + " does not round-trip");
+    }
+  }
+
+  DefinitionDB listing;
+  NamesBINArchive names;
+  GameBINArchive game;
+  std::map<std::string, std::unique_ptr<DefinitionType>> kept;
+  std::vector<DefinitionType*> keptFor;  // by record index
+  size_t bytes = 0;
+};
+
+// Both databases are loaded at the first use of either, so that where their records lie in
+// memory does not depend on which benchmarks ran before.
+SampleDatabase& Sample(const char* file) {
+  static const auto databases = [] {
+    const fs::path& dir = Myrel::Bench::SampleInstallation(g_Scale);
+    std::map<std::string, std::unique_ptr<SampleDatabase>> loaded;
+    for (const char* name : {"game.bin", "game_xbox.bin"}) loaded[name] = std::make_unique<SampleDatabase>(dir, name);
+    return loaded;
+  }();
+  return *databases.at(file);
+}
+
+void CountRecords(benchmark::State& state, const SampleDatabase& sample) {
+  state.counters["records/s"] =
+      benchmark::Counter(static_cast<double>(sample.game.EntryCount()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["bytes"] = static_cast<double>(sample.bytes);
+}
+
+// As `myrel gamebin dump` reads a record, then written back: the definition type the record
+// names, looked up in the listing (a fresh copy), decodes the record in its database's format
+// and encodes it back into the record.
+void DecodeEncodeSample(benchmark::State& state, const char* file) {
+  SampleDatabase& sample = Sample(file);
+  for (auto _ : state) {
+    for (int32_t i = 0; i < sample.game.EntryCount(); ++i) {
+      GameBINEntry& entry = *sample.game.Entries(i);
+      const auto type = sample.listing.GetDefinition(entry.Definition());
+      type->ReadIn(entry);
+      type->Write(entry);
+    }
+  }
+  CountRecords(state, sample);
+}
+
+// The same with one copy of each definition type kept for all its records: the schema's
+// decoding and encoding alone, without the lookup and the copy.
+void DecodeEncodeSampleKeptTypes(benchmark::State& state, const char* file) {
+  SampleDatabase& sample = Sample(file);
+  for (auto _ : state) {
+    for (int32_t i = 0; i < sample.game.EntryCount(); ++i) {
+      GameBINEntry& entry = *sample.game.Entries(i);
+      DefinitionType& type = *sample.keptFor[static_cast<size_t>(i)];
+      type.ReadIn(entry);
+      type.Write(entry);
+    }
+  }
+  CountRecords(state, sample);
+}
+
+// The same bytes copied out of each record and back into it.
+void CopySample(benchmark::State& state, const char* file) {
+  SampleDatabase& sample = Sample(file);
+  std::vector<uint8_t> scratch;
+  for (auto _ : state) {
+    for (int32_t i = 0; i < sample.game.EntryCount(); ++i) {
+      GameBINEntry& entry = *sample.game.Entries(i);
+      scratch.assign(entry.GetData(), entry.GetData() + entry.Length());
+      entry.SetData(scratch);
+    }
+  }
+  CountRecords(state, sample);
+}
+
+void SchemaDecodeEncode(benchmark::State& state) { DecodeEncodeSample(state, "game.bin"); }
+void SchemaDecodeEncodeKeptTypes(benchmark::State& state) { DecodeEncodeSampleKeptTypes(state, "game.bin"); }
+void CopyRecords(benchmark::State& state) { CopySample(state, "game.bin"); }
+void SchemaDecodeEncodeXBox(benchmark::State& state) { DecodeEncodeSample(state, "game_xbox.bin"); }
+void CopyRecordsXBox(benchmark::State& state) { CopySample(state, "game_xbox.bin"); }
+
+BENCHMARK(SchemaDecodeEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(SchemaDecodeEncodeKeptTypes)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(SchemaDecodeEncodeXBox)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyRecordsXBox)->Unit(benchmark::kMillisecond);
+
+// ---- Nested arrays, built by hand --------------------------------------------------------------
+//
+// The sample's arrays hold plain members only. These six definition types nest an array inside
+// each element of another and put strings into array elements, the deepest decoding path of the
+// schema: 60,000 PC records of random content, decoded and encoded through a kept copy of their
+// type as above, beside the same plain copy.
 
 constexpr int kTypes = 6;
 constexpr int kRecords = 60000;
@@ -124,13 +268,13 @@ std::vector<uint8_t> NamesImage() {
   return image;
 }
 
-struct Fixture {
+struct NestedFixture {
   NamesBINArchive names{NamesImage(), "names.bin"};
   GameBINArchive db{GameBINArchive::Header{0, 1, 0, 0, 0, 0, 0, 0, 0}, names};
   std::map<std::string, std::unique_ptr<DefinitionType>> types;
   size_t bytes = 0;
 
-  Fixture() {
+  NestedFixture() {
     std::mt19937 random(2024);
     for (int t = 0; t < kTypes; ++t) {
       auto schema = Schema(t);
@@ -146,15 +290,13 @@ struct Fixture {
   }
 };
 
-Fixture& Data() {
-  static Fixture fixture;
+NestedFixture& NestedData() {
+  static NestedFixture fixture;
   return fixture;
 }
 
-// The road of an edit without the edit: each record read into its definition type and written
-// back into the record.
-void SchemaDecodeEncode(benchmark::State& state) {
-  Fixture& fixture = Data();
+void NestedSchemaDecodeEncode(benchmark::State& state) {
+  NestedFixture& fixture = NestedData();
   std::vector<DefinitionType*> typeOf;
   for (int32_t i = 0; i < fixture.db.EntryCount(); ++i)
     typeOf.push_back(fixture.types.at(fixture.db.Entries(i)->Definition()).get());
@@ -170,9 +312,8 @@ void SchemaDecodeEncode(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(fixture.bytes);
 }
 
-// The same bytes copied out of each record and back into it.
-void CopyRecords(benchmark::State& state) {
-  Fixture& fixture = Data();
+void CopyNestedRecords(benchmark::State& state) {
+  NestedFixture& fixture = NestedData();
   std::vector<uint8_t> scratch;
   for (auto _ : state) {
     for (int32_t i = 0; i < fixture.db.EntryCount(); ++i) {
@@ -185,11 +326,16 @@ void CopyRecords(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(fixture.db.EntryCount()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-BENCHMARK(SchemaDecodeEncode)->Unit(benchmark::kMillisecond);
-BENCHMARK(CopyRecords)->Unit(benchmark::kMillisecond);
+BENCHMARK(NestedSchemaDecodeEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyNestedRecords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return Myrel::Bench::RunAndCompare(argc, argv, {{"SchemaDecodeEncode", "CopyRecords", 40.0}});
+  g_Scale = Myrel::Bench::TakeScale(argc, argv, kDefaultScale);
+  return Myrel::Bench::RunAndCompare(argc, argv,
+                                     {{"SchemaDecodeEncode", "CopyRecords", 40.0},
+                                      {"SchemaDecodeEncodeKeptTypes", "CopyRecords", 40.0},
+                                      {"SchemaDecodeEncodeXBox", "CopyRecordsXBox", 40.0},
+                                      {"NestedSchemaDecodeEncode", "CopyNestedRecords", 40.0}});
 }

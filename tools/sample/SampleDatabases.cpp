@@ -168,7 +168,8 @@ std::vector<Record> Records(const DefinitionDB& listing, uint32_t scale) {
   const uint32_t weapons = 3 * scale;
   for (uint32_t i = 0; i < weapons; ++i) {
     RecordMaker weapon(listing, "WEAPON");
-    weapon.Set("WeaponStats", "Damage", std::to_string(5 + 3 * i))
+    // Damage is a short: past weapon 10,921 (scale 3641 and up) it wraps round to stay one.
+    weapon.Set("WeaponStats", "Damage", std::to_string((5 + 3 * i) % 32768))
         .Set("WeaponStats", "Weight", std::to_string(1.5 + 0.25 * i))
         .Set("WeaponStats", "Icon", std::to_string(kFirstGuiTexture + i % 2))
         .Set("Description", "Text", std::to_string(1 + i % 24))
