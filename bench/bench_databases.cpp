@@ -1,20 +1,20 @@
-// Loading and saving a game definition database of realistic size (60,000 PC records of 20 to
-// 400 bytes over a names table of 50,000 names), beside the zlib work at their core: raw
-// uncompress of the same blocks for loading, raw compress2 at level 1 of the same block images
-// for saving. The ratio is what resolving names, building records, laying out blocks and writing
-// the file cost on top of zlib.
+// Loading and saving the sample installation's game definition databases (game.bin, PC format,
+// and game_xbox.bin, the same records in the XBox format: 13 records per scale step, over the
+// sample's names.bin), beside the zlib work at their core: raw uncompress of the same blocks
+// for loading, raw compress2 at level 1 of the same block images for saving. The ratio is what
+// resolving names, building records, laying out blocks and writing the file cost on top of zlib.
 #include <zlib.h>
 
-#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/Ratio.h"
+#include "bench/SampleInstallation.h"
 #include "myrel/common/Files.h"
 #include "myrel/databases/GameBINArchive.h"
 #include "myrel/databases/NamesBINArchive.h"
@@ -25,94 +25,37 @@ namespace fs = std::filesystem;
 using Myrel::Archives::GameBINArchive;
 using Myrel::Archives::NamesBINArchive;
 
-constexpr int kNames = 50000;
-constexpr int kDefinitions = 60;
-constexpr int kRecords = 60000;
+// The largest scale the sample writer accepts today (above it a weapon's damage, a short,
+// overflows); it gives each database 47,320 records.
+constexpr uint32_t kDefaultScale = 3640;
+uint32_t g_Scale = kDefaultScale;
 
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
   return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
 }
 
-std::vector<uint8_t> NamesTableImage() {
-  std::vector<uint8_t> image(20, 0);
-  image[8] = static_cast<uint8_t>(kNames & 0xFF);
-  image[9] = static_cast<uint8_t>((kNames >> 8) & 0xFF);
-  image[10] = static_cast<uint8_t>(kNames >> 16);
-  char text[32];
-  for (int i = 0; i < kNames; ++i) {
-    if (i < kDefinitions) {
-      std::snprintf(text, sizeof text, "CDefinitionType%02d", i);
-    } else {
-      std::snprintf(text, sizeof text, "OBJECT_RECORD_%05d", i);
-    }
-    for (int b = 0; b < 4; ++b) image.push_back(static_cast<uint8_t>(i * 2654435761u >> (8 * b)));
-    for (const char* p = text; *p; ++p) image.push_back(static_cast<uint8_t>(*p));
-    image.push_back(0);
-  }
-  return image;
-}
-
-// Records shaped like the game's: flag bytes, then small numbers, links and a few floats.
-std::vector<uint8_t> RecordData(std::mt19937& random) {
-  std::vector<uint8_t> data(20 + random() % 381);
-  for (size_t i = 0; i < data.size(); ++i) {
-    switch (i % 8) {
-      case 0:
-        data[i] = static_cast<uint8_t>(random() % 4);
-        break;
-      case 1:
-        data[i] = static_cast<uint8_t>(random() % 64);
-        break;
-      case 2:
-        data[i] = 0;
-        break;
-      case 3:
-        data[i] = static_cast<uint8_t>(random());
-        break;
-      default:
-        data[i] = static_cast<uint8_t>(i / 8);
-        break;
-    }
-  }
-  return data;
-}
-
-struct Fixture {
-  fs::path folder;
+// One database file of the sample, its blocks as stored (zlib streams) and inflated. Both formats
+// lay the file out alike: 9 header bytes, the record count and the main table (12 bytes a
+// record), the block count and the block table (8 bytes a block, the last a terminator), the
+// compressed length, then the streams.
+struct Database {
   fs::path file;
+  fs::path names;
   fs::path saveTarget;
-  std::vector<uint8_t> namesImage;
-  std::vector<std::vector<uint8_t>> streams;  // the file's blocks, compressed
-  std::vector<std::vector<uint8_t>> images;   // and inflated
+  uint32_t records = 0;
+  std::vector<std::vector<uint8_t>> streams;
+  std::vector<std::vector<uint8_t>> images;
 
-  Fixture() {
-    // In memory where the system offers it: the save is measured up to the file system, not
-    // the disk's flush, which on a shared machine is noise of another order.
-    const fs::path root = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    folder = root / ("myrel-bench-databases-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    file = folder / "game.bin";
-    saveTarget = folder / "saved.bin";
-    namesImage = NamesTableImage();
-    NamesBINArchive names(namesImage, "names.bin");
-    GameBINArchive db(GameBINArchive::Header{0, 1, 0, 0, 0, 0, 0, 0, 0}, names);
-    std::mt19937 random(2024);
-    for (int i = 0; i < kRecords; ++i) {
-      const int name = kDefinitions + static_cast<int>(random() % (kNames - kDefinitions));
-      db.AddEntry(names.Entries(name).Name(), names.Entries(static_cast<int32_t>(random() % kDefinitions)).Name(),
-                  RecordData(random));
-    }
-    db.Save(file, names);
+  explicit Database(const std::string& name) {
+    const fs::path& sample = Myrel::Bench::SampleInstallation(g_Scale);
+    file = sample / name;
+    names = sample / "names.bin";
+    saveTarget = sample / ("saved-" + name);
     SplitBlocks(Myrel::ReadWholeFile(file));
   }
 
-  ~Fixture() {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-
   void SplitBlocks(const std::vector<uint8_t>& bytes) {
-    const uint32_t records = U32At(bytes, 9);
+    records = U32At(bytes, 9);
     const size_t blockTable = 13 + 12 * size_t{records};
     const uint32_t blocks = U32At(bytes, blockTable);
     const size_t area = blockTable + 4 + 8 * size_t{blocks} + 4;
@@ -129,30 +72,33 @@ struct Fixture {
   }
 };
 
-const Fixture& Data() {
-  static const Fixture fixture;
-  return fixture;
+const Database& Data(const std::string& name) {
+  static std::map<std::string, Database> databases;
+  auto it = databases.find(name);
+  if (it == databases.end()) it = databases.try_emplace(name, name).first;
+  return it->second;
 }
 
-void DatabaseLoad(benchmark::State& state) {
-  const Fixture& fixture = Data();
-  NamesBINArchive names(fixture.namesImage, "names.bin");
+void DatabaseLoad(benchmark::State& state, const char* name) {
+  const Database& database = Data(name);
+  NamesBINArchive names(database.names);
   for (auto _ : state) {
     std::optional<GameBINArchive> db;
-    db.emplace(fixture.file, names);
+    db.emplace(database.file, names);
     benchmark::DoNotOptimize(db->EntryCount());
     state.PauseTiming();
     db.reset();
     state.ResumeTiming();
   }
-  state.counters["blocks"] = static_cast<double>(fixture.streams.size());
+  state.counters["records"] = database.records;
+  state.counters["blocks"] = static_cast<double>(database.streams.size());
 }
 
-void UncompressBlocks(benchmark::State& state) {
-  const Fixture& fixture = Data();
+void UncompressBlocks(benchmark::State& state, const char* name) {
+  const Database& database = Data(name);
   std::vector<uint8_t> out(65536);
   for (auto _ : state) {
-    for (const auto& stream : fixture.streams) {
+    for (const auto& stream : database.streams) {
       uLongf length = out.size();
       uncompress(out.data(), &length, stream.data(), stream.size());
       benchmark::DoNotOptimize(length);
@@ -160,19 +106,18 @@ void UncompressBlocks(benchmark::State& state) {
   }
 }
 
-void DatabaseSave(benchmark::State& state) {
-  const Fixture& fixture = Data();
-  NamesBINArchive names(fixture.namesImage, "names.bin");
-  const GameBINArchive loaded(fixture.file, names);
-  GameBINArchive& db = const_cast<GameBINArchive&>(loaded);
-  for (auto _ : state) db.Save(fixture.saveTarget, names);
+void DatabaseSave(benchmark::State& state, const char* name) {
+  const Database& database = Data(name);
+  NamesBINArchive names(database.names);
+  GameBINArchive db(database.file, names);
+  for (auto _ : state) db.Save(database.saveTarget, names);
 }
 
-void Compress2Blocks(benchmark::State& state) {
-  const Fixture& fixture = Data();
+void Compress2Blocks(benchmark::State& state, const char* name) {
+  const Database& database = Data(name);
   std::vector<uint8_t> out(compressBound(65536));
   for (auto _ : state) {
-    for (const auto& image : fixture.images) {
+    for (const auto& image : database.images) {
       uLongf length = out.size();
       compress2(out.data(), &length, image.data(), image.size(), 1);
       benchmark::DoNotOptimize(length);
@@ -180,17 +125,25 @@ void Compress2Blocks(benchmark::State& state) {
   }
 }
 
-BENCHMARK(DatabaseLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK(UncompressBlocks)->Unit(benchmark::kMillisecond);
-BENCHMARK(DatabaseSave)->Unit(benchmark::kMillisecond);
-BENCHMARK(Compress2Blocks)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DatabaseLoad, pc, "game.bin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UncompressBlocks, pc, "game.bin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DatabaseSave, pc, "game.bin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Compress2Blocks, pc, "game.bin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DatabaseLoad, xbox, "game_xbox.bin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(UncompressBlocks, xbox, "game_xbox.bin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DatabaseSave, xbox, "game_xbox.bin")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Compress2Blocks, xbox, "game_xbox.bin")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_Scale = Myrel::Bench::TakeScale(argc, argv, kDefaultScale);
+  Myrel::Bench::SampleInstallation(g_Scale);
   return Myrel::Bench::RunAndCompare(argc, argv,
                                      {
-                                         {"DatabaseLoad", "UncompressBlocks", 1.3},
-                                         {"DatabaseSave", "Compress2Blocks", 1.3},
+                                         {"DatabaseLoad/pc", "UncompressBlocks/pc", 1.3},
+                                         {"DatabaseSave/pc", "Compress2Blocks/pc", 1.3},
+                                         {"DatabaseLoad/xbox", "UncompressBlocks/xbox", 1.3},
+                                         {"DatabaseSave/xbox", "Compress2Blocks/xbox", 1.3},
                                      });
 }
