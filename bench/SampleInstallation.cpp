@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,7 +35,15 @@ class Installation {
     const fs::path root = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
     m_Dir = root / ("myrel-bench-sample-" + std::to_string(::getpid()) + "-" + std::to_string(scale));
     const auto start = std::chrono::steady_clock::now();
-    Samples::Sample(scale).WriteTo(m_Dir);
+    try {
+      Samples::Sample(scale).WriteTo(m_Dir);
+    } catch (const std::exception& e) {
+      // Nothing removes the folder when the error ends the program.
+      std::error_code ignored;
+      fs::remove_all(m_Dir, ignored);
+      std::fprintf(stderr, "cannot write the sample installation at scale %u: %s\n", scale, e.what());
+      std::exit(1);
+    }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::fprintf(stderr, "sample installation at scale %u written in %.2f s: %s\n", scale, took.count(), m_Dir.c_str());
   }

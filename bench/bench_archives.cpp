@@ -31,9 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace Myrel::Archives;
 
-// The largest scale the sample writer accepts today (above it a weapon's damage, a short,
-// overflows); it gives text.big 87,360 texts.
-constexpr uint32_t kDefaultScale = 3640;
+// text.big of 100,008 texts and 2 groups, textures.big of 8,341 textures.
+constexpr uint32_t kDefaultScale = 4167;
 uint32_t g_Scale = kDefaultScale;
 
 // ---- Plain-file baselines ------------------------------------------------------------------
@@ -86,11 +85,16 @@ SampleArchive Locate(const fs::path& file) {
   return found;
 }
 
+const fs::path& GigabyteArchive();
+constexpr const char* kGigabyte = "gigabyte";
+
+// An archive of the sample by its file name, or the gigabyte archive below by kGigabyte.
 const SampleArchive& Sample(const std::string& name) {
   static std::map<std::string, SampleArchive> located;
   auto it = located.find(name);
   if (it == located.end()) {
-    it = located.emplace(name, Locate(Myrel::Bench::SampleInstallation(g_Scale) / name)).first;
+    const fs::path file = name == kGigabyte ? GigabyteArchive() : Myrel::Bench::SampleInstallation(g_Scale) / name;
+    it = located.emplace(name, Locate(file)).first;
   }
   return it->second;
 }
@@ -300,6 +304,12 @@ void CopyGigabyte(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(g.archive)));
 }
 
+const fs::path& GigabyteArchive() { return Gigabyte().archive; }
+
+// The entry tables are the same size as the game's largest archives' (100,000 records), so
+// opening it is held to the target the sample's archives of tiny entries are measured against.
+BENCHMARK_CAPTURE(OpenArchive, gigabyte, kGigabyte)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReadEntryTables, gigabyte, kGigabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK(RecompileGigabyte)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(CopyGigabyte)->Unit(benchmark::kMillisecond)->Iterations(4);
 
@@ -314,6 +324,7 @@ int main(int argc, char** argv) {
                                          {"OpenArchive/textures", "ReadEntryTables/textures", 2.0},
                                          {"Recompile/text", "CopyFile/text", 1.25},
                                          {"Recompile/textures", "CopyFile/textures", 1.25},
+                                         {"OpenArchive/gigabyte", "ReadEntryTables/gigabyte", 2.0},
                                          {"RecompileGigabyte/iterations:4", "CopyGigabyte/iterations:4", 1.25},
                                      });
 }

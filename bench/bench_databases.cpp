@@ -25,9 +25,8 @@ namespace fs = std::filesystem;
 using Myrel::Archives::GameBINArchive;
 using Myrel::Archives::NamesBINArchive;
 
-// The largest scale the sample writer accepts today (above it a weapon's damage, a short,
-// overflows); it gives each database 47,320 records.
-constexpr uint32_t kDefaultScale = 3640;
+// 59,904 records in each database, about the size of the game's own.
+constexpr uint32_t kDefaultScale = 4608;
 uint32_t g_Scale = kDefaultScale;
 
 uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {

@@ -26,7 +26,7 @@ void DefineSample(CLI::App& sample) {
   sample.add_option("DIR", options->dir, "The folder to write (made when missing; files in it are replaced)")
       ->required();
   sample.add_option("--scale", options->scale, "Multiply the counts of entries and the sizes of textures")
-      ->check(CLI::Range(1u, 1024u));
+      ->check(CLI::Range(1u, 8192u));
   sample.footer("Example: myrel sample sample-dir --scale 4");
   sample.callback([options] { WriteSample(*options); });
 }
