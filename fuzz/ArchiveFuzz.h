@@ -68,22 +68,39 @@ void ReadEveryEntry(Archive& archive) {
   }
 }
 
+// Recompiles the archive at `input` into `output`, every entry built and its data read first
+// when `buildFirst`; gives the error's message, or nothing when the recompile worked. A recompile
+// that would write too much is skipped and reported as "too large".
+template <typename Archive>
+std::string RecompileFrom(const std::filesystem::path& input, const std::filesystem::path& output, bool buildFirst) {
+  try {
+    Archive archive(input.string(), Archives::OpenMode::ReadOnly);
+    if (buildFirst) ReadEveryEntry(archive);
+    if (!SmallEnoughToRecompile(archive)) return "too large";
+    archive.Recompile(output.string());
+    return {};
+  } catch (const Myrel::Error& e) {
+    return e.what();
+  } catch (const std::out_of_range&) {
+    return "no banks";
+  }
+}
+
 template <typename Archive>
 int FuzzArchive(const uint8_t* data, size_t size) {
   const auto input = ScratchFolder() / "input";
+  const auto untouched = ScratchFolder() / "untouched";
   const auto first = ScratchFolder() / "first";
   const auto second = ScratchFolder() / "second";
   WriteInput(input, data, size);
-  try {
-    Archive archive(input.string(), Archives::OpenMode::ReadOnly);
-    ReadEveryEntry(archive);
-    if (!SmallEnoughToRecompile(archive)) return 0;
-    archive.Recompile(first.string());
-  } catch (const Myrel::Error&) {
-    return 0;
-  } catch (const std::out_of_range&) {
-    return 0;  // no banks
-  }
+  // Entries nobody asked for are written from their stored records: that must give the same
+  // bytes, or the same error, as building every entry first.
+  std::filesystem::remove(untouched);
+  const std::string lazily = RecompileFrom<Archive>(input, untouched, false);
+  const std::string built = RecompileFrom<Archive>(input, first, true);
+  if (lazily.empty() != built.empty()) std::abort();
+  if (!built.empty()) return 0;
+  if (ReadAll(untouched) != ReadAll(first)) std::abort();
   // What we wrote must read back and rewrite to itself, byte for byte.
   {
     Archive again(first.string(), Archives::OpenMode::ReadOnly);
