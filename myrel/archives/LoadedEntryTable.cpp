@@ -6,6 +6,7 @@
 #include "myrel/archives/ArchiveFile.h"
 #include "myrel/archives/FileCursor.h"
 #include "myrel/common/ByteReader.h"
+#include "myrel/common/ByteWriter.h"
 
 namespace Myrel::Archives {
 
@@ -36,6 +37,8 @@ Keys ScanRecord(FileCursor& in) {
   return keys;
 }
 
+constexpr uint64_t kLengthAt = 12;
+constexpr uint64_t kStartOffsetAt = 16;
 constexpr uint64_t kSymbolNameLengthAt = 24;
 
 // The length of the record at the start of `bytes` when all of it lies there, else 0. A record
@@ -143,6 +146,31 @@ void LoadedEntryTable::ReadNameKeys(const ArchiveFile& file) const {
     }
   }
   m_NameKeys = std::move(keys);
+}
+
+LoadedEntryTable::DataPlace LoadedEntryTable::Data(size_t index, const ArchiveFile& file) const {
+  if (m_DataPlaces.size() != m_Records.size()) ReadDataPlaces(file);
+  return m_DataPlaces[index];
+}
+
+void LoadedEntryTable::ReadDataPlaces(const ArchiveFile& file) const {
+  constexpr std::string_view record = "an entry header record";
+  std::vector<DataPlace> places;
+  places.reserve(m_Records.size());
+  FileCursor in(file, m_Records.empty() ? 0 : m_Records.front().start);
+  for (const Record& r : m_Records) {
+    in.Seek(r.start + kLengthAt);
+    const uint32_t length = in.ReadU32(record);
+    places.push_back({length, in.ReadU32(record)});
+  }
+  m_DataPlaces = std::move(places);
+}
+
+void LoadedEntryTable::WriteRecord(size_t index, uint32_t startOffset, const ArchiveFile& file, ByteWriter& out) const {
+  const std::span<const uint8_t> record = RecordBytes(index, file);
+  out.WriteBytes(record.first(kStartOffsetAt));
+  out.WriteU32(startOffset);
+  out.WriteBytes(record.subspan(kStartOffsetAt + 4));
 }
 
 AssetEntryHeader LoadedEntryTable::ReadHeader(size_t index, const ArchiveFile& file) const {
