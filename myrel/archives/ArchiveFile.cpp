@@ -74,26 +74,31 @@ void ArchiveFile::CopyTo(uint64_t offset, uint64_t count, AtomicFileWriter& out)
     if (!buffered) {
       if (count >= kCopyBlock) {
         // Large data needs no window: read and write it in blocks of its own.
-        if (m_CopyBuffer.size() < kCopyBlock) m_CopyBuffer.resize(kCopyBlock);
         m_CopyBufferSize = 0;
-        const std::span<uint8_t> block(m_CopyBuffer.data(), kCopyBlock);
+        const std::span<uint8_t> block(CopyBuffer(), kCopyBlock);
         ReadInto(offset, block);
         out.Write(block);
         offset += kCopyBlock;
         count -= kCopyBlock;
         continue;
       }
-      if (m_CopyBuffer.size() < kCopyBlock) m_CopyBuffer.resize(kCopyBlock);
+      const size_t size = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, m_Size - offset));
+      m_CopyBufferSize = 0;  // until the read succeeds
+      ReadInto(offset, std::span<uint8_t>(CopyBuffer(), size));
       m_CopyBufferStart = offset;
-      m_CopyBufferSize = static_cast<size_t>(std::min<uint64_t>(kCopyBlock, m_Size - offset));
-      ReadInto(offset, std::span<uint8_t>(m_CopyBuffer.data(), m_CopyBufferSize));
+      m_CopyBufferSize = size;
     }
     const size_t at = static_cast<size_t>(offset - m_CopyBufferStart);
     const size_t n = static_cast<size_t>(std::min<uint64_t>(count, m_CopyBufferSize - at));
-    out.Write(std::span<const uint8_t>(m_CopyBuffer.data() + at, n));
+    out.Write(std::span<const uint8_t>(m_CopyBuffer.get() + at, n));
     offset += n;
     count -= n;
   }
+}
+
+uint8_t* ArchiveFile::CopyBuffer() const {
+  if (!m_CopyBuffer) m_CopyBuffer = std::make_unique_for_overwrite<uint8_t[]>(kCopyBlock);
+  return m_CopyBuffer.get();
 }
 
 bool ArchiveFile::IsSameFileAs(const fs::path& other) const {

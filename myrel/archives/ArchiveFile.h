@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace Myrel {
 class AtomicFileWriter;
@@ -39,6 +39,9 @@ class ArchiveFile {
   bool IsSameFileAs(const std::filesystem::path& other) const;
 
  private:
+  // The buffer of CopyTo, made on first use and never cleared: only bytes read are copied from it.
+  uint8_t* CopyBuffer() const;
+
   std::filesystem::path m_Path;
   int m_Fd = -1;
   uint64_t m_Size = 0;
@@ -47,7 +50,7 @@ class ArchiveFile {
   ino_t m_Inode = 0;
   // The stretch of the file CopyTo read last: consecutive entries usually lie back to back, so
   // one large read serves many of them.
-  mutable std::vector<uint8_t> m_CopyBuffer;
+  mutable std::unique_ptr<uint8_t[]> m_CopyBuffer;
   mutable uint64_t m_CopyBufferStart = 0;
   mutable size_t m_CopyBufferSize = 0;
 };

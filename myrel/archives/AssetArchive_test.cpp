@@ -142,6 +142,25 @@ TEST(Recompile, DataThatRunsPastTheEndOfTheFileFailsWhenReadAndBeforeWriting) {
   ExpectRecompileFailsCleanly<FormatError>(archive, dir, "runs past the end of the file");
 }
 
+TEST(Recompile, DataPastTheEndOfAnEntryNotBuiltYetFailsAsForABuiltOne) {
+  TempDir dir;
+  auto desc = Testing::SampleArchive();
+  desc.banks[0].entries[2].length = 1u << 30;
+  WriteBytes(dir / "long.big", Testing::BuildBIG(desc));
+  std::string built;
+  try {
+    BIGArchive archive((dir / "long.big").string());
+    for (int32_t i = 0; i < archive[0].EntryCount(); ++i) archive[0].Entries(i).DevSources();
+    archive.Recompile((dir / "out.big").string());
+    ADD_FAILURE();
+  } catch (const FormatError& e) {
+    built = e.what();
+  }
+  BIGArchive archive((dir / "long.big").string());
+  ExpectRecompileFailsCleanly<FormatError>(archive, dir, built);
+  EXPECT_NE(built.find("MESH_VILLAIN"), std::string::npos) << built;
+}
+
 // Every way a file can be cut short or lie about its counts must raise FormatError naming the
 // file, at opening or when the data is read, and never crash or allocate from a wild count.
 struct Damage {

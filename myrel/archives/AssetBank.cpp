@@ -24,6 +24,7 @@ void AssetBank::Dispose() {
   }
   m_Entries.clear();
   m_Loaded.reset();
+  m_RecompileStartOffsets.clear();
 }
 
 const ArchiveFile& AssetBank::SourceFileOfLoadedEntries() const {
@@ -37,6 +38,9 @@ AssetEntry& AssetBank::Entry(size_t index) const {
   if (!slot) {
     slot.reset(new AssetEntry(const_cast<AssetBank&>(*this), m_Loaded->RecordStart(index),
                               m_Loaded->RecordLength(index), m_Loaded->ReadHeader(index, SourceFileOfLoadedEntries())));
+    if (index < m_RecompileStartOffsets.size() && m_RecompileStartOffsets[index]) {
+      slot->SetRecompileStartOffset(*m_RecompileStartOffsets[index]);
+    }
   }
   return *slot;
 }
@@ -45,6 +49,34 @@ uint32_t AssetBank::IDOf(size_t index) const { return m_Entries[index] ? m_Entri
 
 uint32_t AssetBank::TypeOf(size_t index) const {
   return m_Entries[index] ? m_Entries[index]->Type() : m_Loaded->Type(index);
+}
+
+uint32_t AssetBank::LengthOf(size_t index) const {
+  return m_Entries[index] ? m_Entries[index]->Length() : m_Loaded->Data(index, SourceFileOfLoadedEntries()).length;
+}
+
+bool AssetBank::StoredDataLiesInFile(size_t index) const {
+  const ArchiveFile& file = SourceFileOfLoadedEntries();
+  const LoadedEntryTable::DataPlace data = m_Loaded->Data(index, file);
+  return file.Contains(data.startOffset, data.length);
+}
+
+bool AssetBank::WriteStoredData(size_t index, AtomicFileWriter& out, uint32_t& length) {
+  const ArchiveFile& file = SourceFileOfLoadedEntries();
+  const LoadedEntryTable::DataPlace data = m_Loaded->Data(index, file);
+  // Anything but the plain case goes through the built entry, which reports what is wrong.
+  if (out.Position() > UINT32_MAX || !file.Contains(data.startOffset, data.length)) return false;
+  m_RecompileStartOffsets[index] = static_cast<uint32_t>(out.Position());
+  file.CopyTo(data.startOffset, data.length, out);
+  length = data.length;
+  return true;
+}
+
+void AssetBank::WriteStoredRecord(size_t index, ByteWriter& records) {
+  const ArchiveFile& file = SourceFileOfLoadedEntries();
+  std::optional<uint32_t>& offset = m_RecompileStartOffsets[index];
+  if (!offset) offset = m_Loaded->Data(index, file).startOffset;  // its data was not written: as stored
+  m_Loaded->WriteRecord(index, *offset, file, records);
 }
 
 bool AssetBank::HasNewEntry() const {
@@ -107,11 +139,15 @@ void AssetBank::LoadEntries(FileCursor& cursor, uint32_t count) {
 std::vector<TypeCountEntry> AssetBank::BuildTypeTable() const {
   std::vector<TypeCountEntry> table;
   std::unordered_map<uint32_t, size_t> slot;
+  size_t last = 0;  // entries of one type usually come together
   for (size_t i = 0; i < m_Entries.size(); ++i) {
     const uint32_t type = TypeOf(i);
-    const auto [it, added] = slot.try_emplace(type, table.size());
-    if (added) table.push_back({type, 0});
-    ++table[it->second].Count;
+    if (table.empty() || table[last].Type != type) {
+      const auto [it, added] = slot.try_emplace(type, table.size());
+      if (added) table.push_back({type, 0});
+      last = it->second;
+    }
+    ++table[last].Count;
   }
   return table;
 }
@@ -126,13 +162,16 @@ void AssetBank::CheckEntriesCanBeWritten(const std::string& bank, uint32_t block
                   " distinct entry types; its type table holds at most " + std::to_string(kTypeTableCapacity));
     }
   }
-  for (size_t i = 0; i < m_Entries.size(); ++i) Entry(i).CheckDataCanBeWritten();
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    if (!m_Entries[i] && StoredDataLiesInFile(i)) continue;  // holds no data, and the file has it
+    Entry(i).CheckDataCanBeWritten();
+  }
 }
 
 uint64_t AssetBank::RecompileContentSize(uint32_t blockSize) const {
   uint64_t size = 0;
   for (size_t i = 0; i < m_Entries.size(); ++i) {
-    const uint32_t length = Entry(i).Length();
+    const uint32_t length = LengthOf(i);
     size += blockSize == 0 ? length : RoundUpToBlock(length, blockSize);
   }
   return size;
@@ -140,33 +179,52 @@ uint64_t AssetBank::RecompileContentSize(uint32_t blockSize) const {
 
 uint64_t AssetBank::RecompileEntryTableSize(bool loaded) const {
   uint64_t size = 4 + (loaded ? 8 * uint64_t{BuildTypeTable().size()} : 0);
-  for (size_t i = 0; i < m_Entries.size(); ++i) size += Entry(i).CurrentHeader().RecordLength();
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    size += m_Entries[i] ? m_Entries[i]->CurrentHeader().RecordLength() : m_Loaded->RecordLength(i);
+  }
   return size;
 }
 
 void AssetBank::WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize) {
+  if (m_Loaded) m_RecompileStartOffsets.resize(m_Loaded->Count());
   for (size_t i = 0; i < m_Entries.size(); ++i) {
-    AssetEntry& entry = Entry(i);
-    entry.RecompileWriteData(out);
-    const uint32_t rest = entry.Length() % blockSize;
+    uint32_t length = 0;
+    if (m_Entries[i] || !WriteStoredData(i, out, length)) {
+      AssetEntry& entry = Entry(i);
+      entry.RecompileWriteData(out);
+      length = entry.Length();
+    }
+    const uint32_t rest = length % blockSize;
     if (rest != 0) out.WriteZeros(blockSize - rest);
   }
 }
 
 void AssetBank::WriteTypeTableAndRecords(AtomicFileWriter& out, bool loaded) {
-  ByteWriter table;
+  constexpr size_t kChunk = 256 << 10;  // the records go to the output in chunks of about this size
+  ByteWriter bytes(kChunk + 4096);
   if (loaded) {
     const auto types = BuildTypeTable();
-    table.WriteU32(static_cast<uint32_t>(types.size()));
+    bytes.WriteU32(static_cast<uint32_t>(types.size()));
     for (const TypeCountEntry& type : types) {
-      table.WriteU32(type.Type);
-      table.WriteU32(type.Count);
+      bytes.WriteU32(type.Type);
+      bytes.WriteU32(type.Count);
     }
   } else {
-    table.WriteU32(0);
+    bytes.WriteU32(0);
   }
-  out.Write(table.Data());
-  for (size_t i = 0; i < m_Entries.size(); ++i) Entry(i).RecompileWriteHeader(out);
+  if (m_Loaded) m_RecompileStartOffsets.resize(m_Loaded->Count());
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    if (m_Entries[i]) {
+      m_Entries[i]->RecompileWriteHeader(bytes);
+    } else {
+      WriteStoredRecord(i, bytes);
+    }
+    if (bytes.Position() >= kChunk) {
+      out.Write(bytes.Data());
+      bytes.Clear();
+    }
+  }
+  out.Write(bytes.Data());
 }
 
 }  // namespace Myrel::Archives

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,8 +90,18 @@ class AssetBank : public AssetArchiveItem {
   const ArchiveFile& SourceFileOfLoadedEntries() const;
   uint32_t IDOf(size_t index) const;
   uint32_t TypeOf(size_t index) const;
+  uint32_t LengthOf(size_t index) const;
+
+  // A recompile writes the loaded entries not built yet straight from their stored records and
+  // data, and keeps where their data went for when they are built.
+  bool StoredDataLiesInFile(size_t index) const;
+  bool WriteStoredData(size_t index, AtomicFileWriter& out, uint32_t& length);
+  void WriteStoredRecord(size_t index, ByteWriter& records);
 
   std::unique_ptr<LoadedEntryTable> m_Loaded;
+  // By index of the loaded entries: the data offset the last recompile gave each that was not
+  // built (none for those it has not reached).
+  std::vector<std::optional<uint32_t>> m_RecompileStartOffsets;
 };
 
 }  // namespace Myrel::Archives

@@ -163,6 +163,49 @@ TEST(AssetBank, AnEntryBuiltLateMatchesOneReadFromTheFile) {
   EXPECT_TRUE(loaded.archive->HasBeenModified());
 }
 
+TEST(AssetBank, EntriesARecompileLeftUnbuiltGetTheRecompileHeadersOfBuiltOnes) {
+  LoadedDuplicates partly;
+  partly.Bank().Entries(1).Data();
+  partly.archive->Recompile((partly.dir / "partly.big").string());
+  LoadedDuplicates fully;
+  for (int32_t i = 0; i < fully.Bank().EntryCount(); ++i) fully.Bank().Entries(i).DevSources();
+  fully.archive->Recompile((fully.dir / "fully.big").string());
+  const BIGArchive out((partly.dir / "partly.big").string());
+  for (int32_t i = partly.Bank().EntryCount() - 1; i >= 0; --i) {  // built now, last first
+    const AssetEntry& entry = partly.Bank().Entries(i);
+    ASSERT_NE(entry.RecompileHeader(), nullptr) << i;
+    EXPECT_EQ(*entry.RecompileHeader(), *fully.Bank().Entries(i).RecompileHeader()) << i;
+    AssetEntryHeader expected = *entry.SourceHeader();
+    expected.StartOffset = out[0].Entries(i).StartOffset();
+    EXPECT_EQ(*entry.RecompileHeader(), expected) << i;
+  }
+}
+
+TEST(AssetBank, ARecompileHeaderKeepsTheHeaderOfItsRecompileThroughLaterEdits) {
+  LoadedDuplicates loaded;
+  BIGBank& bank = loaded.Bank();
+  bank.Entries(0).DevSources();  // built before the recompile; the others after it
+  loaded.archive->Recompile((loaded.dir / "one.big").string());
+  for (int32_t i = 0; i < bank.EntryCount(); ++i) {
+    AssetEntry& entry = bank.Entries(i);
+    const uint32_t offset = BIGArchive((loaded.dir / "one.big").string())[0].Entries(i).StartOffset();
+    entry.SetDevCRC(77);
+    entry.SetData(Testing::Bytes("longer data"));
+    ASSERT_NE(entry.RecompileHeader(), nullptr) << i;
+    EXPECT_EQ(entry.RecompileHeader()->DevCRC, 0u) << i;
+    EXPECT_EQ(entry.RecompileHeader()->Length, entry.SourceHeader()->Length) << i;
+    EXPECT_EQ(entry.RecompileHeader()->StartOffset, offset) << i;
+  }
+  loaded.archive->Recompile((loaded.dir / "two.big").string());
+  const BIGArchive two((loaded.dir / "two.big").string());
+  for (int32_t i = 0; i < bank.EntryCount(); ++i) {
+    AssetEntryHeader expected = bank.Entries(i).CurrentHeader();
+    expected.StartOffset = two[0].Entries(i).StartOffset();
+    EXPECT_EQ(*bank.Entries(i).RecompileHeader(), expected) << i;
+    EXPECT_EQ(two[0].Entries(i).DevCRC(), 77u) << i;
+  }
+}
+
 TEST(AssetBank, RecompileOfAPartlyBuiltBankMatchesOneFullyBuilt) {
   LoadedDuplicates partly;
   partly.Bank().Entries(1).Data();

@@ -72,6 +72,7 @@ AssetEntry::~AssetEntry() { Dispose(); }
 
 void AssetEntry::Dispose() {
   m_NewHeader.reset();
+  m_RecompileStartOffset.reset();
   m_RecompileHeader.reset();
   m_SourceHeader.reset();
   m_Data.reset();
@@ -81,6 +82,7 @@ void AssetEntry::LoadFromArchive(FileCursor& cursor) {
   const uint64_t start = cursor.Position();
   if (start > UINT32_MAX) cursor.Fail("an entry header record lies beyond the 4 GiB that offsets address");
   m_SourceStartOffset = static_cast<uint32_t>(start);
+  RecompileHeader();  // made from the header it replaces
   m_SourceHeader.emplace(AssetEntryHeader::Read(cursor));
   m_SourceLength = static_cast<uint32_t>(cursor.Position() - start);
 }
@@ -91,7 +93,21 @@ const AssetEntryHeader& AssetEntry::CurrentHeader() const {
   throw Error("the entry has no header record (it was released)");
 }
 
+const AssetEntryHeader* AssetEntry::RecompileHeader() const {
+  if (!m_RecompileHeader && m_RecompileStartOffset) {
+    m_RecompileHeader = std::make_unique<AssetEntryHeader>(CurrentHeader());
+    m_RecompileHeader->StartOffset = *m_RecompileStartOffset;
+  }
+  return m_RecompileHeader.get();
+}
+
+void AssetEntry::SetRecompileStartOffset(uint32_t offset) {
+  m_RecompileHeader.reset();
+  m_RecompileStartOffset = offset;
+}
+
 AssetEntryHeader& AssetEntry::Editable() {
+  RecompileHeader();  // made before the current header changes
   if (!m_NewHeader) {
     m_NewHeader =
         m_SourceHeader ? std::make_unique<AssetEntryHeader>(*m_SourceHeader) : std::make_unique<AssetEntryHeader>();
@@ -196,9 +212,8 @@ void AssetEntry::CheckDataCanBeWritten() const {
 }
 
 void AssetEntry::RecompileWriteData(AtomicFileWriter& out) {
-  m_RecompileHeader = std::make_unique<AssetEntryHeader>(CurrentHeader());
-  m_RecompileHeader->StartOffset = OffsetInOutput(out);
-  const uint32_t length = m_RecompileHeader->Length;
+  const uint32_t length = CurrentHeader().Length;
+  SetRecompileStartOffset(OffsetInOutput(out));
   if (m_Data) {
     out.Write(std::span<const uint8_t>(GetData(), length));
     if (!m_DataIsNew) m_Data.reset();
@@ -209,11 +224,13 @@ void AssetEntry::RecompileWriteData(AtomicFileWriter& out) {
   }
 }
 
-void AssetEntry::RecompileWriteHeader(AtomicFileWriter& out) {
-  if (!m_RecompileHeader) m_RecompileHeader = std::make_unique<AssetEntryHeader>(CurrentHeader());
-  ByteWriter record(m_RecompileHeader->RecordLength());
-  m_RecompileHeader->Write(record);
-  out.Write(record.Data());
+void AssetEntry::RecompileWriteHeader(ByteWriter& records) {
+  if (!m_RecompileStartOffset) SetRecompileStartOffset(CurrentHeader().StartOffset);
+  if (m_RecompileHeader) {
+    m_RecompileHeader->Write(records);
+  } else {
+    CurrentHeader().Write(records, *m_RecompileStartOffset);
+  }
 }
 
 }  // namespace Myrel::Archives

@@ -12,7 +12,8 @@
 
 namespace Myrel {
 class AtomicFileWriter;
-}
+class ByteWriter;
+}  // namespace Myrel
 
 namespace Myrel::Archives {
 
@@ -82,7 +83,10 @@ class AssetEntry : public AssetArchiveItem {
 
   // The records as they stand (for inspection and tests).
   const AssetEntryHeader* SourceHeader() const { return m_SourceHeader ? &*m_SourceHeader : nullptr; }
-  const AssetEntryHeader* RecompileHeader() const { return m_RecompileHeader.get(); }
+  // The header the last recompile wrote: a copy of the current header of that moment with the
+  // new StartOffset. It is made when first asked for, or when the current header is about to
+  // change.
+  const AssetEntryHeader* RecompileHeader() const;
   bool DataIsNew() const { return m_DataIsNew; }
   bool HoldsData() const { return m_Data.has_value(); }
 
@@ -92,7 +96,8 @@ class AssetEntry : public AssetArchiveItem {
   // Fails unless RecompileWriteData can write Length bytes: held in memory, or inside the file.
   void CheckDataCanBeWritten() const;
   void RecompileWriteData(AtomicFileWriter& out);
-  void RecompileWriteHeader(AtomicFileWriter& out);
+  // Appends the header record that the recompile writes.
+  void RecompileWriteHeader(ByteWriter& records);
 
   // The new header when there is one, else the source header.
   const AssetEntryHeader& CurrentHeader() const;
@@ -103,13 +108,16 @@ class AssetEntry : public AssetArchiveItem {
   AssetEntry(AssetBank& bank, uint32_t startpos, uint32_t length, AssetEntryHeader source);
 
   AssetEntryHeader& Editable();
+  // For an entry the bank wrote without building it: where the recompile put its data.
+  void SetRecompileStartOffset(uint32_t offset);
   std::string Describe() const;
 
   AssetBank* m_Bank;  // not owned
   bool m_DataIsNew = false;
   std::optional<AssetEntryHeader> m_SourceHeader;  // held inline: tens of thousands are loaded at once
   std::unique_ptr<AssetEntryHeader> m_NewHeader;
-  std::unique_ptr<AssetEntryHeader> m_RecompileHeader;
+  std::optional<uint32_t> m_RecompileStartOffset;  // set by a recompile
+  mutable std::unique_ptr<AssetEntryHeader> m_RecompileHeader;
   std::optional<std::vector<uint8_t>> m_Data;
 };
 

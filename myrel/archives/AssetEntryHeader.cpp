@@ -56,12 +56,12 @@ AssetEntryHeader AssetEntryHeader::Read(ByteReader& in) {
   return h;
 }
 
-void AssetEntryHeader::Write(ByteWriter& out) const {
+void AssetEntryHeader::Write(ByteWriter& out, uint32_t startOffset) const {
   out.WriteU32(MagicNumber);
   out.WriteU32(ID);
   out.WriteU32(Type);
   out.WriteU32(Length);
-  out.WriteU32(StartOffset);
+  out.WriteU32(startOffset);
   out.WriteU32(DevFileType);
   out.WriteU32(static_cast<uint32_t>(DevSymbolName.size()));
   out.WriteString(DevSymbolName);

@@ -53,7 +53,9 @@ struct AssetEntryHeader {
   // The same from bytes already in memory.
   static AssetEntryHeader Read(ByteReader& in);
   // Appends the record in its on-disk layout.
-  void Write(ByteWriter& out) const;
+  void Write(ByteWriter& out) const { Write(out, StartOffset); }
+  // The same with another StartOffset.
+  void Write(ByteWriter& out, uint32_t startOffset) const;
   // The length of the record on disk.
   uint64_t RecordLength() const;
 

@@ -8,8 +8,9 @@
 namespace Myrel::Archives {
 
 namespace {
+constexpr size_t kFirstRead = 4 << 10;
 constexpr size_t kWindowSize = 256 << 10;
-}
+}  // namespace
 
 FileCursor::FileCursor(const ArchiveFile& file, uint64_t position) : m_File(file), m_Position(position) {}
 
@@ -27,18 +28,23 @@ void FileCursor::FailRequireCount(uint64_t count, std::string_view what) const {
        std::to_string(Remaining()) + " bytes left in the file");
 }
 
-void FileCursor::Refill() {
-  const uint64_t available = Remaining();
-  m_WindowSize = static_cast<size_t>(std::min<uint64_t>(available, kWindowSize));
-  if (m_Window.size() < m_WindowSize) m_Window.resize(kWindowSize);
+void FileCursor::Refill(size_t count) {
+  m_NextRead = m_NextRead == 0 ? kFirstRead : std::min(2 * m_NextRead, kWindowSize);
+  const size_t size = static_cast<size_t>(std::min<uint64_t>(Remaining(), std::max(count, m_NextRead)));
+  if (size > m_WindowCapacity) {
+    m_Window = std::make_unique_for_overwrite<uint8_t[]>(size);  // what it held is read again
+    m_WindowCapacity = size;
+  }
+  m_WindowSize = 0;  // until the read succeeds
+  m_File.ReadInto(m_Position, std::span<uint8_t>(m_Window.get(), size));
   m_WindowStart = m_Position;
-  m_File.ReadInto(m_Position, std::span<uint8_t>(m_Window.data(), m_WindowSize));
+  m_WindowSize = size;
 }
 
 const uint8_t* FileCursor::Window(size_t count, std::string_view what) {
   Require(count, what);
-  if (m_Position < m_WindowStart || m_Position - m_WindowStart + count > m_WindowSize) Refill();
-  return m_Window.data() + (m_Position - m_WindowStart);
+  if (m_Position < m_WindowStart || m_Position - m_WindowStart + count > m_WindowSize) Refill(count);
+  return m_Window.get() + (m_Position - m_WindowStart);
 }
 
 void FileCursor::ReadInto(std::span<uint8_t> out, std::string_view what) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@
 namespace Myrel::Archives {
 
 // A buffered little-endian cursor over an archive file, for reading bank records and entry
-// tables: one system call fills a large window, and the fields are taken from it. Every read is
+// tables: one system call fills a window, and the fields are taken from it. The window starts
+// small and doubles with each refill, so that a cursor reading a few fields reads little and
+// one passing over a long table does so in a few large reads. Every read is
 // checked against the end of the file; running out raises FormatError naming the file, the
 // offset and `what` was being read.
 class FileCursor {
@@ -30,7 +33,7 @@ class FileCursor {
   std::span<const uint8_t> Buffered() const {
     if (m_Position < m_WindowStart || m_Position - m_WindowStart >= m_WindowSize) return {};
     const size_t at = static_cast<size_t>(m_Position - m_WindowStart);
-    return std::span<const uint8_t>(m_Window.data() + at, m_WindowSize - at);
+    return std::span<const uint8_t>(m_Window.get() + at, m_WindowSize - at);
   }
   void Advance(size_t count) {
     if (count > Buffered().size()) Fail("internal: advancing past the bytes read");
@@ -44,7 +47,7 @@ class FileCursor {
   uint32_t ReadU32(std::string_view what) {
     uint32_t value;
     if (m_Position >= m_WindowStart && m_Position - m_WindowStart + 4 <= m_WindowSize) {
-      std::memcpy(&value, m_Window.data() + (m_Position - m_WindowStart), 4);  // the common case
+      std::memcpy(&value, m_Window.get() + (m_Position - m_WindowStart), 4);  // the common case
     } else {
       std::memcpy(&value, Window(4, what), 4);
     }
@@ -55,7 +58,7 @@ class FileCursor {
   // The next `count` bytes (at most kMaxView) without copying them; valid until the next read.
   std::span<const uint8_t> ReadView(size_t count, std::string_view what) {
     if (m_Position >= m_WindowStart && m_Position - m_WindowStart + count <= m_WindowSize) {
-      const uint8_t* bytes = m_Window.data() + (m_Position - m_WindowStart);  // the common case
+      const uint8_t* bytes = m_Window.get() + (m_Position - m_WindowStart);  // the common case
       m_Position += count;
       return std::span<const uint8_t>(bytes, count);
     }
@@ -83,14 +86,17 @@ class FileCursor {
  private:
   [[noreturn]] void FailRequire(uint64_t count, std::string_view what) const;
   [[noreturn]] void FailRequireCount(uint64_t count, std::string_view what) const;
-  // Makes the window start at the current position (and hold as much as the file has after it).
-  void Refill();
+  // Makes the window start at the current position and hold at least `count` bytes (which the
+  // file has), more when the file has them.
+  void Refill(size_t count);
   const uint8_t* Window(size_t count, std::string_view what);
   std::span<const uint8_t> ReadViewRefilling(size_t count, std::string_view what);
 
   const ArchiveFile& m_File;
   uint64_t m_Position;
-  std::vector<uint8_t> m_Window;
+  std::unique_ptr<uint8_t[]> m_Window;
+  size_t m_WindowCapacity = 0;
+  size_t m_NextRead = 0;  // how much the next refill reads, unless it needs more
   uint64_t m_WindowStart = 0;
   size_t m_WindowSize = 0;
 };

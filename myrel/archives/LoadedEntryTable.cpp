@@ -6,6 +6,7 @@
 #include "myrel/archives/ArchiveFile.h"
 #include "myrel/archives/FileCursor.h"
 #include "myrel/common/ByteReader.h"
+#include "myrel/common/ByteWriter.h"
 
 namespace Myrel::Archives {
 
@@ -36,30 +37,34 @@ Keys ScanRecord(FileCursor& in) {
   return keys;
 }
 
+constexpr uint64_t kLengthAt = 12;
+constexpr uint64_t kStartOffsetAt = 16;
 constexpr uint64_t kSymbolNameLengthAt = 24;
 
-// The length of the record at the start of `bytes` when all of it lies there, else 0. A record
-// that lies wholly in bytes read from the file passes every check of ScanRecord, so only the
-// records that end past `bytes` (or are damaged) need the field-by-field pass.
-uint64_t MeasureBufferedRecord(std::span<const uint8_t> bytes, Keys& keys) {
-  const auto u32At = [&bytes](uint64_t at, uint32_t& value) {
-    if (at + 4 > bytes.size()) return false;
-    std::memcpy(&value, bytes.data() + at, 4);  // little-endian host
-    return true;
-  };
-  uint32_t length = 0;
-  if (!u32At(4, keys.id) || !u32At(8, keys.type) || !u32At(kSymbolNameLengthAt, length)) return 0;
-  uint64_t at = kSymbolNameLengthAt + 4 + length + 4;  // past the name and DevCRC
-  uint32_t sources = 0;
-  if (!u32At(at, sources)) return 0;
+uint32_t LoadU32(const uint8_t* p) {
+  uint32_t value;
+  std::memcpy(&value, p, 4);  // little-endian host
+  return value;
+}
+
+// The length of the record at `p` when all of it lies in the `size` bytes there, else 0. A
+// record that lies wholly in bytes read from the file passes every check of ScanRecord, so only
+// the records that end past them (or are damaged) need the field-by-field pass.
+uint64_t MeasureBufferedRecord(const uint8_t* p, uint64_t size, Keys& keys) {
+  if (size < kSymbolNameLengthAt + 4) return 0;
+  keys.id = LoadU32(p + 4);
+  keys.type = LoadU32(p + 8);
+  uint64_t at = kSymbolNameLengthAt + 4 + uint64_t{LoadU32(p + kSymbolNameLengthAt)} + 4;  // past name and DevCRC
+  if (at + 8 > size) return 0;  // the source count and at least a sub-header length follow
+  const uint32_t sources = LoadU32(p + at);
   at += 4;
   for (uint32_t i = 0; i < sources; ++i) {  // each pass moves on at least 4 bytes, so it stops soon
-    if (!u32At(at, length)) return 0;
-    at += 4 + uint64_t{length};
+    if (at + 4 > size) return 0;
+    at += 4 + uint64_t{LoadU32(p + at)};
   }
-  if (!u32At(at, length)) return 0;
-  at += 4 + uint64_t{length};
-  return at <= bytes.size() ? at : 0;
+  if (at + 4 > size) return 0;
+  at += 4 + uint64_t{LoadU32(p + at)};
+  return at <= size ? at : 0;
 }
 
 }  // namespace
@@ -84,18 +89,31 @@ uint32_t LoadedEntryTable::NameKey(std::string_view bytes) {
 
 LoadedEntryTable::LoadedEntryTable(FileCursor& cursor, uint32_t count) {
   m_Records.reserve(count);  // the caller has checked the count against the file
-  for (uint32_t i = 0; i < count; ++i) {
+  while (m_Records.size() < count) {
     const uint64_t start = cursor.Position();
     if (start > UINT32_MAX) cursor.Fail("an entry header record lies beyond the 4 GiB that offsets address");
-    Keys keys{};
-    if (const uint64_t length = MeasureBufferedRecord(cursor.Buffered(), keys); length != 0) {
-      cursor.Advance(static_cast<size_t>(length));
+    if (const size_t measured = IndexBufferedRecords(cursor.Buffered(), start, count); measured != 0) {
+      cursor.Advance(measured);
     } else {
-      keys = ScanRecord(cursor);
+      const Keys keys = ScanRecord(cursor);
+      m_Records.push_back({static_cast<uint32_t>(start), keys.id, keys.type});
     }
-    m_Records.push_back({static_cast<uint32_t>(start), keys.id, keys.type});
   }
   m_End = cursor.Position();
+}
+
+size_t LoadedEntryTable::IndexBufferedRecords(std::span<const uint8_t> bytes, uint64_t start, size_t count) {
+  const uint8_t* const data = bytes.data();
+  const uint64_t size = bytes.size();
+  uint64_t at = 0;
+  for (size_t left = count - m_Records.size(); left != 0 && start + at <= UINT32_MAX; --left) {
+    Keys keys;
+    const uint64_t length = MeasureBufferedRecord(data + at, size - at, keys);
+    if (length == 0) break;
+    m_Records.push_back({static_cast<uint32_t>(start + at), keys.id, keys.type});
+    at += length;
+  }
+  return static_cast<size_t>(at);
 }
 
 uint32_t LoadedEntryTable::RecordLength(size_t index) const {
@@ -143,6 +161,31 @@ void LoadedEntryTable::ReadNameKeys(const ArchiveFile& file) const {
     }
   }
   m_NameKeys = std::move(keys);
+}
+
+LoadedEntryTable::DataPlace LoadedEntryTable::Data(size_t index, const ArchiveFile& file) const {
+  if (m_DataPlaces.size() != m_Records.size()) ReadDataPlaces(file);
+  return m_DataPlaces[index];
+}
+
+void LoadedEntryTable::ReadDataPlaces(const ArchiveFile& file) const {
+  constexpr std::string_view record = "an entry header record";
+  std::vector<DataPlace> places;
+  places.reserve(m_Records.size());
+  FileCursor in(file, m_Records.empty() ? 0 : m_Records.front().start);
+  for (const Record& r : m_Records) {
+    in.Seek(r.start + kLengthAt);
+    const uint32_t length = in.ReadU32(record);
+    places.push_back({length, in.ReadU32(record)});
+  }
+  m_DataPlaces = std::move(places);
+}
+
+void LoadedEntryTable::WriteRecord(size_t index, uint32_t startOffset, const ArchiveFile& file, ByteWriter& out) const {
+  const std::span<const uint8_t> record = RecordBytes(index, file);
+  out.WriteBytes(record.first(kStartOffsetAt));
+  out.WriteU32(startOffset);
+  out.WriteBytes(record.subspan(kStartOffsetAt + 4));
 }
 
 AssetEntryHeader LoadedEntryTable::ReadHeader(size_t index, const ArchiveFile& file) const {

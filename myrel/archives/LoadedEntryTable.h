@@ -9,6 +9,10 @@
 
 #include "myrel/archives/AssetEntryHeader.h"
 
+namespace Myrel {
+class ByteWriter;
+}
+
 namespace Myrel::Archives {
 
 class ArchiveFile;
@@ -37,6 +41,17 @@ class LoadedEntryTable {
   // Reads the record from `file` (the one it was indexed from) and builds its header.
   AssetEntryHeader ReadHeader(size_t index, const ArchiveFile& file) const;
 
+  // Where the entry's data lies: the Length and StartOffset fields of its record. The first call
+  // reads them for every record from `file` (the one the table was indexed from) once.
+  struct DataPlace {
+    uint32_t length;
+    uint32_t startOffset;
+  };
+  DataPlace Data(size_t index, const ArchiveFile& file) const;
+  // Appends the record as stored with another StartOffset: what AssetEntryHeader::Write makes
+  // of the header read from it, without building that header.
+  void WriteRecord(size_t index, uint32_t startOffset, const ArchiveFile& file, ByteWriter& out) const;
+
   // Equal names have equal keys.
   static uint32_t NameKey(std::string_view bytes);
 
@@ -47,13 +62,18 @@ class LoadedEntryTable {
     uint32_t type;
   };
 
+  // Indexes the records that lie wholly in `bytes` (read at file offset `start`), until the
+  // table has `count`, and returns the bytes they take.
+  size_t IndexBufferedRecords(std::span<const uint8_t> bytes, uint64_t start, size_t count);
   void ReadNameKeys(const ArchiveFile& file) const;
+  void ReadDataPlaces(const ArchiveFile& file) const;
 
   std::span<const uint8_t> RecordBytes(size_t index, const ArchiveFile& file) const;
 
   std::vector<Record> m_Records;
-  uint64_t m_End = 0;                        // where the last record ends
-  mutable std::vector<uint32_t> m_NameKeys;  // built by the first symbol lookup
+  uint64_t m_End = 0;                           // where the last record ends
+  mutable std::vector<uint32_t> m_NameKeys;     // built by the first symbol lookup
+  mutable std::vector<DataPlace> m_DataPlaces;  // built by the first recompile
   // The stretch of the table read last: entries are usually built in order, and one read then
   // serves many of them.
   mutable std::unique_ptr<uint8_t[]> m_Window;

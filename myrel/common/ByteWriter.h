@@ -17,6 +17,8 @@ class ByteWriter {
   size_t Position() const { return m_Data.size(); }
   const std::vector<uint8_t>& Data() const { return m_Data; }
   std::vector<uint8_t> Take() { return std::move(m_Data); }
+  // Empties the buffer and keeps its capacity for what is written next.
+  void Clear() { m_Data.clear(); }
 
   void WriteU8(uint8_t value) { m_Data.push_back(value); }
   void WriteU16(uint16_t value) { Append(value); }
