@@ -57,12 +57,15 @@ auto WithEncoded(DefinitionType& type, bool isXBox, Use use) {
 
 DefinitionType::DefinitionType(bool hascdeflisting, std::string name)
     : m_HasCDefListing(hascdeflisting), m_Name(std::move(name)) {
-  if (m_HasCDefListing) BuildCDefListing(false);
+  if (!m_HasCDefListing) return;
+  m_CopiesCDefEntry = CDefEntry(m_Name, true);
+  BuildCDefListing(std::make_unique<Member>(MemberType::USHORT, "CDefCount", std::string(), nullptr),
+                   *CDefEntry(m_Name, false));
 }
 
 DefinitionType::DefinitionType(const DefinitionType& deftype)
-    : m_HasCDefListing(deftype.m_HasCDefListing), m_Name(deftype.m_Name) {
-  if (m_HasCDefListing) BuildCDefListing(true);
+    : m_HasCDefListing(deftype.m_HasCDefListing), m_Name(deftype.m_Name), m_CopiesCDefEntry(deftype.m_CopiesCDefEntry) {
+  if (m_HasCDefListing) BuildCDefListing(std::make_unique<Member>(*deftype.m_CDefCount), *m_CopiesCDefEntry);
   m_Controls.reserve(deftype.m_Controls.size());
   for (const auto& control : deftype.m_Controls) m_Controls.push_back(std::make_unique<Control>(*control));
 }
@@ -72,20 +75,25 @@ DefinitionType::~DefinitionType() = default;
 // Each listing entry names a CDef through the names table, points at the record holding its
 // data, and at the record of this type that it inherits from. Types handed out as copies
 // anchor the restrictions at the start of the tested name.
-void DefinitionType::BuildCDefListing(bool anchored) {
+std::shared_ptr<const MemberCollection> DefinitionType::CDefEntry(const std::string& typeName, bool anchored) {
   const std::string prefix = anchored ? "^" : "";
   const auto cdefLink = [&](LinkDestination to, const std::string& restriction) {
     return std::make_shared<const GameBIN::Link>(to, prefix + restriction);
   };
-  m_CDefCount = std::make_unique<Member>(MemberType::USHORT, "CDefCount", std::string(), nullptr);
+  auto entry = std::make_shared<MemberCollection>();
+  entry->AddMember(std::make_unique<Member>(MemberType::UINT, "CDefName", std::string(),
+                                            cdefLink(LinkDestination::NamesBINEnum, "C.*Def")));
+  entry->AddMember(std::make_unique<Member>(MemberType::INT, "CDefDataEntry", std::string(),
+                                            cdefLink(LinkDestination::GameBINEntryID, "C.*Def")));
+  entry->AddMember(std::make_unique<Member>(MemberType::INT, "InheritedEntryID", std::string(),
+                                            cdefLink(LinkDestination::GameBINEntryID, typeName)));
+  return entry;
+}
+
+void DefinitionType::BuildCDefListing(std::unique_ptr<Member> count, const MemberCollection& entry) {
+  m_CDefCount = std::move(count);
   m_CDefs = std::make_unique<ArrayMember>("CDefs", std::nullopt, *m_CDefCount);
-  MemberCollection& entry = m_CDefs->ElementMembers();
-  entry.AddMember(std::make_unique<Member>(MemberType::UINT, "CDefName", std::string(),
-                                           cdefLink(LinkDestination::NamesBINEnum, "C.*Def")));
-  entry.AddMember(std::make_unique<Member>(MemberType::INT, "CDefDataEntry", std::string(),
-                                           cdefLink(LinkDestination::GameBINEntryID, "C.*Def")));
-  entry.AddMember(std::make_unique<Member>(MemberType::INT, "InheritedEntryID", std::string(),
-                                           cdefLink(LinkDestination::GameBINEntryID, m_Name)));
+  m_CDefs->ElementMembers() = MemberCollection(entry);
 }
 
 void DefinitionType::AddControl(std::unique_ptr<Control> control) {
