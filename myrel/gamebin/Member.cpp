@@ -45,7 +45,8 @@ Member::Member(const Member& member) : m_Shape(member.m_Shape), m_Value(BlankVal
 int32_t Member::Size() const {
   if (Type() != MemberType::STRING) return MemberTypeWidth(Type());
   const auto& text = std::get<std::string>(m_Value);
-  return static_cast<int32_t>(CodePage::FromUtf8(text).size()) + 1;
+  const size_t stored = CodePage::IsAscii(text) ? text.size() : CodePage::FromUtf8(text).size();
+  return static_cast<int32_t>(stored) + 1;
 }
 
 void Member::SetValue(const MemberValue& value) {
@@ -80,8 +81,13 @@ int32_t Member::ReadIn(const uint8_t* data, int32_t length) {
     const uint8_t* end = data + room;
     const uint8_t* zero = room == 0 ? end : std::find(data, end, uint8_t{0});
     if (zero == end) FailUnderrun("reading");
-    m_Value = CodePage::ToUtf8(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(zero - data)));
-    return static_cast<int32_t>(zero - data) + 1;
+    const std::string_view stored(reinterpret_cast<const char*>(data), static_cast<size_t>(zero - data));
+    if (CodePage::IsAscii(stored)) {
+      std::get<std::string>(m_Value).assign(stored);  // keeps the room of the text read before
+    } else {
+      m_Value = CodePage::ToUtf8(stored);
+    }
+    return static_cast<int32_t>(stored.size()) + 1;
   }
   const int32_t width = MemberTypeWidth(type);
   if (room < width) FailUnderrun("reading");
@@ -129,12 +135,9 @@ int32_t Member::ReadIn(std::span<const uint8_t> bytes, int32_t offset) {
 int32_t Member::Write(uint8_t* data, int32_t length) const {
   const MemberType type = Type();
   if (type == MemberType::STRING) {
-    const std::string bytes = CodePage::FromUtf8(std::get<std::string>(m_Value));
-    const auto size = static_cast<int64_t>(bytes.size()) + 1;
-    if (length < size) FailUnderrun("writing");
-    std::memcpy(data, bytes.data(), bytes.size());
-    data[bytes.size()] = 0;
-    return static_cast<int32_t>(size);
+    const std::string& text = std::get<std::string>(m_Value);
+    return CodePage::IsAscii(text) ? WriteStored(data, length, text)
+                                   : WriteStored(data, length, CodePage::FromUtf8(text));
   }
   const int32_t width = MemberTypeWidth(type);
   if (length < width) FailUnderrun("writing");
@@ -169,6 +172,14 @@ int32_t Member::Write(uint8_t* data, int32_t length) const {
       break;
   }
   return width;
+}
+
+int32_t Member::WriteStored(uint8_t* data, int32_t length, std::string_view bytes) const {
+  const auto size = static_cast<int64_t>(bytes.size()) + 1;
+  if (length < size) FailUnderrun("writing");
+  std::memcpy(data, bytes.data(), bytes.size());
+  data[bytes.size()] = 0;
+  return static_cast<int32_t>(size);
 }
 
 std::string Member::ToString() const { return "(" + MemberTypeLowerName(Type()) + ")" + Name() + ": " + ValueText(); }

@@ -58,6 +58,8 @@ class Member {
 
  private:
   [[noreturn]] void FailUnderrun(std::string_view direction) const;
+  // Writes a STRING's 8-bit bytes and the zero byte that ends them.
+  int32_t WriteStored(uint8_t* data, int32_t length, std::string_view bytes) const;
 
   // What a member and all its copies share; it never changes, so a copy costs no text copies.
   struct Shape {
