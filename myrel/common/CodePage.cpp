@@ -1,5 +1,6 @@
 #include "myrel/common/CodePage.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -105,6 +106,10 @@ std::string FromUtf8(std::string_view utf8) {
     out.push_back(byte ? static_cast<char>(*byte) : '?');
   }
   return out;
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
 }
 
 std::string Utf16LeToUtf8(std::span<const uint8_t> utf16le) {

@@ -20,6 +20,8 @@ namespace Myrel::CodePage {
 
 std::string ToUtf8(std::string_view windows1252);
 std::string FromUtf8(std::string_view utf8);
+// Whether every byte is below 0x80: such text is the same in Windows-1252 and in UTF-8.
+bool IsAscii(std::string_view text);
 
 std::string Utf16LeToUtf8(std::span<const uint8_t> utf16le);
 std::vector<uint8_t> Utf8ToUtf16Le(std::string_view utf8);

@@ -24,6 +24,15 @@ TEST(CodePage, DistinctBytesGiveDistinctCharacters) {
   EXPECT_EQ(seen.size(), 256u);
 }
 
+TEST(CodePage, AsciiTextIsTheSameInBothEncodings) {
+  for (const std::string& text : {std::string(), std::string("Wolf of the north"), std::string("\x01\x7F", 2)}) {
+    EXPECT_TRUE(CodePage::IsAscii(text)) << text;
+    EXPECT_EQ(CodePage::ToUtf8(text), text);
+    EXPECT_EQ(CodePage::FromUtf8(text), text);
+  }
+  for (const char* text : {"\x80", "caf\xC3\xA9", "abc\xFF"}) EXPECT_FALSE(CodePage::IsAscii(text)) << text;
+}
+
 TEST(CodePage, MapsWindows1252Characters) {
   struct Case {
     uint8_t byte;

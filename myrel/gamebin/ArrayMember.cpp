@@ -1,6 +1,10 @@
 #include "myrel/gamebin/ArrayMember.h"
 
+#include <algorithm>
+#include <limits>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "myrel/common/Error.h"
 #include "myrel/gamebin/RecordError.h"
@@ -9,6 +13,52 @@ namespace Myrel::ContentManagement::GameBIN {
 
 namespace {
 constexpr std::string_view kLineBreak = "\r\n";
+
+// The number of elements as a value of the count member's kind, for the integer kinds whose
+// range holds it; the other kinds and numbers out of range take the parsing of the decimal text.
+template <typename T>
+std::optional<MemberValue> InRange(size_t count) {
+  if (std::cmp_greater(count, std::numeric_limits<T>::max())) return std::nullopt;
+  return MemberValue(std::in_place_type<T>, static_cast<T>(count));
+}
+
+std::optional<MemberValue> CountValue(MemberType kind, size_t count) {
+  switch (kind) {
+    case MemberType::INT:
+      return InRange<int32_t>(count);
+    case MemberType::UINT:
+      return InRange<uint32_t>(count);
+    case MemberType::SHORT:
+      return InRange<int16_t>(count);
+    case MemberType::USHORT:
+      return InRange<uint16_t>(count);
+    case MemberType::CHAR:
+      return InRange<int8_t>(count);
+    case MemberType::BYTE:
+      return InRange<uint8_t>(count);
+    case MemberType::STRING:
+    case MemberType::FLOAT:
+    case MemberType::DOUBLE:
+      break;
+  }
+  return std::nullopt;
+}
+
+// A count held by an integer kind, when it is not negative; texts and reals, and negative
+// numbers, take the parsing of the value's text.
+std::optional<uint32_t> WholeCount(const MemberValue& value) {
+  return std::visit(
+      [](const auto& held) -> std::optional<uint32_t> {
+        using T = std::decay_t<decltype(held)>;
+        if constexpr (std::is_integral_v<T>) {
+          if (std::cmp_less(held, 0)) return std::nullopt;
+          return static_cast<uint32_t>(held);
+        } else {
+          return std::nullopt;
+        }
+      },
+      value);
+}
 
 Member& CountMemberIn(MemberCollection& cont, const ArrayMember& arr) {
   Member* count = cont.GetMemberByName(arr.ElementCount());
@@ -35,22 +85,33 @@ std::unique_ptr<MemberCollection> ArrayMember::CreateElement() const {
   return std::make_unique<MemberCollection>(m_ElementMembers);
 }
 
-void ArrayMember::UpdateCount() { m_CountMember->SetValue(std::to_string(m_Elements.size())); }
+void ArrayMember::UpdateCount() {
+  const size_t count = m_Elements.size();
+  if (const auto value = CountValue(m_CountMember->Type(), count)) {
+    m_CountMember->SetValue(*value);
+  } else {
+    m_CountMember->SetValue(std::to_string(count));
+  }
+}
 
 uint32_t ArrayMember::CountFromRecord() const {
+  const uint32_t count = CountFromValue();
+  if (count > kMaxEmptyElements && m_ElementMembers.MinimumSize() == 0) {
+    throw Error("Array " + m_Name + ": " + m_CountMember->ValueText() +
+                " elements that take no bytes exceed the limit of " + std::to_string(kMaxEmptyElements) + ".");
+  }
+  return count;
+}
+
+uint32_t ArrayMember::CountFromValue() const {
+  if (const auto count = WholeCount(m_CountMember->Value())) return *count;
   const std::string text = m_CountMember->ValueText();
-  uint32_t count = 0;
   try {
-    count = std::get<uint32_t>(ParseMemberValue(MemberType::UINT, text));
+    return std::get<uint32_t>(ParseMemberValue(MemberType::UINT, text));
   } catch (const Error&) {
     throw Error("Array " + m_Name + ": its count member " + m_CountMember->Name() + " holds " + text +
                 ", not a whole number from 0 to 4294967295.");
   }
-  if (count > kMaxEmptyElements && m_ElementMembers.MinimumSize() == 0) {
-    throw Error("Array " + m_Name + ": " + text + " elements that take no bytes exceed the limit of " +
-                std::to_string(kMaxEmptyElements) + ".");
-  }
-  return count;
 }
 
 int32_t ArrayMember::ReadIn(const uint8_t* data, int32_t length) {

@@ -60,6 +60,7 @@ class ArrayMember {
 
  private:
   uint32_t CountFromRecord() const;
+  uint32_t CountFromValue() const;
 
   std::string m_Name;
   std::optional<std::string> m_Comments;

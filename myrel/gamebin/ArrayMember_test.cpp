@@ -85,6 +85,29 @@ TEST(ArrayMember, UpdateCountUsesTheCountMembersKind) {
   EXPECT_EQ(f.count->ValueText(), "255");
 }
 
+// Every kind of count member takes the number of elements and gives it back to the decoding.
+TEST(ArrayMember, CountMembersOfEveryKindCount) {
+  for (const MemberType kind :
+       {MemberType::INT, MemberType::UINT, MemberType::SHORT, MemberType::USHORT, MemberType::CHAR, MemberType::BYTE,
+        MemberType::STRING, MemberType::FLOAT, MemberType::DOUBLE}) {
+    Fixture f(kind);
+    for (int i = 0; i < 2; ++i) f.items->Elements().push_back(f.items->CreateElement());
+    f.items->UpdateCount();
+    EXPECT_EQ(f.count->ValueText(), "2") << MemberTypeName(kind);
+    const Bytes bytes = RecordBytes().U16(1).U8(2).U16(3).U8(4);
+    EXPECT_EQ(f.items->ReadIn(bytes.data(), static_cast<int32_t>(bytes.size())), 6) << MemberTypeName(kind);
+    EXPECT_EQ(f.items->Elements().size(), 2u) << MemberTypeName(kind);
+  }
+}
+
+TEST(ArrayMember, CountOutsideTheCountMembersRangeFailsWithItsParsingMessage) {
+  Fixture f(MemberType::CHAR);
+  for (int i = 0; i < 128; ++i) f.items->Elements().push_back(f.items->CreateElement());
+  EXPECT_EQ(MessageOf([&] { f.items->UpdateCount(); }),
+            "\"128\" is not a valid char value: outside the range -128 to 127.");
+  EXPECT_EQ(f.count->ValueText(), "0");
+}
+
 TEST(ArrayMember, ElementCountIsTheCountMembersName) {
   Fixture f(MemberType::INT);
   EXPECT_EQ(f.items->ElementCount(), "Count");

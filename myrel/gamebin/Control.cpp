@@ -35,7 +35,8 @@ void Control::RethrowForMember(const RecordError& failure, int32_t header) const
   throw RecordError("Control ID=" + HexText(m_ID) + "\r\n" + failure.what(), header + failure.Offset());
 }
 
-int32_t Control::MembersAt(int32_t header, const std::function<int32_t()>& step) const {
+template <typename Step>
+int32_t Control::MembersAt(int32_t header, Step step) const {
   try {
     return header + RecordError::At(0, step);
   } catch (const RecordError& failure) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "myrel/gamebin/MemberCollection.h"
@@ -40,7 +39,8 @@ class Control {
  private:
   void CheckHeader(const uint8_t* data, int32_t length, bool isXBox) const;
   // Runs a step over the members after the header; a failure is raised as this control's.
-  int32_t MembersAt(int32_t header, const std::function<int32_t()>& step) const;
+  template <typename Step>
+  int32_t MembersAt(int32_t header, Step step) const;
   [[noreturn]] void RethrowForMember(const RecordError& failure, int32_t header) const;
 
   uint32_t m_ID;

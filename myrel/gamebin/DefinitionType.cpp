@@ -1,7 +1,9 @@
 #include "myrel/gamebin/DefinitionType.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -17,16 +19,53 @@ constexpr std::string_view kLineBreak = "\r\n";
 int32_t ClampedLength(size_t size) {
   return static_cast<int32_t>(std::min<size_t>(size, std::numeric_limits<int32_t>::max()));
 }
+
+// Records are mostly far smaller than the largest one Write encodes, so they are encoded on the
+// stack first; a record that does not fit is encoded again into growing buffers. Encoding does
+// not depend on the room given, so only the last try, with room for the largest record, can fail
+// with what a record too large or values that do not encode raise.
+constexpr int32_t kStackRoom = 4096;
+constexpr int32_t kRoomGrowth = 8;
+
+std::optional<int32_t> TryWrite(DefinitionType& type, std::span<uint8_t> room, bool isXBox) {
+  try {
+    return type.Write(room.data(), static_cast<int32_t>(room.size()), isXBox);
+  } catch (const RecordError&) {
+    return std::nullopt;
+  }
+}
+
+// Encodes the record and hands the bytes written to `use`.
+template <typename Use>
+auto WithEncoded(DefinitionType& type, bool isXBox, Use use) {
+  std::array<uint8_t, kStackRoom> stackRoom;
+  if (const auto written = TryWrite(type, stackRoom, isXBox)) {
+    return use(std::span<const uint8_t>(stackRoom.data(), static_cast<size_t>(*written)));
+  }
+  std::vector<uint8_t> room;
+  for (int32_t size = kStackRoom * kRoomGrowth; size < DefinitionType::kMaxRecordSize; size *= kRoomGrowth) {
+    room.resize(static_cast<size_t>(size));
+    if (const auto written = TryWrite(type, room, isXBox)) {
+      return use(std::span<const uint8_t>(room.data(), static_cast<size_t>(*written)));
+    }
+  }
+  room.resize(DefinitionType::kMaxRecordSize);
+  const int32_t written = type.Write(room.data(), DefinitionType::kMaxRecordSize, isXBox);
+  return use(std::span<const uint8_t>(room.data(), static_cast<size_t>(written)));
+}
 }  // namespace
 
 DefinitionType::DefinitionType(bool hascdeflisting, std::string name)
     : m_HasCDefListing(hascdeflisting), m_Name(std::move(name)) {
-  if (m_HasCDefListing) BuildCDefListing(false);
+  if (!m_HasCDefListing) return;
+  m_CopiesCDefEntry = CDefEntry(m_Name, true);
+  BuildCDefListing(std::make_unique<Member>(MemberType::USHORT, "CDefCount", std::string(), nullptr),
+                   *CDefEntry(m_Name, false));
 }
 
 DefinitionType::DefinitionType(const DefinitionType& deftype)
-    : m_HasCDefListing(deftype.m_HasCDefListing), m_Name(deftype.m_Name) {
-  if (m_HasCDefListing) BuildCDefListing(true);
+    : m_HasCDefListing(deftype.m_HasCDefListing), m_Name(deftype.m_Name), m_CopiesCDefEntry(deftype.m_CopiesCDefEntry) {
+  if (m_HasCDefListing) BuildCDefListing(std::make_unique<Member>(*deftype.m_CDefCount), *m_CopiesCDefEntry);
   m_Controls.reserve(deftype.m_Controls.size());
   for (const auto& control : deftype.m_Controls) m_Controls.push_back(std::make_unique<Control>(*control));
 }
@@ -36,20 +75,25 @@ DefinitionType::~DefinitionType() = default;
 // Each listing entry names a CDef through the names table, points at the record holding its
 // data, and at the record of this type that it inherits from. Types handed out as copies
 // anchor the restrictions at the start of the tested name.
-void DefinitionType::BuildCDefListing(bool anchored) {
+std::shared_ptr<const MemberCollection> DefinitionType::CDefEntry(const std::string& typeName, bool anchored) {
   const std::string prefix = anchored ? "^" : "";
   const auto cdefLink = [&](LinkDestination to, const std::string& restriction) {
     return std::make_shared<const GameBIN::Link>(to, prefix + restriction);
   };
-  m_CDefCount = std::make_unique<Member>(MemberType::USHORT, "CDefCount", std::string(), nullptr);
+  auto entry = std::make_shared<MemberCollection>();
+  entry->AddMember(std::make_unique<Member>(MemberType::UINT, "CDefName", std::string(),
+                                            cdefLink(LinkDestination::NamesBINEnum, "C.*Def")));
+  entry->AddMember(std::make_unique<Member>(MemberType::INT, "CDefDataEntry", std::string(),
+                                            cdefLink(LinkDestination::GameBINEntryID, "C.*Def")));
+  entry->AddMember(std::make_unique<Member>(MemberType::INT, "InheritedEntryID", std::string(),
+                                            cdefLink(LinkDestination::GameBINEntryID, typeName)));
+  return entry;
+}
+
+void DefinitionType::BuildCDefListing(std::unique_ptr<Member> count, const MemberCollection& entry) {
+  m_CDefCount = std::move(count);
   m_CDefs = std::make_unique<ArrayMember>("CDefs", std::nullopt, *m_CDefCount);
-  MemberCollection& entry = m_CDefs->ElementMembers();
-  entry.AddMember(std::make_unique<Member>(MemberType::UINT, "CDefName", std::string(),
-                                           cdefLink(LinkDestination::NamesBINEnum, "C.*Def")));
-  entry.AddMember(std::make_unique<Member>(MemberType::INT, "CDefDataEntry", std::string(),
-                                           cdefLink(LinkDestination::GameBINEntryID, "C.*Def")));
-  entry.AddMember(std::make_unique<Member>(MemberType::INT, "InheritedEntryID", std::string(),
-                                           cdefLink(LinkDestination::GameBINEntryID, m_Name)));
+  m_CDefs->ElementMembers() = MemberCollection(entry);
 }
 
 void DefinitionType::AddControl(std::unique_ptr<Control> control) {
@@ -96,17 +140,17 @@ int32_t DefinitionType::Write(uint8_t* data, int32_t length, bool IsXBox) {
 }
 
 std::vector<uint8_t> DefinitionType::Write(bool isXBox) {
-  // Scratch room for the largest record; only the pages actually written are touched.
-  const auto scratch = std::make_unique_for_overwrite<uint8_t[]>(kMaxRecordSize);
-  const int32_t written = Write(scratch.get(), kMaxRecordSize, isXBox);
-  return std::vector<uint8_t>(scratch.get(), scratch.get() + written);
+  return WithEncoded(*this, isXBox,
+                     [](std::span<const uint8_t> bytes) { return std::vector<uint8_t>(bytes.begin(), bytes.end()); });
 }
 
 int32_t DefinitionType::ReadIn(const Archives::GameBINEntry& ent) {
   return ReadIn(ent.GetData(), ent.Length(), ent.IsXBox());
 }
 
-void DefinitionType::Write(Archives::GameBINEntry& ent) { ent.SetData(Write(ent.IsXBox())); }
+void DefinitionType::Write(Archives::GameBINEntry& ent) {
+  WithEncoded(*this, ent.IsXBox(), [&](std::span<const uint8_t> bytes) { ent.SetData(bytes); });
+}
 
 std::string DefinitionType::Print(const Archives::GameBINEntry& ent) {
   return Print({ent.GetData(), static_cast<size_t>(ent.Length())}, ent.IsXBox());

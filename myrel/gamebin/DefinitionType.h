@@ -73,7 +73,8 @@ class DefinitionType {
   std::string Print(const Archives::GameBINEntry& ent);
 
  private:
-  void BuildCDefListing(bool anchored);
+  static std::shared_ptr<const MemberCollection> CDefEntry(const std::string& typeName, bool anchored);
+  void BuildCDefListing(std::unique_ptr<Member> count, const MemberCollection& entry);
 
   bool m_Bool1 = false;
   bool m_Bool2 = false;
@@ -82,6 +83,8 @@ class DefinitionType {
   std::string m_Name;
   std::unique_ptr<Member> m_CDefCount;
   std::unique_ptr<ArrayMember> m_CDefs;
+  // The template of a listing entry in copies of this type, which all share it.
+  std::shared_ptr<const MemberCollection> m_CopiesCDefEntry;
   std::vector<std::unique_ptr<Control>> m_Controls;
 };
 

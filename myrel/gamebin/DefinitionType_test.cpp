@@ -179,6 +179,24 @@ TEST(DefinitionType, RecordLargerThanTheLimitFailsWithTheMemberThatNoLongerFits)
   EXPECT_EQ(MessageOf([&] { type.Write(false); }), "Control ID=1\r\nBuffer underrun writing Second.");
 }
 
+// Records of every size up to the limit are written whole, in both of Write's forms.
+TEST(DefinitionType, LargeRecordsUpToTheLimitAreWrittenWhole) {
+  const int32_t overhead = 3 + Control::HeaderSize(false) + 1;  // flags, header, the text's zero byte
+  for (const int32_t size : {4095, 4097, 40000, 300000, DefinitionType::kMaxRecordSize}) {
+    DefinitionType type(false, "BIG");
+    auto control = std::make_unique<Control>(1, "Texts");
+    SchemaBuilder(control->Members()).Add(MemberType::STRING, "Text");
+    const std::string text(static_cast<size_t>(size - overhead), 'a');
+    control->Members().GetMemberByName("Text")->SetValue(text);
+    type.AddControl(std::move(control));
+    const Bytes record = RecordBytes().Flags().Header(1, false).Z(text);
+    EXPECT_EQ(type.Write(false), record) << size;
+    Archives::GameBINEntry ent("BIG", "TEXTS", false, Bytes{1, 2, 3}, 3);
+    type.Write(ent);
+    EXPECT_EQ(ent.Data(), record) << size;
+  }
+}
+
 TEST(DefinitionType, PrintListsControlsAndTakesTheRecordsValues) {
   auto type = Creature(false);
   const Bytes record =

@@ -37,18 +37,16 @@ constexpr uint32_t kFloatNaNBits = 0xFFFFFFFF;
 
 Member::Member(MemberType type, std::string name, std::optional<std::string> comments,
                std::shared_ptr<const GameBIN::Link> link)
-    : m_Type(type),
-      m_Name(std::move(name)),
-      m_Comments(std::move(comments)),
-      m_Link(std::move(link)),
+    : m_Shape(std::make_shared<const Shape>(Shape{type, std::move(name), std::move(comments), std::move(link)})),
       m_Value(BlankValue(type)) {}
 
-Member::Member(const Member& member) : Member(member.m_Type, member.m_Name, member.m_Comments, member.m_Link) {}
+Member::Member(const Member& member) : m_Shape(member.m_Shape), m_Value(BlankValue(member.Type())) {}
 
 int32_t Member::Size() const {
-  if (m_Type != MemberType::STRING) return MemberTypeWidth(m_Type);
+  if (Type() != MemberType::STRING) return MemberTypeWidth(Type());
   const auto& text = std::get<std::string>(m_Value);
-  return static_cast<int32_t>(CodePage::FromUtf8(text).size()) + 1;
+  const size_t stored = CodePage::IsAscii(text) ? text.size() : CodePage::FromUtf8(text).size();
+  return static_cast<int32_t>(stored) + 1;
 }
 
 void Member::SetValue(const MemberValue& value) {
@@ -56,8 +54,8 @@ void Member::SetValue(const MemberValue& value) {
     SetValue(std::string_view(*text));
     return;
   }
-  if (KindOf(value) != m_Type) {
-    throw Error("Invalid type: member " + m_Name + " (" + MemberTypeLowerName(m_Type) +
+  if (KindOf(value) != Type()) {
+    throw Error("Invalid type: member " + Name() + " (" + MemberTypeLowerName(Type()) +
                 ") cannot take a value of type " + MemberTypeLowerName(KindOf(value)) + ".");
   }
   m_Value = value;
@@ -66,28 +64,34 @@ void Member::SetValue(const MemberValue& value) {
 void Member::SetValue(std::string_view text) {
   // A zero byte ends a STRING in the record, so the rest of the text would be read as the
   // members that follow it.
-  if (m_Type == MemberType::STRING && text.find('\0') != std::string_view::npos) {
-    throw Error("Text for member " + m_Name + " cannot contain a zero character.");
+  if (Type() == MemberType::STRING && text.find('\0') != std::string_view::npos) {
+    throw Error("Text for member " + Name() + " cannot contain a zero character.");
   }
-  m_Value = ParseMemberValue(m_Type, text);
+  m_Value = ParseMemberValue(Type(), text);
 }
 
 void Member::FailUnderrun(std::string_view direction) const {
-  throw RecordError("Buffer underrun " + std::string(direction) + " " + m_Name + ".", 0);
+  throw RecordError("Buffer underrun " + std::string(direction) + " " + Name() + ".", 0);
 }
 
 int32_t Member::ReadIn(const uint8_t* data, int32_t length) {
+  const MemberType type = Type();
   const int32_t room = std::max(length, 0);
-  if (m_Type == MemberType::STRING) {
+  if (type == MemberType::STRING) {
     const uint8_t* end = data + room;
     const uint8_t* zero = room == 0 ? end : std::find(data, end, uint8_t{0});
     if (zero == end) FailUnderrun("reading");
-    m_Value = CodePage::ToUtf8(std::string_view(reinterpret_cast<const char*>(data), static_cast<size_t>(zero - data)));
-    return static_cast<int32_t>(zero - data) + 1;
+    const std::string_view stored(reinterpret_cast<const char*>(data), static_cast<size_t>(zero - data));
+    if (CodePage::IsAscii(stored)) {
+      std::get<std::string>(m_Value).assign(stored);  // keeps the room of the text read before
+    } else {
+      m_Value = CodePage::ToUtf8(stored);
+    }
+    return static_cast<int32_t>(stored.size()) + 1;
   }
-  const int32_t width = MemberTypeWidth(m_Type);
+  const int32_t width = MemberTypeWidth(type);
   if (room < width) FailUnderrun("reading");
-  switch (m_Type) {
+  switch (type) {
     case MemberType::INT:
       m_Value = Load<int32_t>(data);
       break;
@@ -129,17 +133,15 @@ int32_t Member::ReadIn(std::span<const uint8_t> bytes, int32_t offset) {
 }
 
 int32_t Member::Write(uint8_t* data, int32_t length) const {
-  if (m_Type == MemberType::STRING) {
-    const std::string bytes = CodePage::FromUtf8(std::get<std::string>(m_Value));
-    const auto size = static_cast<int64_t>(bytes.size()) + 1;
-    if (length < size) FailUnderrun("writing");
-    std::memcpy(data, bytes.data(), bytes.size());
-    data[bytes.size()] = 0;
-    return static_cast<int32_t>(size);
+  const MemberType type = Type();
+  if (type == MemberType::STRING) {
+    const std::string& text = std::get<std::string>(m_Value);
+    return CodePage::IsAscii(text) ? WriteStored(data, length, text)
+                                   : WriteStored(data, length, CodePage::FromUtf8(text));
   }
-  const int32_t width = MemberTypeWidth(m_Type);
+  const int32_t width = MemberTypeWidth(type);
   if (length < width) FailUnderrun("writing");
-  switch (m_Type) {
+  switch (type) {
     case MemberType::INT:
       Store(data, std::get<int32_t>(m_Value));
       break;
@@ -172,6 +174,14 @@ int32_t Member::Write(uint8_t* data, int32_t length) const {
   return width;
 }
 
-std::string Member::ToString() const { return "(" + MemberTypeLowerName(m_Type) + ")" + m_Name + ": " + ValueText(); }
+int32_t Member::WriteStored(uint8_t* data, int32_t length, std::string_view bytes) const {
+  const auto size = static_cast<int64_t>(bytes.size()) + 1;
+  if (length < size) FailUnderrun("writing");
+  std::memcpy(data, bytes.data(), bytes.size());
+  data[bytes.size()] = 0;
+  return static_cast<int32_t>(size);
+}
+
+std::string Member::ToString() const { return "(" + MemberTypeLowerName(Type()) + ")" + Name() + ": " + ValueText(); }
 
 }  // namespace Myrel::ContentManagement::GameBIN

@@ -23,12 +23,12 @@ class Member {
   explicit Member(const Member& member);
   Member& operator=(const Member&) = delete;
 
-  MemberType Type() const { return m_Type; }
-  const std::string& Name() const { return m_Name; }
-  const std::optional<std::string>& Comments() const { return m_Comments; }
+  MemberType Type() const { return m_Shape->type; }
+  const std::string& Name() const { return m_Shape->name; }
+  const std::optional<std::string>& Comments() const { return m_Shape->comments; }
   // None when the member is a plain value.
-  const GameBIN::Link* Link() const { return m_Link.get(); }
-  const std::shared_ptr<const GameBIN::Link>& SharedLink() const { return m_Link; }
+  const GameBIN::Link* Link() const { return m_Shape->link.get(); }
+  const std::shared_ptr<const GameBIN::Link>& SharedLink() const { return m_Shape->link; }
 
   // Bytes of the value in a record: the kind's width, or for STRING its 8-bit characters + 1.
   int32_t Size() const;
@@ -58,11 +58,18 @@ class Member {
 
  private:
   [[noreturn]] void FailUnderrun(std::string_view direction) const;
+  // Writes a STRING's 8-bit bytes and the zero byte that ends them.
+  int32_t WriteStored(uint8_t* data, int32_t length, std::string_view bytes) const;
 
-  MemberType m_Type;
-  std::string m_Name;
-  std::optional<std::string> m_Comments;
-  std::shared_ptr<const GameBIN::Link> m_Link;
+  // What a member and all its copies share; it never changes, so a copy costs no text copies.
+  struct Shape {
+    MemberType type;
+    std::string name;
+    std::optional<std::string> comments;
+    std::shared_ptr<const GameBIN::Link> link;
+  };
+
+  std::shared_ptr<const Shape> m_Shape;
   MemberValue m_Value;
 };
 

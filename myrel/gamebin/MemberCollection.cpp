@@ -1,5 +1,6 @@
 #include "myrel/gamebin/MemberCollection.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "myrel/gamebin/ArrayMember.h"
@@ -13,41 +14,43 @@ MemberCollection& MemberCollection::operator=(MemberCollection&&) noexcept = def
 MemberCollection::~MemberCollection() = default;
 
 MemberCollection::MemberCollection(const MemberCollection& source) {
-  m_Members.reserve(source.m_Members.size());
-  for (const auto& item : source.m_Members) {
-    if (const auto* member = std::get_if<std::unique_ptr<Member>>(&item)) {
-      AddMember(std::make_unique<Member>(**member));
+  m_Items.reserve(source.m_Items.size());
+  const auto members = static_cast<size_t>(
+      std::count_if(source.m_Items.begin(), source.m_Items.end(), [](const Slot& item) { return item.index() == 0; }));
+  if (members > 0) m_CopiedMembers = std::make_unique<std::optional<Member>[]>(members);
+  size_t copied = 0;
+  for (const auto& item : source.m_Items) {
+    if (Member* const* member = std::get_if<Member*>(&item)) {
+      m_Items.emplace_back(&m_CopiedMembers[copied++].emplace(**member));
     } else {
       AddArrayMember(std::make_unique<ArrayMember>(*std::get<std::unique_ptr<ArrayMember>>(item), *this));
     }
   }
 }
 
-const MemberCollection::Owned& MemberCollection::At(int32_t index) const {
-  if (index < 0 || static_cast<size_t>(index) >= m_Members.size()) {
+const MemberCollection::Slot& MemberCollection::At(int32_t index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_Items.size()) {
     throw std::out_of_range("MemberCollection.Item: index " + std::to_string(index) + " outside a collection of " +
-                            std::to_string(m_Members.size()) + " items");
+                            std::to_string(m_Items.size()) + " items");
   }
-  return m_Members[static_cast<size_t>(index)];
+  return m_Items[static_cast<size_t>(index)];
 }
 
 MemberItem MemberCollection::Item(int32_t index) {
   const auto& item = At(index);
-  if (const auto* member = std::get_if<std::unique_ptr<Member>>(&item)) return member->get();
+  if (Member* const* member = std::get_if<Member*>(&item)) return *member;
   return std::get<std::unique_ptr<ArrayMember>>(item).get();
 }
 
 ConstMemberItem MemberCollection::Item(int32_t index) const {
   const auto& item = At(index);
-  if (const auto* member = std::get_if<std::unique_ptr<Member>>(&item)) return member->get();
+  if (Member* const* member = std::get_if<Member*>(&item)) return *member;
   return std::get<std::unique_ptr<ArrayMember>>(item).get();
 }
 
 Member* MemberCollection::GetMemberByName(std::string_view name) {
-  for (auto& item : m_Members) {
-    if (auto* member = std::get_if<std::unique_ptr<Member>>(&item); member && (*member)->Name() == name) {
-      return member->get();
-    }
+  for (auto& item : m_Items) {
+    if (Member** member = std::get_if<Member*>(&item); member && (*member)->Name() == name) return *member;
   }
   return nullptr;
 }
@@ -59,20 +62,22 @@ const Member* MemberCollection::GetMemberByName(std::string_view name) const {
 Member& MemberCollection::AddMember(std::unique_ptr<Member> member) {
   if (!member) throw std::invalid_argument("MemberCollection.AddMember: no member");
   Member& added = *member;
-  m_Members.emplace_back(std::move(member));
+  m_Items.reserve(m_Items.size() + 1);
+  m_AddedMembers.push_back(std::move(member));
+  m_Items.emplace_back(&added);
   return added;
 }
 
 ArrayMember& MemberCollection::AddArrayMember(std::unique_ptr<ArrayMember> arr) {
   if (!arr) throw std::invalid_argument("MemberCollection.AddArrayMember: no array");
   ArrayMember& added = *arr;
-  m_Members.emplace_back(std::move(arr));
+  m_Items.emplace_back(std::move(arr));
   return added;
 }
 
 int32_t MemberCollection::ReadIn(const uint8_t* data, int32_t length) {
   int32_t offset = 0;
-  for (auto& item : m_Members) {
+  for (auto& item : m_Items) {
     offset += RecordError::At(offset, [&] {
       return std::visit([&](auto& owned) { return owned->ReadIn(data + offset, length - offset); }, item);
     });
@@ -81,11 +86,11 @@ int32_t MemberCollection::ReadIn(const uint8_t* data, int32_t length) {
 }
 
 int32_t MemberCollection::Write(uint8_t* data, int32_t length) {
-  for (auto& item : m_Members) {
+  for (auto& item : m_Items) {
     if (auto* arr = std::get_if<std::unique_ptr<ArrayMember>>(&item)) (*arr)->UpdateCount();
   }
   int32_t offset = 0;
-  for (auto& item : m_Members) {
+  for (auto& item : m_Items) {
     offset += RecordError::At(offset, [&] {
       return std::visit([&](auto& owned) { return owned->Write(data + offset, length - offset); }, item);
     });
@@ -95,8 +100,8 @@ int32_t MemberCollection::Write(uint8_t* data, int32_t length) {
 
 int32_t MemberCollection::MinimumSize() const {
   int32_t size = 0;
-  for (const auto& item : m_Members) {
-    if (const auto* member = std::get_if<std::unique_ptr<Member>>(&item)) {
+  for (const auto& item : m_Items) {
+    if (Member* const* member = std::get_if<Member*>(&item)) {
       size += (*member)->Type() == MemberType::STRING ? 1 : MemberTypeWidth((*member)->Type());
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -30,7 +31,7 @@ class MemberCollection {
   MemberCollection& operator=(MemberCollection&&) noexcept;
   ~MemberCollection();
 
-  int32_t Count() const { return static_cast<int32_t>(m_Members.size()); }
+  int32_t Count() const { return static_cast<int32_t>(m_Items.size()); }
   // std::out_of_range when `index` is not an item.
   MemberItem Item(int32_t index);
   ConstMemberItem Item(int32_t index) const;
@@ -54,10 +55,15 @@ class MemberCollection {
   std::string ItemToString(int32_t index) const;
 
  private:
-  using Owned = std::variant<std::unique_ptr<Member>, std::unique_ptr<ArrayMember>>;
-  const Owned& At(int32_t index) const;
+  // An item in order: a member (owned below) or an array.
+  using Slot = std::variant<Member*, std::unique_ptr<ArrayMember>>;
+  const Slot& At(int32_t index) const;
 
-  std::vector<Owned> m_Members;
+  // The members of a copy sit in one allocation made for them all; members added later have
+  // their own. Neither ever moves, so pointers to members stay valid.
+  std::unique_ptr<std::optional<Member>[]> m_CopiedMembers;
+  std::vector<std::unique_ptr<Member>> m_AddedMembers;
+  std::vector<Slot> m_Items;
 };
 
 }  // namespace Myrel::ContentManagement::GameBIN

@@ -94,6 +94,24 @@ TEST(MemberCollection, CopyHasBlankValuesAndNoElements) {
   EXPECT_EQ(ArrayAt(copy, 1).ElementMembers().Count(), 2);
 }
 
+// A copy takes members and arrays after its copied items; moving it keeps every item in place.
+TEST(MemberCollection, CopyGrowsAfterItsCopiedItemsAndMovesWhole) {
+  MemberCollection source;
+  BuildInventory(source);
+  MemberCollection copy(source);
+  const Member* count = &MemberAt(copy, 0);
+  copy.AddMember(std::make_unique<Member>(MemberType::BYTE, "More", std::nullopt, nullptr));
+  SchemaBuilder(copy).Array("Extra", "More").Add(MemberType::BYTE, "V");
+  MemberCollection moved(std::move(copy));
+  ASSERT_EQ(moved.Count(), 5);
+  EXPECT_EQ(&MemberAt(moved, 0), count);
+  EXPECT_EQ(&ArrayAt(moved, 4).CountMember(), &MemberAt(moved, 3));
+  const Bytes record = RecordBytes().U8(1).U16(4).Z("x").I32(7).U8(2).Bytes({5, 6});
+  EXPECT_EQ(moved.ReadIn(record.data(), static_cast<int32_t>(record.size())), static_cast<int32_t>(record.size()));
+  EXPECT_EQ(ArrayAt(moved, 4).Elements().size(), 2u);
+  EXPECT_EQ(WriteAll(moved), record);
+}
+
 TEST(MemberCollection, GetMemberByNameSkipsArraysAndTakesTheFirstMatch) {
   MemberCollection members;
   SchemaBuilder schema(members);
