@@ -79,6 +79,12 @@ struct Written {
   bool longForm;
 };
 
+// Printed field by field: the bytes of the struct include padding.
+void PrintTo(const Written& w, std::ostream* os) {
+  *os << "format " << w.formatCode << ", first level " << w.firstLevelSize << ", frame " << w.frameSize
+      << (w.longForm ? ", long form" : ", short form");
+}
+
 class WrittenLayout : public ::testing::TestWithParam<Written> {};
 
 TEST_P(WrittenLayout, OneFrameOf256IsAChunkThenTheLowerLevelsRaw) {
@@ -133,7 +139,10 @@ TEST_P(WrittenLayout, OneFrameOf256IsAChunkThenTheLowerLevelsRaw) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, WrittenLayout,
-                         ::testing::Values(Written{31, 32768, 43688, false}, Written{32, 65536, 87376, true}));
+                         ::testing::Values(Written{31, 32768, 43688, false}, Written{32, 65536, 87376, true}),
+                         [](const ::testing::TestParamInfo<Written>& param) {
+                           return param.param.formatCode == 31 ? std::string("DXT1") : std::string("DXT3");
+                         });
 
 // A flat picture packs to a tiny fraction of its top level, and must still unpack in full.
 TEST(Texture, FlatPicturesPackFarAndDecode) {
