@@ -171,10 +171,26 @@ class GameBINBlockLoader {
   void ResolveNames(uint32_t first, uint32_t count) {
     m_BlockNames.resize(count);
     for (uint32_t j = 0; j < count; ++j) {
-      const NamesBINEntry* entry = m_Names.GetEntryByOffset(m_MainTable[first + j].NameKey);
+      const NamesBINEntry* entry = NameAtOffset(m_MainTable[first + j].NameKey);
       if (entry != nullptr) __builtin_prefetch(entry->SharedName().get());
       m_BlockNames[j] = entry;
     }
+  }
+
+  // Records mostly name the names in the order the table holds them, so the name after the
+  // previous record's is tried first; it saves a probe of the offset index at a random place.
+  const NamesBINEntry* NameAtOffset(uint32_t offset) {
+    const int32_t next = m_PreviousName + 1;
+    if (next < m_Names.EntryCount()) {
+      const NamesBINEntry& guess = m_Names.Entries(next);
+      if (guess.Offset() == offset) {
+        m_PreviousName = next;
+        return &guess;
+      }
+    }
+    const NamesBINEntry* entry = m_Names.GetEntryByOffset(offset);
+    if (entry != nullptr) m_PreviousName = m_Names.GetEntryIndex(entry);
+    return entry;
   }
 
   std::shared_ptr<GameBINEntry> Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
@@ -215,6 +231,7 @@ class GameBINBlockLoader {
   const GameBINEntry::SharedDefinition m_Tag;
   std::unordered_map<uint32_t, std::shared_ptr<const std::string>> m_Definitions;
   std::vector<const NamesBINEntry*> m_BlockNames;
+  int32_t m_PreviousName = -1;
   const std::shared_ptr<const std::string> m_NoName = std::make_shared<const std::string>();
 
   std::vector<uint8_t> m_Inflated = std::vector<uint8_t>(kInflatedBlockBytes);
