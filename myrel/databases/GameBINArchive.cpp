@@ -98,6 +98,13 @@ GameBINArchive::~GameBINArchive() { Dispose(); }
 
 namespace {
 
+// A block's bytes as inflated, and in the XBox format its records' names, kept for as long as
+// a record loaded from it keeps its data or name.
+struct LoadedBlock {
+  std::vector<uint8_t> bytes;
+  std::vector<std::string> names;
+};
+
 // Inflates the blocks of a loaded file one after the other and cuts them into records.
 class GameBINBlockLoader {
  public:
@@ -123,6 +130,7 @@ class GameBINBlockLoader {
            " bytes, too few for their offsets");
     }
     if (!m_XBox) ResolveNames(entry.FirstEntry, count);
+    KeepBlock(count);
     for (uint32_t j = 0; j < count; ++j) {
       const size_t start = OffsetOf(j);
       const size_t end = j + 1 < count ? OffsetOf(j + 1) : m_Produced;
@@ -146,6 +154,13 @@ class GameBINBlockLoader {
            (zError(status) ? zError(status) : "?") + ")");
     }
     m_Produced = produced;
+  }
+
+  // The records share one copy of what the block inflated to, and the XBox names one array.
+  void KeepBlock(uint32_t count) {
+    m_Kept = std::make_shared<LoadedBlock>();
+    m_Kept->bytes.assign(m_Inflated.begin(), m_Inflated.begin() + static_cast<ptrdiff_t>(m_Produced));
+    if (m_XBox) m_Kept->names.resize(count);
   }
 
   size_t OffsetOf(uint32_t j) const { return m_Inflated[2 * j] | (m_Inflated[2 * j + 1] << 8); }
@@ -209,8 +224,9 @@ class GameBINBlockLoader {
       if (zero == bytes + end) Fail(describe() + "its name has no zero byte inside the record");
       const size_t length = static_cast<size_t>(zero - bytes) - start;
       if (length > 0) {
-        name = std::make_shared<const std::string>(
-            CodePage::ToUtf8({reinterpret_cast<const char*>(bytes + start), length}));
+        std::string& kept = m_Kept->names[inBlock];
+        kept = CodePage::ToUtf8({reinterpret_cast<const char*>(bytes + start), length});
+        name = std::shared_ptr<const std::string>(m_Kept, &kept);
       }
       start = static_cast<size_t>(zero - bytes) + 1;
       nameEnum = row.NameKey;
@@ -218,8 +234,10 @@ class GameBINBlockLoader {
       name = entry->SharedName();
       nameEnum = entry->Enum();
     }
-    const auto data = std::span<const uint8_t>(m_Inflated.data() + start, end - start);
-    return std::make_shared<GameBINEntry>(m_Tag, definition, std::move(name), nameEnum, m_XBox, data);
+    const auto length = static_cast<int32_t>(end - start);
+    auto data = length > 0 ? std::shared_ptr<uint8_t>(m_Kept, m_Kept->bytes.data() + start) : nullptr;
+    return std::make_shared<GameBINEntry>(m_Tag, definition, std::move(name), nameEnum, m_XBox, std::move(data),
+                                          length);
   }
 
   const ByteReader& m_File;
@@ -235,6 +253,7 @@ class GameBINBlockLoader {
   const std::shared_ptr<const std::string> m_NoName = std::make_shared<const std::string>();
 
   std::vector<uint8_t> m_Inflated = std::vector<uint8_t>(kInflatedBlockBytes);
+  std::shared_ptr<LoadedBlock> m_Kept;
   size_t m_Produced = 0;
   size_t m_Block = 0;
   size_t m_StreamAt = 0;
