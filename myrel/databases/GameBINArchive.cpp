@@ -216,7 +216,7 @@ class GameBINBlockLoader {
     }
     const GameBINMainTableEntry& row = m_MainTable[record];
     const auto& definition = Definition(record, row.DefinitionOffset);
-    std::shared_ptr<const std::string> name = m_NoName;
+    std::shared_ptr<const std::string> name;
     uint32_t nameEnum = 0;
     if (m_XBox) {
       const uint8_t* bytes = m_Inflated.data();
@@ -236,8 +236,8 @@ class GameBINBlockLoader {
     }
     const auto length = static_cast<int32_t>(end - start);
     auto data = length > 0 ? std::shared_ptr<uint8_t>(m_Kept, m_Kept->bytes.data() + start) : nullptr;
-    return std::make_shared<GameBINEntry>(m_Tag, definition, std::move(name), nameEnum, m_XBox, std::move(data),
-                                          length);
+    return std::make_shared<GameBINEntry>(m_Tag, definition, name ? std::move(name) : m_NoName, nameEnum, m_XBox,
+                                          std::move(data), length);
   }
 
   const ByteReader& m_File;
