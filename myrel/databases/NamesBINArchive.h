@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "myrel/databases/NameOffsetIndex.h"
+#include "myrel/databases/NameTextIndex.h"
 #include "myrel/databases/NamesBINEntry.h"
 #include "myrel/databases/NamesBINHeader.h"
 
@@ -78,7 +79,7 @@ class NamesBINArchive {
 
   mutable bool m_Indexed = false;
   mutable std::unordered_map<uint32_t, uint32_t> m_FirstByEnum;
-  mutable std::unordered_map<std::string, uint32_t> m_FirstByName;
+  mutable NameTextIndex m_FirstByName;
 };
 
 // The length of a name as stored: its 8-bit form.
