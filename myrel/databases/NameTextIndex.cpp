@@ -39,14 +39,30 @@ void NameTextIndex::Add(const std::deque<NamesBINEntry>& names, uint32_t index) 
   const uint32_t hash = Hash(text);
   const size_t mask = m_Slots.size() - 1;
   size_t slot = Slot(hash, mask);
+  if (m_IsFirst.size() <= index) m_IsFirst.resize(index + 1, false);
   for (; m_Slots[slot] != 0; slot = (slot + 1) & mask) {
     if (Holds(names, m_Slots[slot], hash, text)) return;  // an earlier name has the text
   }
   m_Slots[slot] = uint64_t{hash} << 32 | (uint64_t{index} + 1);
+  m_IsFirst[index] = true;
   ++m_Size;
 }
 
 std::optional<uint32_t> NameTextIndex::Find(const std::deque<NamesBINEntry>& names, std::string_view text) const {
+  auto found = FindAfterLast(names, text);
+  if (!found) found = Probe(names, text);
+  if (found) m_Last = *found;
+  return found;
+}
+
+std::optional<uint32_t> NameTextIndex::FindAfterLast(const std::deque<NamesBINEntry>& names,
+                                                     std::string_view text) const {
+  const uint32_t next = m_Last + 1;
+  if (next < m_IsFirst.size() && m_IsFirst[next] && names[next].Name() == text) return next;
+  return std::nullopt;
+}
+
+std::optional<uint32_t> NameTextIndex::Probe(const std::deque<NamesBINEntry>& names, std::string_view text) const {
   if (m_Slots.empty()) return std::nullopt;
   const uint32_t hash = Hash(text);
   const size_t mask = m_Slots.size() - 1;
@@ -59,6 +75,8 @@ std::optional<uint32_t> NameTextIndex::Find(const std::deque<NamesBINEntry>& nam
 void NameTextIndex::Clear() {
   m_Slots.clear();
   m_Size = 0;
+  m_IsFirst.clear();
+  m_Last = 0;
 }
 
 }  // namespace Myrel::Archives
