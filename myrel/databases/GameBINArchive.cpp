@@ -234,10 +234,12 @@ class GameBINBlockLoader {
       name = entry->SharedName();
       nameEnum = entry->Enum();
     }
+    if (name == nullptr) name = m_NoName;
     const auto length = static_cast<int32_t>(end - start);
-    auto data = length > 0 ? std::shared_ptr<uint8_t>(m_Kept, m_Kept->bytes.data() + start) : nullptr;
-    return std::make_shared<GameBINEntry>(m_Tag, definition, name ? std::move(name) : m_NoName, nameEnum, m_XBox,
-                                          std::move(data), length);
+    std::shared_ptr<uint8_t> data;
+    if (length > 0) data = std::shared_ptr<uint8_t>(m_Kept, m_Kept->bytes.data() + start);
+    return std::make_shared<GameBINEntry>(m_Tag, definition, std::move(name), nameEnum, m_XBox, std::move(data),
+                                          length);
   }
 
   const ByteReader& m_File;
