@@ -77,12 +77,9 @@ const NamesBINHeader& NamesBINArchive::Header() const {
   return *m_Header;
 }
 
-const NamesBINEntry& NamesBINArchive::Entries(int32_t index) const {
-  if (index < 0 || index >= m_Count) {
-    throw std::out_of_range("name index " + std::to_string(index) + " is out of range (the table has " +
-                            std::to_string(m_Count) + " names)");
-  }
-  return m_Entries[static_cast<size_t>(index)];
+void NamesBINArchive::ThrowIndexOutOfRange(int32_t index) const {
+  throw std::out_of_range("name index " + std::to_string(index) + " is out of range (the table has " +
+                          std::to_string(m_Count) + " names)");
 }
 
 const NamesBINEntry& NamesBINArchive::LastEntry() const {
