@@ -6,6 +6,8 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 #include "myrel/common/Error.h"
 #include "myrel/databases/NamesBINArchive.h"
@@ -38,13 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Myrel::FormatError&) {
     return 0;
   }
+  std::unordered_map<std::string, int32_t> firstWithText;
   for (int32_t i = 0; i < names->EntryCount(); ++i) {
     const auto& entry = names->Entries(i);
+    const int32_t first = firstWithText.try_emplace(entry.Name(), i).first->second;
     Check(names->GetEntryByOffset(entry.Offset()) == &entry);
     Check(names->GetEntryIndex(&entry) == i);
     const auto* byName = names->GetEntryByName(entry.Name());
     const auto* byEnum = names->GetEntryByEnum(entry.Enum());
-    Check(byName != nullptr && names->GetEntryIndex(byName) <= i);
+    Check(byName != nullptr && names->GetEntryIndex(byName) == first);
     Check(byEnum != nullptr && names->GetEntryIndex(byEnum) <= i);
   }
   if (names->EntryCount() == 0) {

@@ -88,9 +88,17 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos) {
   return cp;
 }
 
+// Plain ASCII is the same text in Windows-1252 and UTF-8: most names are, and copy as they are.
+bool IsAscii(std::string_view text) {
+  unsigned char any = 0;
+  for (const char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
 }  // namespace
 
 std::string ToUtf8(std::string_view windows1252) {
+  if (IsAscii(windows1252)) return std::string(windows1252);
   std::string out;
   out.reserve(windows1252.size());
   for (char c : windows1252) AppendUtf8(out, CodePointOfByte(static_cast<uint8_t>(c)));
@@ -98,6 +106,7 @@ std::string ToUtf8(std::string_view windows1252) {
 }
 
 std::string FromUtf8(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   std::string out;
   out.reserve(utf8.size());
   for (size_t pos = 0; pos < utf8.size();) {

@@ -98,6 +98,13 @@ GameBINArchive::~GameBINArchive() { Dispose(); }
 
 namespace {
 
+// A block's bytes as inflated, and in the XBox format its records' names, kept for as long as
+// a record loaded from it keeps its data or name.
+struct LoadedBlock {
+  std::vector<uint8_t> bytes;
+  std::vector<std::string> names;
+};
+
 // Inflates the blocks of a loaded file one after the other and cuts them into records.
 class GameBINBlockLoader {
  public:
@@ -123,6 +130,7 @@ class GameBINBlockLoader {
            " bytes, too few for their offsets");
     }
     if (!m_XBox) ResolveNames(entry.FirstEntry, count);
+    KeepBlock(count);
     for (uint32_t j = 0; j < count; ++j) {
       const size_t start = OffsetOf(j);
       const size_t end = j + 1 < count ? OffsetOf(j + 1) : m_Produced;
@@ -148,6 +156,13 @@ class GameBINBlockLoader {
     m_Produced = produced;
   }
 
+  // The records share one copy of what the block inflated to, and the XBox names one array.
+  void KeepBlock(uint32_t count) {
+    m_Kept = std::make_shared<LoadedBlock>();
+    m_Kept->bytes.assign(m_Inflated.begin(), m_Inflated.begin() + static_cast<ptrdiff_t>(m_Produced));
+    if (m_XBox) m_Kept->names.resize(count);
+  }
+
   size_t OffsetOf(uint32_t j) const { return m_Inflated[2 * j] | (m_Inflated[2 * j + 1] << 8); }
 
   // Definitions are few and shared by many records: look each up once.
@@ -171,10 +186,26 @@ class GameBINBlockLoader {
   void ResolveNames(uint32_t first, uint32_t count) {
     m_BlockNames.resize(count);
     for (uint32_t j = 0; j < count; ++j) {
-      const NamesBINEntry* entry = m_Names.GetEntryByOffset(m_MainTable[first + j].NameKey);
+      const NamesBINEntry* entry = NameAtOffset(m_MainTable[first + j].NameKey);
       if (entry != nullptr) __builtin_prefetch(entry->SharedName().get());
       m_BlockNames[j] = entry;
     }
+  }
+
+  // Records mostly name the names in the order the table holds them, so the name after the
+  // previous record's is tried first; it saves a probe of the offset index at a random place.
+  const NamesBINEntry* NameAtOffset(uint32_t offset) {
+    const int32_t next = m_PreviousName + 1;
+    if (next < m_Names.EntryCount()) {
+      const NamesBINEntry& guess = m_Names.Entries(next);
+      if (guess.Offset() == offset) {
+        m_PreviousName = next;
+        return &guess;
+      }
+    }
+    const NamesBINEntry* entry = m_Names.GetEntryByOffset(offset);
+    if (entry != nullptr) m_PreviousName = m_Names.GetEntryIndex(entry);
+    return entry;
   }
 
   std::shared_ptr<GameBINEntry> Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
@@ -185,7 +216,7 @@ class GameBINBlockLoader {
     }
     const GameBINMainTableEntry& row = m_MainTable[record];
     const auto& definition = Definition(record, row.DefinitionOffset);
-    std::shared_ptr<const std::string> name = m_NoName;
+    std::shared_ptr<const std::string> name;
     uint32_t nameEnum = 0;
     if (m_XBox) {
       const uint8_t* bytes = m_Inflated.data();
@@ -193,8 +224,9 @@ class GameBINBlockLoader {
       if (zero == bytes + end) Fail(describe() + "its name has no zero byte inside the record");
       const size_t length = static_cast<size_t>(zero - bytes) - start;
       if (length > 0) {
-        name = std::make_shared<const std::string>(
-            CodePage::ToUtf8({reinterpret_cast<const char*>(bytes + start), length}));
+        std::string& kept = m_Kept->names[inBlock];
+        kept = CodePage::ToUtf8({reinterpret_cast<const char*>(bytes + start), length});
+        name = std::shared_ptr<const std::string>(m_Kept, &kept);
       }
       start = static_cast<size_t>(zero - bytes) + 1;
       nameEnum = row.NameKey;
@@ -202,8 +234,12 @@ class GameBINBlockLoader {
       name = entry->SharedName();
       nameEnum = entry->Enum();
     }
-    const auto data = std::span<const uint8_t>(m_Inflated.data() + start, end - start);
-    return std::make_shared<GameBINEntry>(m_Tag, definition, std::move(name), nameEnum, m_XBox, data);
+    if (name == nullptr) name = m_NoName;
+    const auto length = static_cast<int32_t>(end - start);
+    std::shared_ptr<uint8_t> data;
+    if (length > 0) data = std::shared_ptr<uint8_t>(m_Kept, m_Kept->bytes.data() + start);
+    return std::make_shared<GameBINEntry>(m_Tag, definition, std::move(name), nameEnum, m_XBox, std::move(data),
+                                          length);
   }
 
   const ByteReader& m_File;
@@ -215,9 +251,11 @@ class GameBINBlockLoader {
   const GameBINEntry::SharedDefinition m_Tag;
   std::unordered_map<uint32_t, std::shared_ptr<const std::string>> m_Definitions;
   std::vector<const NamesBINEntry*> m_BlockNames;
+  int32_t m_PreviousName = -1;
   const std::shared_ptr<const std::string> m_NoName = std::make_shared<const std::string>();
 
   std::vector<uint8_t> m_Inflated = std::vector<uint8_t>(kInflatedBlockBytes);
+  std::shared_ptr<LoadedBlock> m_Kept;
   size_t m_Produced = 0;
   size_t m_Block = 0;
   size_t m_StreamAt = 0;

@@ -367,6 +367,29 @@ TEST(GameBINArchive, RecordsOutliveTheDatabaseThatListedThem) {
   EXPECT_EQ(kept->Data(), Pattern(4, 1));
 }
 
+TEST(GameBINArchive, LoadedRecordsKeepTheirOwnBytesAndNamesWhenTheDatabaseGoes) {
+  for (const auto& header : {kPC, kXBox}) {
+    SCOPED_TRACE(header[1] == 0xAA ? "XBox" : "PC");
+    NamesBINArchive names(BuildNamesTable(BaseNames()), "names.bin");
+    GameBINArchive made(header, names);
+    made.AddEntry("rec1", "DefA", Pattern(6, 1));
+    made.AddEntry("a name longer than a string holds inline", "DefB", Pattern(3, 2));
+    const Bytes image = made.SaveToBytes(names);
+    std::shared_ptr<GameBINEntry> first, second;
+    {
+      GameBINArchive db(image, "db.bin", names);
+      first = db.Entries(0);
+      second = db.Entries(1);
+    }
+    first->GetData()[5] = 0xEE;  // records loaded from one block still own their bytes apart
+    EXPECT_EQ(second->Data(), Pattern(3, 2));
+    EXPECT_EQ(second->Name(), "a name longer than a string holds inline");
+    second.reset();
+    EXPECT_EQ(first->Data().back(), 0xEE);
+    EXPECT_EQ(first->Name(), "rec1");
+  }
+}
+
 TEST(GameBINArchive, SavesOverTheLoadedFileAndKeepsItOnFailure) {
   Testing::TempDir dir;
   NamesBINArchive names(BuildNamesTable(BaseNames()), "names.bin");

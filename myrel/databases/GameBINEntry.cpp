@@ -1,5 +1,6 @@
 #include "myrel/databases/GameBINEntry.h"
 
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -12,7 +13,7 @@ namespace Myrel::Archives {
 
 namespace {
 
-std::vector<uint8_t> CopyOf(std::span<const uint8_t> data, int64_t length) {
+std::shared_ptr<uint8_t> CopyOf(std::span<const uint8_t> data, int64_t length) {
   if (length < 0 || static_cast<uint64_t>(length) > data.size()) {
     throw std::out_of_range("record data of " + std::to_string(length) + " bytes asked from a buffer of " +
                             std::to_string(data.size()));
@@ -20,7 +21,10 @@ std::vector<uint8_t> CopyOf(std::span<const uint8_t> data, int64_t length) {
   if (length > std::numeric_limits<int32_t>::max()) {
     throw std::out_of_range("record data of " + std::to_string(length) + " bytes is too long");
   }
-  return {data.begin(), data.begin() + length};
+  if (length == 0) return nullptr;
+  const auto copy = std::make_shared<uint8_t[]>(static_cast<size_t>(length));
+  std::memcpy(copy.get(), data.data(), static_cast<size_t>(length));
+  return {copy, copy.get()};
 }
 
 }  // namespace
@@ -40,11 +44,11 @@ GameBINEntry::GameBINEntry(std::string definition, std::string name, uint32_t na
 
 GameBINEntry::GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> definition,
                            std::shared_ptr<const std::string> name, uint32_t nameEnum, bool isxbox,
-                           std::span<const uint8_t> data)
+                           std::shared_ptr<uint8_t> data, int32_t length)
     : m_IsXBox(isxbox),
       m_NameEnum(nameEnum),
-      m_Data(data.begin(), data.end()),
-      m_Length(static_cast<int32_t>(data.size())),
+      m_Data(std::move(data)),
+      m_Length(length),
       m_Definition(std::move(definition)),
       m_Name(std::move(name)) {}
 
@@ -60,9 +64,14 @@ void GameBINEntry::SetName(std::string name) {
   if (m_Owner != nullptr) m_Owner->EntryRenamed(*this, *oldName, oldEnum);
 }
 
+std::vector<uint8_t> GameBINEntry::Data() const {
+  if (m_Length == 0) return {};
+  return std::vector<uint8_t>(m_Data.get(), m_Data.get() + m_Length);
+}
+
 void GameBINEntry::SetData(std::span<const uint8_t> data) {
   m_Data = CopyOf(data, static_cast<int64_t>(data.size()));
-  m_Length = static_cast<int32_t>(m_Data.size());
+  m_Length = static_cast<int32_t>(data.size());
   m_IsNew = true;
 }
 
@@ -72,7 +81,7 @@ void GameBINEntry::SetData(const uint8_t* data, uint32_t length) {
 }
 
 void GameBINEntry::Dispose() {
-  std::vector<uint8_t>().swap(m_Data);
+  m_Data.reset();
   m_Length = 0;
 }
 

@@ -13,6 +13,8 @@ class GameBINArchive;
 // One record of a game definition database: its bytes, the name of the definition type that
 // lays them out, and the record's own name (empty for a record without one) with its key.
 // Records are shared (std::shared_ptr): the database lists them and callers may keep them.
+// A loaded record keeps its bytes in the buffer of the block it was loaded from, shared with
+// the other records of that block, until its data is replaced or disposed of.
 class GameBINEntry {
  public:
   // Both copy `datalen` bytes of `data` (std::out_of_range when the span is shorter). The first
@@ -21,13 +23,14 @@ class GameBINEntry {
   GameBINEntry(std::string definition, std::string name, uint32_t nameEnum, bool isxbox, std::span<const uint8_t> data,
                int32_t datalen);
   // For the database loader: records share the strings of their definition and name with the
-  // names table instead of copying them. Only the database can make the tag.
+  // names table, and their bytes with their block, instead of copying them (`data` points at
+  // the record's first byte; nullptr when `length` is 0). Only the database can make the tag.
   class SharedDefinition {
     friend class GameBINArchive;
     SharedDefinition() = default;
   };
   GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> definition, std::shared_ptr<const std::string> name,
-               uint32_t nameEnum, bool isxbox, std::span<const uint8_t> data);
+               uint32_t nameEnum, bool isxbox, std::shared_ptr<uint8_t> data, int32_t length);
   ~GameBINEntry();
   GameBINEntry(const GameBINEntry&) = delete;
   GameBINEntry& operator=(const GameBINEntry&) = delete;
@@ -46,13 +49,14 @@ class GameBINEntry {
   void SetName(std::string name);
 
   // A copy of the data.
-  std::vector<uint8_t> Data() const { return m_Data; }
+  std::vector<uint8_t> Data() const;
   // Replace the data with a copy and set IsNew.
   void SetData(std::span<const uint8_t> data);
   void SetData(const uint8_t* data, uint32_t length);
   // The record's own bytes, valid until the data is replaced or the record released.
-  const uint8_t* GetData() const { return m_Data.data(); }
-  uint8_t* GetData() { return m_Data.data(); }
+  // nullptr when there are none.
+  const uint8_t* GetData() const { return m_Data.get(); }
+  uint8_t* GetData() { return m_Data.get(); }
 
   // Frees the data; may be called twice.
   void Dispose();
@@ -63,7 +67,7 @@ class GameBINEntry {
   bool m_IsXBox;
   bool m_IsNew = false;
   uint32_t m_NameEnum;
-  std::vector<uint8_t> m_Data;
+  std::shared_ptr<uint8_t> m_Data;  // the first of m_Length bytes, owned alone or with the block
   int32_t m_Length;
   std::shared_ptr<const std::string> m_Definition;
   std::shared_ptr<const std::string> m_Name;

@@ -41,7 +41,7 @@ GameBINWriter::GameBINWriter(const std::vector<std::shared_ptr<GameBINEntry>>& e
     : m_Entries(entries), m_XBox(xbox), m_Names(names) {
   if (entries.size() > UINT32_MAX) throw Error("too many records to save");
   StoreNames();
-  CheckRecordSizes();
+  MeasureRecords();
   ResolveKeys();
   const std::vector<Range> plan = PlanBlocks();
   CheckBlockCount(plan.size());
@@ -66,19 +66,20 @@ void GameBINWriter::StoreNames() {
   }
 }
 
-size_t GameBINWriter::RecordSize(uint32_t index) const {
-  const size_t length = static_cast<size_t>(m_Entries[index]->Length());
-  return m_XBox ? length + m_StoredNames[index].size() + 1 : length;
-}
-
-void GameBINWriter::CheckRecordSizes() const {
+// Each record's size in its block, its name's included, worked out once: the passes after this
+// one read it here instead of from the records, which lie scattered in memory.
+void GameBINWriter::MeasureRecords() {
+  m_Sizes.reserve(m_Entries.size());
   for (uint32_t i = 0; i < m_Entries.size(); ++i) {
-    const size_t size = RecordSize(i) + kOffsetSize;
-    if (size > kBlockBytes) {
-      throw Error("cannot save " + Describe(i) + ": it needs " + std::to_string(size) + " bytes of a block" +
-                  (m_XBox ? " with its name and offset" : " with its offset") + ", and a block holds at most " +
-                  std::to_string(kBlockBytes));
+    const size_t length = static_cast<size_t>(m_Entries[i]->Length());
+    const size_t size = m_XBox ? length + m_StoredNames[i].size() + 1 : length;
+    if (size + kOffsetSize > kBlockBytes) {
+      throw Error("cannot save " + Describe(i) + ": it needs " + std::to_string(size + kOffsetSize) +
+                  " bytes of a block" + (m_XBox ? " with its name and offset" : " with its offset") +
+                  ", and a block holds at most " + std::to_string(kBlockBytes));
     }
+    m_Sizes.push_back(static_cast<uint32_t>(size));
+    m_TotalSize += size + kOffsetSize;
   }
 }
 
@@ -124,7 +125,7 @@ std::vector<GameBINWriter::Range> GameBINWriter::PlanBlocks() const {
   Range block{0, 0};
   size_t bytes = 0;
   for (uint32_t i = 0; i < m_Entries.size(); ++i) {
-    const size_t size = RecordSize(i);
+    const size_t size = m_Sizes[i];
     const size_t records = block.end - block.first;
     const bool full = bytes + kOffsetSize * records + size + kOffsetSize > kBlockBytes || records == kBlockRecords;
     if (records > 0 && full) {
@@ -140,9 +141,7 @@ std::vector<GameBINWriter::Range> GameBINWriter::PlanBlocks() const {
 }
 
 size_t GameBINWriter::EstimatedAreaSize() const {
-  size_t total = 0;
-  for (uint32_t i = 0; i < m_Entries.size(); ++i) total += RecordSize(i) + kOffsetSize;
-  return total / 2;  // records tend to shrink to less than half; the area grows if not
+  return m_TotalSize / 2;  // records tend to shrink to less than half; the area grows if not
 }
 
 void GameBINWriter::CheckBlockCount(size_t blocks) const {
@@ -155,7 +154,7 @@ void GameBINWriter::CheckBlockCount(size_t blocks) const {
 void GameBINWriter::BuildBlockImage(Range range) {
   const size_t count = range.end - range.first;
   size_t total = kOffsetSize * count;
-  for (uint32_t i = range.first; i < range.end; ++i) total += RecordSize(i);
+  for (uint32_t i = range.first; i < range.end; ++i) total += m_Sizes[i];
   m_Image.resize(total);
   uint8_t* offsets = m_Image.data();
   size_t at = kOffsetSize * count;

@@ -37,7 +37,7 @@ class GameBINWriter {
   };
 
   void StoreNames();
-  void CheckRecordSizes() const;
+  void MeasureRecords();
   void ResolveKeys();
   uint32_t OffsetOfName(const std::string& name);
   std::vector<Range> PlanBlocks() const;
@@ -45,7 +45,6 @@ class GameBINWriter {
   size_t EstimatedAreaSize() const;
   void CompressBlock(Range range);
   void BuildBlockImage(Range range);
-  size_t RecordSize(uint32_t index) const;
   std::string Describe(uint32_t index) const;
 
   const std::vector<std::shared_ptr<GameBINEntry>>& m_Entries;
@@ -53,6 +52,8 @@ class GameBINWriter {
   const NamesBINArchive& m_Names;
 
   std::vector<std::string> m_StoredNames;  // XBox: each record's name in its 8-bit form
+  std::vector<uint32_t> m_Sizes;           // each record's bytes in its block, its name's included
+  size_t m_TotalSize = 0;                  // of every record with its offset
   std::vector<GameBINMainTableEntry> m_MainTable;
   std::vector<GameBINSecondTableEntry> m_Blocks;
   std::vector<uint8_t> m_Image;

@@ -77,12 +77,9 @@ const NamesBINHeader& NamesBINArchive::Header() const {
   return *m_Header;
 }
 
-const NamesBINEntry& NamesBINArchive::Entries(int32_t index) const {
-  if (index < 0 || index >= m_Count) {
-    throw std::out_of_range("name index " + std::to_string(index) + " is out of range (the table has " +
-                            std::to_string(m_Count) + " names)");
-  }
-  return m_Entries[static_cast<size_t>(index)];
+void NamesBINArchive::ThrowIndexOutOfRange(int32_t index) const {
+  throw std::out_of_range("name index " + std::to_string(index) + " is out of range (the table has " +
+                          std::to_string(m_Count) + " names)");
 }
 
 const NamesBINEntry& NamesBINArchive::LastEntry() const {
@@ -103,13 +100,12 @@ uint32_t NamesBINArchive::NextOffset() const {
 void NamesBINArchive::IndexEntry(uint32_t index) const {
   const NamesBINEntry& entry = m_Entries[index];
   m_FirstByEnum.emplace(entry.Enum(), index);
-  m_FirstByName.emplace(entry.Name(), index);
+  m_FirstByName.Add(m_Entries, index);
 }
 
 void NamesBINArchive::BuildIndexes() const {
   if (m_Indexed) return;
   m_FirstByEnum.reserve(m_Entries.size());
-  m_FirstByName.reserve(m_Entries.size());
   for (uint32_t i = 0; i < m_Entries.size(); ++i) IndexEntry(i);
   m_Indexed = true;
 }
@@ -122,8 +118,8 @@ const NamesBINEntry* NamesBINArchive::GetEntryByEnum(uint32_t enumval) const {
 
 const NamesBINEntry* NamesBINArchive::GetEntryByName(const std::string& name) const {
   BuildIndexes();
-  const auto found = m_FirstByName.find(name);
-  return found == m_FirstByName.end() ? nullptr : &m_Entries[found->second];
+  const auto found = m_FirstByName.Find(m_Entries, name);
+  return found ? &m_Entries[*found] : nullptr;
 }
 
 const NamesBINEntry* NamesBINArchive::GetEntryByOffset(uint32_t offset) const {
@@ -171,7 +167,7 @@ void NamesBINArchive::Dispose() {
   m_Header.reset();
   m_Indexed = false;
   m_FirstByEnum.clear();
-  m_FirstByName.clear();
+  m_FirstByName.Clear();
 }
 
 }  // namespace Myrel::Archives

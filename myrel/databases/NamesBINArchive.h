@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "myrel/databases/NameOffsetIndex.h"
+#include "myrel/databases/NameTextIndex.h"
 #include "myrel/databases/NamesBINEntry.h"
 #include "myrel/databases/NamesBINHeader.h"
 
@@ -31,8 +32,11 @@ class NamesBINArchive {
   NamesBINArchive(const NamesBINArchive&) = delete;
   NamesBINArchive& operator=(const NamesBINArchive&) = delete;
 
-  // std::out_of_range when `index` is not a name's index.
-  const NamesBINEntry& Entries(int32_t index) const;
+  // std::out_of_range when `index` is not a name's index. Inline: database loads call it per record.
+  const NamesBINEntry& Entries(int32_t index) const {
+    if (index < 0 || index >= m_Count) ThrowIndexOutOfRange(index);
+    return m_Entries[static_cast<size_t>(index)];
+  }
   const std::string& OriginalFileName() const { return m_OriginalFileName; }
   int32_t EntryCount() const { return m_Count; }
   bool HasBeenModified() const { return m_Modified; }
@@ -64,6 +68,7 @@ class NamesBINArchive {
  private:
   void Load(std::span<const uint8_t> image);
   void RequireHeader() const;
+  [[noreturn]] void ThrowIndexOutOfRange(int32_t index) const;
   const NamesBINEntry& LastEntry() const;
   void IndexEntry(uint32_t index) const;
   void BuildIndexes() const;
@@ -78,7 +83,7 @@ class NamesBINArchive {
 
   mutable bool m_Indexed = false;
   mutable std::unordered_map<uint32_t, uint32_t> m_FirstByEnum;
-  mutable std::unordered_map<std::string, uint32_t> m_FirstByName;
+  mutable NameTextIndex m_FirstByName;
 };
 
 // The length of a name as stored: its 8-bit form.

@@ -79,6 +79,22 @@ TEST(NamesBINArchive, LookupsReturnTheFirstMatchInListOrder) {
   EXPECT_EQ(names.GetEntryIndex(&names.Entries(2)), 2);
 }
 
+TEST(NamesBINArchive, NamesLookedUpInTableOrderGiveTheFirstMatch) {
+  // Looking names up in the order the table lists them, as a database save does, each lookup
+  // right after the one for the name before it.
+  NamesTableDescription table;
+  table.names = {{1, "a"}, {2, "b"}, {3, "a"}, {4, "c"}, {5, "b"}, {6, "c"}};
+  NamesBINArchive names(BuildNamesTable(table), "names.bin");
+  names.AddEntry("a");
+  names.AddEntry("d");
+  names.AddEntry("d");
+  const std::vector<int32_t> first = {0, 1, 0, 3, 1, 3, 0, 7, 7};
+  ASSERT_EQ(names.EntryCount(), static_cast<int32_t>(first.size()));
+  for (int32_t i = 0; i < names.EntryCount(); ++i) {
+    EXPECT_EQ(names.GetEntryByName(names.Entries(i).Name()), &names.Entries(first[i])) << i;
+  }
+}
+
 TEST(NamesBINArchive, AnAddedNameIsFoundAtOnceByEveryLookup) {
   NamesBINArchive names(BuildNamesTable(AbXyz()), "names.bin");
   ASSERT_EQ(names.GetEntryByName("new"), nullptr);  // builds the indexes before the name exists
