@@ -88,15 +88,9 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos) {
   return cp;
 }
 
-// Plain ASCII is the same text in Windows-1252 and UTF-8: most names are, and copy as they are.
-bool IsAscii(std::string_view text) {
-  unsigned char any = 0;
-  for (const char c : text) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
-}
-
 }  // namespace
 
+// Plain ASCII is the same text in Windows-1252 and UTF-8, and copies as it is.
 std::string ToUtf8(std::string_view windows1252) {
   if (IsAscii(windows1252)) return std::string(windows1252);
   std::string out;
@@ -117,8 +111,11 @@ std::string FromUtf8(std::string_view utf8) {
   return out;
 }
 
+// Without a branch per byte: most names are plain ASCII and take this test on every load.
 bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  unsigned char any = 0;
+  for (const char c : text) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
 }
 
 std::string Utf16LeToUtf8(std::span<const uint8_t> utf16le) {
