@@ -1,5 +1,8 @@
 #include "bench/Ratio.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -7,21 +10,33 @@ namespace Myrel::Bench {
 
 namespace {
 
-// Keeps the real time per iteration of every run beside the console output.
+// Keeps the real time per iteration of every run beside the console output; with
+// --benchmark_repetitions a benchmark's time is the median of its repetitions.
 class RecordingReporter : public benchmark::ConsoleReporter {
  public:
+  // Coloured only on a terminal, so that logs of `make bench` read plainly.
+  RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-        m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        m_Runs[run.run_name.str()].push_back(run.GetAdjustedRealTime());
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  const std::map<std::string, double>& Times() const { return m_Times; }
+  std::map<std::string, double> Times() const {
+    std::map<std::string, double> times;
+    for (auto [name, values] : m_Runs) {
+      std::sort(values.begin(), values.end());
+      const size_t middle = values.size() / 2;
+      times[name] = values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    }
+    return times;
+  }
 
  private:
-  std::map<std::string, double> m_Times;
+  std::map<std::string, std::vector<double>> m_Runs;
 };
 
 }  // namespace
@@ -30,11 +45,12 @@ int RunAndCompare(int argc, char** argv, const std::vector<Comparison>& comparis
   benchmark::Initialize(&argc, argv);
   RecordingReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  const std::map<std::string, double> times = reporter.Times();
   int status = 0;
   for (const Comparison& c : comparisons) {
-    const auto ours = reporter.Times().find(c.ours);
-    const auto base = reporter.Times().find(c.baseline);
-    if (ours == reporter.Times().end() || base == reporter.Times().end()) {
+    const auto ours = times.find(c.ours);
+    const auto base = times.find(c.baseline);
+    if (ours == times.end() || base == times.end()) {
       std::printf("ratio %s / %s: not measured\n", c.ours.c_str(), c.baseline.c_str());
       status = 1;
       continue;
