@@ -4,6 +4,8 @@
 #include <optional>
 #include <vector>
 
+#include "myrel/databases/PackedSlots.h"
+
 namespace Myrel::Archives {
 
 // Finds a name of the names table by its Offset in constant time: an open-addressing hash table
@@ -17,13 +19,7 @@ class NameOffsetIndex {
   void Clear();
 
  private:
-  static size_t Slot(uint32_t offset, size_t mask);
-  void Grow();
-  void Place(uint64_t packed);
-
-  // offset << 32 | (index + 1); 0 marks an empty slot.
-  std::vector<uint64_t> m_Slots;
-  size_t m_Size = 0;
+  PackedSlots m_Slots;  // keyed by offset
 };
 
 }  // namespace Myrel::Archives

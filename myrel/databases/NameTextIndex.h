@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "myrel/databases/NamesBINEntry.h"
+#include "myrel/databases/PackedSlots.h"
 
 namespace Myrel::Archives {
 
 // Finds the first name of the names table with a given text: an open-addressing hash table of
-// list indexes, each slot holding the text's hash beside the index, so that texts are compared
-// only where the hashes agree. Saving a database looks up every record's name, tens of
-// thousands, where a node-based map costs three cache misses a lookup and this table one.
+// list indexes keyed by the text's hash, so that texts are compared only where the hashes agree. Saving a database
+// looks up every record's name, tens of thousands, where a node-based map costs three cache misses a lookup and this
+// table one.
 //
 // Records mostly hold their names in table order, so a lookup first tries the name after the
 // one found last, which lies next to it in memory; a slot at a random place of the table is
@@ -27,17 +28,10 @@ class NameTextIndex {
 
  private:
   static uint32_t Hash(std::string_view text);
-  static size_t Slot(uint32_t hash, size_t mask);
-  // Whether the slot holds a name with this text.
-  static bool Holds(const std::deque<NamesBINEntry>& names, uint64_t packed, uint32_t hash, std::string_view text);
   std::optional<uint32_t> FindAfterLast(const std::deque<NamesBINEntry>& names, std::string_view text) const;
-  std::optional<uint32_t> Probe(const std::deque<NamesBINEntry>& names, std::string_view text) const;
-  void Grow();
-  void Place(uint64_t packed);
+  std::optional<uint32_t> Probe(const std::deque<NamesBINEntry>& names, std::string_view text, uint32_t hash) const;
 
-  // hash << 32 | (index + 1); 0 marks an empty slot.
-  std::vector<uint64_t> m_Slots;
-  size_t m_Size = 0;
+  PackedSlots m_Slots;  // keyed by the hash of the text
   // For each list index added: whether it is the first with its text.
   std::vector<bool> m_IsFirst;
   mutable uint32_t m_Last = 0;
