@@ -278,40 +278,14 @@ const Generated& Gigabyte() {
   return generated;
 }
 
-void RecompileGigabyte(benchmark::State& state) {
-  const auto& g = Gigabyte();
-  const fs::path out = g.dir / "recompiled.big";
-  for (auto _ : state) {
-    BIGArchive archive(g.archive.string(), OpenMode::ReadOnly);
-    archive.Recompile(out.string());
-    state.PauseTiming();
-    fs::remove(out);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(g.archive)));
-}
-
-void CopyGigabyte(benchmark::State& state) {
-  const auto& g = Gigabyte();
-  const fs::path out = g.dir / "copied.big";
-  std::vector<uint8_t> buffer(4 << 20);
-  for (auto _ : state) {
-    if (!CopyFlushed(g.archive, out, buffer)) state.SkipWithError("copy failed");
-    state.PauseTiming();
-    fs::remove(out);
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(g.archive)));
-}
-
 const fs::path& GigabyteArchive() { return Gigabyte().archive; }
 
 // The entry tables are the same size as the game's largest archives' (100,000 records), so
 // opening it is held to the target the sample's archives of tiny entries are measured against.
 BENCHMARK_CAPTURE(OpenArchive, gigabyte, kGigabyte)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReadEntryTables, gigabyte, kGigabyte)->Unit(benchmark::kMillisecond);
-BENCHMARK(RecompileGigabyte)->Unit(benchmark::kMillisecond)->Iterations(4);
-BENCHMARK(CopyGigabyte)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(Recompile, gigabyte, kGigabyte)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK_CAPTURE(CopyFile, gigabyte, kGigabyte)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 
@@ -325,6 +299,6 @@ int main(int argc, char** argv) {
                                          {"Recompile/text", "CopyFile/text", 1.25},
                                          {"Recompile/textures", "CopyFile/textures", 1.25},
                                          {"OpenArchive/gigabyte", "ReadEntryTables/gigabyte", 2.0},
-                                         {"RecompileGigabyte/iterations:4", "CopyGigabyte/iterations:4", 1.25},
+                                         {"Recompile/gigabyte/iterations:4", "CopyFile/gigabyte/iterations:4", 1.25},
                                      });
 }
