@@ -152,6 +152,21 @@ void DefinitionType::Write(Archives::GameBINEntry& ent) {
   WithEncoded(*this, ent.IsXBox(), [&](std::span<const uint8_t> bytes) { ent.SetData(bytes); });
 }
 
+void DefinitionType::WriteKeepingTail(Archives::GameBINEntry& ent, int32_t consumed) {
+  if (consumed < 0 || consumed > ent.Length()) {
+    throw std::out_of_range("DefinitionType.WriteKeepingTail: " + std::to_string(consumed) + " bytes consumed of " +
+                            std::to_string(ent.Length()));
+  }
+  const std::span<const uint8_t> tail(ent.GetData() + consumed, static_cast<size_t>(ent.Length() - consumed));
+  WithEncoded(*this, ent.IsXBox(), [&](std::span<const uint8_t> bytes) {
+    std::vector<uint8_t> data;
+    data.reserve(bytes.size() + tail.size());
+    data.insert(data.end(), bytes.begin(), bytes.end());
+    data.insert(data.end(), tail.begin(), tail.end());
+    ent.SetData(data);
+  });
+}
+
 std::string DefinitionType::Print(const Archives::GameBINEntry& ent) {
   return Print({ent.GetData(), static_cast<size_t>(ent.Length())}, ent.IsXBox());
 }

@@ -66,6 +66,10 @@ class DefinitionType {
   // Encodes in the record's format and replaces its data with the bytes written; on failure the
   // record keeps its old data. A record longer than its schema loses the bytes beyond it.
   void Write(Archives::GameBINEntry& ent);
+  // Like Write(ent), but the bytes of the record's old data beyond its schema follow the bytes
+  // written, so that an edit keeps what the schema does not describe. `consumed` is what ReadIn
+  // returned for the record's current data (std::out_of_range when outside it).
+  void WriteKeepingTail(Archives::GameBINEntry& ent, int32_t consumed);
 
   // Decodes the record into this type, then lists each control and its items, CR LF line
   // breaks. Flags and the CDef listing are not listed.

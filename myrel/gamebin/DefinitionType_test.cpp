@@ -261,6 +261,62 @@ TEST(DefinitionType, RecordKeepsItsDataWhenWritingFails) {
   EXPECT_FALSE(ent.IsNew());
 }
 
+// An edit written back keeps the bytes beyond the schema after the new bytes, however long the
+// schema's part has become; a record without such bytes is exactly the schema's part.
+TEST(DefinitionType, WriteKeepingTailPutsTheBytesBeyondTheSchemaBackAfterIt) {
+  for (const bool isXBox : {false, true}) {
+    for (const Bytes& tail : {Bytes{}, Bytes{0xDE, 0xAD, 0x00}}) {
+      Bytes original = CreatureRecord(isXBox);
+      original.insert(original.end(), tail.begin(), tail.end());
+      Archives::GameBINEntry ent("CREATURE", "WOLF", isXBox, original, static_cast<int32_t>(original.size()));
+      auto type = Creature();
+      const int32_t consumed = type->ReadIn(ent);
+      type->Controls()[0]->Members().GetMemberByName("Health")->SetValue("99");
+      type->WriteKeepingTail(ent, consumed);
+      Bytes expected = original;
+      expected[3 + 2 + 24 + Control::HeaderSize(isXBox)] = 99;  // Health: flags, listing, Body header
+      EXPECT_EQ(ent.Data(), expected) << isXBox << " tail " << tail.size();
+
+      const int32_t again = type->ReadIn(ent);
+      type->Controls()[0]->Members().GetMemberByName("Name")->SetValue("Grey wolf");
+      type->WriteKeepingTail(ent, again);
+      Bytes grown = RecordBytes()
+                        .Flags(1, 0, 0)
+                        .U16(2)
+                        .U32(11)
+                        .I32(12)
+                        .I32(13)
+                        .U32(21)
+                        .I32(-1)
+                        .I32(23)
+                        .Header(0x1A2B, isXBox)
+                        .I32(99)
+                        .Z("Grey wolf")
+                        .Header(0x33000000, isXBox)
+                        .U8(2)
+                        .U32(700)
+                        .U32(701);
+      grown.insert(grown.end(), tail.begin(), tail.end());
+      EXPECT_EQ(ent.Data(), grown) << isXBox << " tail " << tail.size();
+    }
+  }
+}
+
+TEST(DefinitionType, WriteKeepingTailKeepsTheDataWhenWritingFailsAndRefusesAConsumedCountOutsideIt) {
+  Bytes original = CreatureRecord(false);
+  original.push_back(0xEE);
+  Archives::GameBINEntry ent("CREATURE", "WOLF", false, original, static_cast<int32_t>(original.size()));
+  auto type = Creature();
+  const int32_t consumed = type->ReadIn(ent);
+  EXPECT_THROW(type->WriteKeepingTail(ent, -1), std::out_of_range);
+  EXPECT_THROW(type->WriteKeepingTail(ent, ent.Length() + 1), std::out_of_range);
+  auto& drops = *std::get<ArrayMember*>(type->Controls()[1]->Members().Item(1));
+  while (drops.Elements().size() < 256) drops.Elements().push_back(drops.CreateElement());  // a BYTE count holds 255
+  EXPECT_THROW(type->WriteKeepingTail(ent, consumed), Error);
+  EXPECT_EQ(ent.Data(), original);
+  EXPECT_FALSE(ent.IsNew());
+}
+
 // A record that is too short for the schema fails with where it stopped; the entry is unchanged.
 TEST(DefinitionType, ShortDatabaseRecordReportsTheMemberThatDoesNotFit) {
   Bytes bytes = CreatureRecord(true);
