@@ -1,6 +1,5 @@
 // `myrel gamebin` verbs that decode records through the XML definition listing: show, dump, set
 // and definitions.
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include "myrel/gamebin/Control.h"
 #include "myrel/gamebin/DefinitionDB.h"
 #include "myrel/gamebin/DefinitionType.h"
+#include "myrel/gamebin/KeyPath.h"
 #include "myrel/gamebin/LinkReferences.h"
 #include "myrel/gamebin/MemberCollection.h"
 #include "myrel/gamebin/MemberType.h"
@@ -38,6 +38,7 @@ using ContentManagement::GameBIN::ArrayMember;
 using ContentManagement::GameBIN::Control;
 using ContentManagement::GameBIN::DefinitionDB;
 using ContentManagement::GameBIN::DefinitionType;
+using ContentManagement::GameBIN::KeyPath;
 using ContentManagement::GameBIN::LinkDestinationName;
 using ContentManagement::GameBIN::LinkReferences;
 using ContentManagement::GameBIN::Member;
@@ -441,89 +442,17 @@ void Dump(const DumpOptions& options) {
 
 // ---- set ----------------------------------------------------------------------------------------
 
-// A member named by its key path: the control's ID in decimal (or nothing, for the CDef
-// listing), then member and array names, each array followed by an element's position:
-// 6699.Health, 6699.Layers.2.Texture, .CDefs.0.CDefName.
-class KeyPath {
- public:
-  explicit KeyPath(std::string_view path) : m_Path(path) {
-    size_t start = 0;
-    while (true) {
-      const size_t dot = path.find('.', start);
-      m_Parts.emplace_back(path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-      if (dot == std::string_view::npos) break;
-      start = dot + 1;
-    }
-  }
-
-  Member& Find(DefinitionType& type) const {
-    if (m_Parts.size() < 2) Fail("needs a control and a member, such as 6699.Health");
-    if (m_Parts[0].empty()) {
-      if (type.CDefs() == nullptr) Fail(type.Name() + " has no CDef listing");
-      if (m_Parts[1] != "CDefs") Fail("the CDef listing has only the array CDefs");
-      return InElements(*type.CDefs(), 2);
-    }
-    const auto id = Number(m_Parts[0], "a control ID in decimal");
-    for (const auto& control : type.Controls()) {
-      if (control->ID() == *id) return InCollection(control->Members(), 1);
-    }
-    Fail(type.Name() + " has no control " + m_Parts[0] + " (" + Control::HexText(static_cast<uint32_t>(*id)) +
-         " in hexadecimal)");
-  }
-
- private:
-  Member& InCollection(MemberCollection& items, size_t part) const {
-    const std::string& name = m_Parts[part];
-    const bool last = part + 1 == m_Parts.size();
-    if (last) {
-      if (Member* member = items.GetMemberByName(name)) return *member;
-      Fail("no member " + name + " here");
-    }
-    for (int32_t i = 0; i < items.Count(); ++i) {
-      const auto item = items.Item(i);
-      if (ArrayMember* const* arr = std::get_if<ArrayMember*>(&item); arr != nullptr && (*arr)->Name() == name) {
-        return InElements(**arr, part + 1);
-      }
-    }
-    Fail("no array " + name + " here");
-  }
-
-  Member& InElements(ArrayMember& arr, size_t part) const {
-    if (part >= m_Parts.size()) Fail("names the array " + arr.Name() + ", not a member; add an element and a member");
-    const auto index = Number(m_Parts[part], "an element position");
-    if (*index >= arr.Elements().size()) {
-      Fail("array " + arr.Name() + " has no element " + m_Parts[part] + " (it has " +
-           std::to_string(arr.Elements().size()) + ")");
-    }
-    if (part + 1 >= m_Parts.size()) Fail("names an element of " + arr.Name() + ", not a member");
-    return InCollection(*arr.Elements()[*index], part + 1);
-  }
-
-  std::optional<uint64_t> Number(const std::string& text, const char* what) const {
-    uint64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > UINT32_MAX) {
-      Fail("'" + text + "' is not " + what);
-    }
-    return value;
-  }
-
-  [[noreturn]] void Fail(const std::string& why) const { throw Error(m_Path + ": " + why); }
-
-  std::string m_Path;
-  std::vector<std::string> m_Parts;
-};
-
 struct SetOptions {
   std::string file, names, defs;
   RecordChoice record;
   std::vector<std::string> assignments;
   std::string output, namesOutput;
+  LinkOptions links;  // not needed to set values; accepted so that scripts give every verb the same options
 };
 
 void Set(const SetOptions& options) {
   RefuseCrossedOutputs(options.output, options.namesOutput, {options.file}, {options.names});
-  Session session(options.file, options.names, options.defs, {});
+  Session session(options.file, options.names, options.defs, options.links);
   const ChosenRecord chosen = Choose(session, options.record);
   auto type = RequireDefinition(session, chosen);
   const int32_t consumed = Decode(session, chosen, *type);
@@ -545,15 +474,11 @@ void Set(const SetOptions& options) {
   }
 
   // The bytes after the schema are not the definition type's to drop: they go back after it.
-  const std::vector<uint8_t> old = chosen.record->Data();
-  std::vector<uint8_t> bytes;
   try {
-    bytes = type->Write(chosen.record->IsXBox());
+    type->WriteKeepingTail(*chosen.record, consumed);
   } catch (const RecordError& failure) {
     throw Error(session.File() + ": " + Describe(chosen) + ": " + OneLine(failure.what()));
   }
-  bytes.insert(bytes.end(), old.begin() + consumed, old.end());
-  chosen.record->SetData(bytes);
 
   for (const auto& change : changes) std::printf("set %s\n", change.c_str());
   SaveBoth(session.Game(), session.Names(), options.output, options.namesOutput);
@@ -692,6 +617,7 @@ void DefineSet(CLI::App& noun) {
       ->required();
   set->add_option("-o,--output", options->output, "The database to write")->required();
   set->add_option("--names-out", options->namesOutput, "The names table to write (saving may add names)")->required();
+  AddLinkOptions(*set, options->links);
   set->footer(
       "Example: myrel gamebin set game.bin --names names.bin --defs defs.xml --record WOLF 6699.Health=120 "
       "-o game-new.bin --names-out names-new.bin");

@@ -76,6 +76,19 @@ myrel_record_case(gamebin_set_keeps_bytes_beyond_the_type EXIT 0 SETUP gamebin_s
 myrel_record_case(gamebin_set_keeps_bytes_beyond_the_type_then_info EXIT 0 REQUIRES gamebin_set_bear_done
   STDOUT "\"data\": \"000000000000001a2b01000000630000000007000000030000003300000062726f776e00eeff\""
   ARGS gamebin info ${REC_OUT}/bear.bin --names ${REC_OUT}/bear-names.bin --json)
+# set takes the link options of show and dump, so that scripts can give every verb the same ones;
+# they change nothing that is written (Health 64 -> 78 only).
+myrel_record_case(gamebin_set_with_link_options EXIT 0 SETUP gamebin_set_links_done
+  STDOUT "^set 6699.Health = 120 \\(was 100\\)\nwrote .*links.bin: PC database, 5 records"
+  ARGS gamebin set ${R}/records.bin ${IN} --record WOLF 6699.Health=120 ${LINKS} --text ${R}/graphics.big
+       --effects ${R}/graphics.big --frontend ${R}/textures.big --script ${R}/records.bin
+       --frontend-bin ${R}/records.bin -o ${REC_OUT}/links.bin --names-out ${REC_OUT}/links-names.bin)
+myrel_record_case(gamebin_set_with_link_options_then_info EXIT 0 REQUIRES gamebin_set_links_done
+  STDOUT "\"name\": \"WOLF\",.*\"data\": \"01000001000700000001000000ffffffff00001a2b7800000001000000022a0000000000c03f2b0000000000803e0100000000000000330000006772657900\""
+  ARGS gamebin info ${REC_OUT}/links.bin --names ${REC_OUT}/links-names.bin --json)
+myrel_record_case(gamebin_set_with_a_link_archive_missing EXIT 1 STDERR "^myrel: cannot open .*nope.big"
+  ARGS gamebin set ${R}/records.bin ${IN} --record WOLF 6699.Health=120 --graphics ${R}/nope.big
+       -o ${REC_OUT}/x.bin --names-out ${REC_OUT}/xn.bin)
 
 # Errors carry the member's message and write nothing.
 myrel_record_case(gamebin_set_bad_value EXIT 1 SETUP gamebin_set_refused STDERR "^myrel: 6699.Health: .*abc.*int"
