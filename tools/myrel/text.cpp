@@ -14,7 +14,7 @@
 #include "myrel/common/Files.h"
 #include "myrel/text/BIGText.h"
 #include "myrel/text/BIGTextGroup.h"
-#include "myrel/text/EntryData.h"
+#include "myrel/text/TextEntryContent.h"
 #include "tools/myrel/ArchiveCommands.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
@@ -26,6 +26,7 @@ namespace {
 using namespace Myrel::Archives;
 using Myrel::ContentManagement::BIGText;
 using Myrel::ContentManagement::BIGTextGroup;
+using Myrel::ContentManagement::TextEntryContent;
 
 // The bank of a text archive that a command works on.
 struct TextBank {
@@ -46,12 +47,7 @@ TextBank OpenTextBank(const std::string& file, const std::string& choice) {
   return text;
 }
 
-// The layout of an entry is not recorded anywhere but in its bytes, so it is told from them: an
-// entry that reads as a text using all of its data is a text, else one that reads as a group
-// using all of its data is a group (an empty text of 18 bytes is no group, whose length would be
-// 4 + 4 x its first word; a group is no text, whose fields would have to end exactly at its
-// end). Entries with bytes after their fields are taken as a text, then as a group; what reads
-// as neither is unreadable.
+// An entry of the bank and what its bytes hold, as TextEntryContent tells them apart.
 struct TextEntry {
   AssetEntry* entry = nullptr;
   int32_t index = 0;
@@ -64,32 +60,15 @@ struct TextEntry {
 };
 
 TextEntry ReadTextEntry(AssetEntry& entry, int32_t index) {
-  const size_t length = ContentManagement::EntryData(entry).size();  // damage to the archive itself is fatal
+  TextEntryContent content(entry);  // damage to the archive itself is fatal
   TextEntry read;
   read.entry = &entry;
   read.index = index;
-  std::optional<BIGText> text;
-  try {
-    text.emplace(entry);
-    if (text->ToBytes().size() == length) {
-      read.text = std::move(text);
-      return read;
-    }
-  } catch (const FormatError& e) {
-    read.error = e.what();
-    read.problem = "offset " + std::to_string(e.Offset()) + ": " + e.Detail();
-  }
-  std::optional<BIGTextGroup> group;
-  try {
-    group.emplace(entry);
-  } catch (const FormatError&) {
-  }
-  if (group && 4 + 4 * group->Entries().size() == length) {
-    read.group = std::move(group);
-  } else if (text) {
-    read.text = std::move(text);
-  } else if (group) {
-    read.group = std::move(group);
+  read.text = std::move(content.Text());
+  read.group = std::move(content.Group());
+  if (const auto& failure = content.TextError()) {
+    read.error = failure->what();
+    read.problem = "offset " + std::to_string(failure->Offset()) + ": " + failure->Detail();
   }
   return read;
 }
