@@ -273,7 +273,7 @@ std::vector<uint8_t> Texture::SaveToFileInMemory(TextureFileType type, int32_t F
     throw Error("unknown image file type " + std::to_string(static_cast<uint32_t>(type)));
   }
   if (m_Frames.empty() || !m_Frames[ChosenFrame(FrameIndex)]) return {};
-  return m_Frames[ChosenFrame(FrameIndex)]->SaveToFileInMemory(static_cast<gfx::ImageFileFormat>(type));
+  return m_Frames[ChosenFrame(FrameIndex)]->SaveToFileInMemory(type);
 }
 
 void Texture::Save(const std::string& filename, TextureFileType type, int32_t FrameIndex) const {

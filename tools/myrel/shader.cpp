@@ -19,49 +19,130 @@ using namespace Myrel::Archives;
 using Myrel::ContentManagement::Shader;
 namespace gfx = Myrel::ContentManagement::gfx;
 
-struct DisasmOptions {
+struct EntryChoice {
   std::string file;
   std::string bank = "0";
   std::optional<uint32_t> id;
   std::string symbol;
-  bool html = false;
 };
 
-void Disassemble(const DisasmOptions& o) {
+void AddEntryChoice(CLI::App& verb, EntryChoice& o) {
+  verb.add_option("FILE", o.file, "The shader archive")->required();
+  verb.add_option("--id", o.id, "The entry, by ID");
+  verb.add_option("--symbol", o.symbol, "The entry, by symbol name");
+  verb.add_option("--bank", o.bank, "The bank, by name or index (default: 0)");
+}
+
+// The chosen entry's shader, read whole, and how errors name the entry.
+struct ChosenShader {
+  std::optional<Shader> shader;
+  std::string entryLabel;  // "entry 'SH_VS' (ID 1) in shaders.big"
+};
+
+ChosenShader ReadChosen(const EntryChoice& o) {
   auto archive = OpenArchive(ArchiveFormat::BIG, o.file, OpenMode::ReadOnly);
   const int32_t index = ResolveBankChoice(ArchiveFormat::BIG, *archive, o.bank);
   const auto& bank = static_cast<const BIGBank&>((*archive)[index]);
   const std::string name = bank.Name().empty() ? std::to_string(index) : bank.Name();
   AssetEntry& entry = SelectEntry(bank, name + " of " + o.file, o.id, o.symbol);
+  ChosenShader chosen;
+  chosen.shader.emplace(entry);
+  chosen.entryLabel = "entry '" + entry.DevSymbolName() + "' (ID " + std::to_string(entry.ID()) + ") in " + o.file;
+  return chosen;
+}
 
-  const Shader shader(entry);
+[[noreturn]] void FailIncomplete(const ChosenShader& chosen, const std::string& why) {
+  throw Error("the shader program of " + chosen.entryLabel + " could not be read to its end " + why);
+}
+
+// ---- disasm --------------------------------------------------------------------------------
+
+struct DisasmOptions : EntryChoice {
+  bool html = false;
+  bool json = false;
+};
+
+void Disassemble(const DisasmOptions& o) {
+  const ChosenShader chosen = ReadChosen(o);
   const auto listing = gfx::ShaderDisassembler::Disassemble(
-      shader.Program(), o.html ? gfx::ShaderListingStyle::Html : gfx::ShaderListingStyle::PlainText);
-  std::fputs(listing.Text.c_str(), stdout);
+      chosen.shader->Program(), o.html ? gfx::ShaderListingStyle::Html : gfx::ShaderListingStyle::PlainText);
+  if (o.json) {
+    PrintJson({{"tag", chosen.shader->Tag().value_or("")}, {"listing", listing.Text}, {"complete", listing.Complete}});
+  } else {
+    std::fputs(listing.Text.c_str(), stdout);
+  }
   std::fflush(stdout);
   // The listing up to the fault is printed all the same; its last line says what was wrong.
-  if (!listing.Complete) {
-    throw Error("the shader program of entry '" + entry.DevSymbolName() + "' (ID " + std::to_string(entry.ID()) +
-                ") in " + o.file + " could not be read to its end (see the listing's last line)");
+  if (!listing.Complete) FailIncomplete(chosen, "(see the listing's last line)");
+}
+
+// ---- info ----------------------------------------------------------------------------------
+
+struct InfoOptions : EntryChoice {
+  bool json = false;
+};
+
+std::string KindName(gfx::ShaderKind kind) { return kind == gfx::ShaderKind::Pixel ? "pixel" : "vertex"; }
+
+// The reason on the listing's last line, without its comment mark.
+std::string StopReason(const std::string& text) {
+  std::string last = text.substr(0, text.size() - 1);
+  last = last.substr(last.rfind('\n') + 1);
+  return last.rfind("// ", 0) == 0 ? last.substr(3) : last;
+}
+
+void Info(const InfoOptions& o) {
+  const ChosenShader chosen = ReadChosen(o);
+  const Shader& shader = *chosen.shader;
+  const auto listing = gfx::ShaderDisassembler::Disassemble(shader.Program());
+  const auto& version = listing.Version;
+  if (o.json) {
+    PrintJson({{"tag", shader.Tag().value_or("")},
+               {"kind", version ? Json(KindName(version->Kind)) : Json()},
+               {"version", version ? Json(version->Number) : Json()},
+               {"length", shader.Program().size()},
+               {"instructions", listing.InstructionCount}});
+  } else {
+    std::printf("tag:          %s\n", shader.Tag().value_or("").c_str());
+    std::printf("kind:         %s\n", version ? KindName(version->Kind).c_str() : "unknown");
+    std::printf("version:      %s\n", version ? (version->Number + " (" + version->Profile + ")").c_str() : "unknown");
+    std::printf("length:       %zu bytes\n", shader.Program().size());
+    std::printf("instructions: %u\n", listing.InstructionCount);
   }
+  std::fflush(stdout);
+  // What could be read is printed all the same; the instructions are counted up to the fault.
+  if (!listing.Complete) FailIncomplete(chosen, "(" + StopReason(listing.Text) + ")");
 }
 
 void DefineShader(CLI::App& noun) {
   noun.require_subcommand(1);
-  noun.footer("Example: myrel shader disasm shaders.big --symbol SH_BLOOM");
+  noun.footer(
+      "Example: myrel shader disasm shaders.big --symbol SH_BLOOM\n"
+      "Example: myrel shader info shaders.big --symbol SH_BLOOM --json");
 
   auto* disasm = noun.add_subcommand("disasm", "Print the assembly listing of one shader entry");
-  auto o = std::make_shared<DisasmOptions>();
-  disasm->add_option("FILE", o->file, "The shader archive")->required();
-  disasm->add_option("--id", o->id, "The entry, by ID");
-  disasm->add_option("--symbol", o->symbol, "The entry, by symbol name");
-  disasm->add_option("--bank", o->bank, "The bank, by name or index (default: 0)");
-  disasm->add_flag("--html", o->html, "Print the colour-coded listing as HTML");
+  auto d = std::make_shared<DisasmOptions>();
+  AddEntryChoice(*disasm, *d);
+  disasm->add_flag("--html", d->html, "Print the colour-coded listing as HTML");
+  disasm->add_flag("--json", d->json,
+                   "Print {\"tag\", \"listing\", \"complete\"}: the entry's tag, the listing (as HTML with --html) and "
+                   "whether the program was read to its end");
   disasm->footer("Example: myrel shader disasm shaders.big --id 3 --html > bloom.html");
-  disasm->callback([o] { Disassemble(*o); });
+  disasm->callback([d] { Disassemble(*d); });
+
+  auto* info = noun.add_subcommand("info", "Show the tag, kind, version, length and instruction count of one shader");
+  auto i = std::make_shared<InfoOptions>();
+  AddEntryChoice(*info, *i);
+  info->add_flag("--json", i->json,
+                 "Print {\"tag\", \"kind\", \"version\", \"length\", \"instructions\"}: kind \"vertex\" or \"pixel\", "
+                 "version as \"2.0\", \"2.x\" or \"3.sw\" (both null when the version token is unknown), the "
+                 "program's length in bytes and its instruction count (declarations and definitions included, "
+                 "comment blocks not)");
+  info->footer("Example: myrel shader info shaders.big --symbol SH_BLOOM --json");
+  info->callback([i] { Info(*i); });
 }
 
-const RegisterNoun kShader({"shader", "Disassemble the Direct3D 9 shader programs of shader entries", 71,
+const RegisterNoun kShader({"shader", "Disassemble and describe the Direct3D 9 shader programs of shader entries", 71,
                             DefineShader});
 
 }  // namespace

@@ -97,7 +97,7 @@ Image DIB::Read(std::span<const uint8_t> file, const std::string& source) {
 }
 
 std::vector<uint8_t> DIB::Write(const Image& image) {
-  auto bmp = StbImage::Write(image, StbImage::Type::BMP);
+  auto bmp = StbImage::Write(image, TextureFileType::BMP);
   bmp.erase(bmp.begin(), bmp.begin() + kFileHeaderSize);
   return bmp;
 }

@@ -4,6 +4,10 @@
 #include <stb_dxt.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -99,18 +103,150 @@ uint64_t ColourError(const Block& block, const uint8_t* colour, int squishFormat
   return sum;
 }
 
+bool IsOpaque(const Block& block, int i) { return (block.mask & (1 << i)) && block.rgba[i * 4 + 3] >= 128; }
+
+// Squared colour error over the opaque pixels of a DXT1 block that has transparent ones; a block
+// that does not decode the block's pixels as transparent exactly where their alpha is below 128
+// counts as the worst.
+uint64_t TransparentBlockError(const Block& block, const uint8_t* encoded) {
+  uint8_t decoded[64];
+  squish::Decompress(decoded, encoded, squish::kDxt1);
+  uint64_t sum = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (!(block.mask & (1 << i))) continue;
+    const bool opaque = IsOpaque(block, i);
+    if ((decoded[i * 4 + 3] == 255) != opaque) return UINT64_MAX;
+    if (!opaque) continue;
+    for (int c = 0; c < 3; ++c) {
+      const int d = int(decoded[i * 4 + c]) - int(block.rgba[i * 4 + c]);
+      sum += uint64_t(d * d);
+    }
+  }
+  return sum;
+}
+
+// The block with its opaque pixels flattened to their mean colour, the others left as they are.
+Block OpaqueFlattened(const Block& block) {
+  unsigned sum[3] = {0, 0, 0}, count = 0;
+  for (int i = 0; i < 16; ++i) {
+    if (!IsOpaque(block, i)) continue;
+    for (int c = 0; c < 3; ++c) sum[c] += block.rgba[i * 4 + c];
+    ++count;
+  }
+  Block flat = block;
+  for (int i = 0; i < 16 && count > 0; ++i) {
+    if (!IsOpaque(block, i)) continue;
+    for (int c = 0; c < 3; ++c) flat.rgba[i * 4 + c] = static_cast<uint8_t>((sum[c] + count / 2) / count);
+  }
+  return flat;
+}
+
+using Rgb = std::array<uint8_t, 3>;
+
+// The distinct colours of the opaque pixels, or nothing when there are more than two.
+std::optional<std::vector<Rgb>> TwoOrFewerOpaqueColours(const Block& block) {
+  std::vector<Rgb> colours;
+  for (int i = 0; i < 16; ++i) {
+    if (!IsOpaque(block, i)) continue;
+    const Rgb colour = {block.rgba[i * 4], block.rgba[i * 4 + 1], block.rgba[i * 4 + 2]};
+    if (std::find(colours.begin(), colours.end(), colour) != colours.end()) continue;
+    if (colours.size() == 2) return std::nullopt;
+    colours.push_back(colour);
+  }
+  return colours;
+}
+
+uint16_t To565(const Rgb& colour) {
+  const auto scale = [](unsigned value, unsigned levels) { return (value * levels + 127) / 255; };
+  return static_cast<uint16_t>(scale(colour[0], 31) << 11 | scale(colour[1], 63) << 5 | scale(colour[2], 31));
+}
+
+Rgb From565(uint16_t packed) {
+  const unsigned r = packed >> 11, g = (packed >> 5) & 0x3F, b = packed & 0x1F;
+  return {static_cast<uint8_t>(r << 3 | r >> 2), static_cast<uint8_t>(g << 2 | g >> 4),
+          static_cast<uint8_t>(b << 3 | b >> 2)};
+}
+
+// A 3-colour DXT1 block (colour0 <= colour1: the two end points, their midpoint, and index 3
+// transparent) whose end points are the block's two opaque colours themselves, on the 5:6:5 grid.
+// Each opaque pixel takes the nearest of the three colours.
+void TwoColourBlock(const Block& block, const Rgb& first, const Rgb& second, uint8_t* out) {
+  const uint16_t a = To565(first), b = To565(second);
+  const uint16_t colour0 = std::min(a, b), colour1 = std::max(a, b);
+  const Rgb end0 = From565(colour0), end1 = From565(colour1);
+  Rgb middle;
+  for (int c = 0; c < 3; ++c) middle[c] = static_cast<uint8_t>((end0[c] + end1[c]) / 2);
+  const Rgb palette[3] = {end0, end1, middle};
+  uint32_t indices = 0;
+  for (int i = 0; i < 16; ++i) {
+    uint32_t index = 3;
+    if (IsOpaque(block, i)) {
+      int bestDistance = INT_MAX;
+      for (uint32_t p = 0; p < 3; ++p) {
+        int distance = 0;
+        for (int c = 0; c < 3; ++c) {
+          const int d = int(palette[p][c]) - int(block.rgba[i * 4 + c]);
+          distance += d * d;
+        }
+        if (distance < bestDistance) {
+          bestDistance = distance;
+          index = p;
+        }
+      }
+    }
+    indices |= index << (2 * i);
+  }
+  out[0] = static_cast<uint8_t>(colour0);
+  out[1] = static_cast<uint8_t>(colour0 >> 8);
+  out[2] = static_cast<uint8_t>(colour1);
+  out[3] = static_cast<uint8_t>(colour1 >> 8);
+  for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<uint8_t>(indices >> (8 * i));
+}
+
+// A DXT1 block with transparent pixels can only use the 3-colour mode, in which libsquish's fit
+// has the fewest colours to work with and most often misses. Besides its block, a range fit (end
+// points from the extremes of the opaque pixels), the opaque pixels flattened to their mean
+// colour, and, when the opaque pixels have just two colours, those two as the end points are
+// tried; the block closest to the opaque pixels is kept. Every candidate keeps the transparent
+// pixels transparent.
+void ImproveTransparentBlock(const Block& block, uint8_t* out) {
+  uint64_t bestError = TransparentBlockError(block, out);
+  if (bestError == 0) return;
+  auto consider = [&](const uint8_t* candidate) {
+    const uint64_t error = TransparentBlockError(block, candidate);
+    if (error < bestError) {
+      bestError = error;
+      std::copy_n(candidate, 8, out);
+    }
+  };
+  uint8_t candidate[8];
+  squish::CompressMasked(block.rgba, block.mask, candidate, squish::kDxt1 | squish::kColourRangeFit);
+  consider(candidate);
+  const Block flattened = OpaqueFlattened(block);
+  squish::CompressMasked(flattened.rgba, flattened.mask, candidate, squish::kDxt1 | squish::kColourClusterFit);
+  consider(candidate);
+  const auto colours = TwoOrFewerOpaqueColours(block);
+  if (colours && colours->size() == 2) {
+    TwoColourBlock(block, (*colours)[0], (*colours)[1], candidate);
+    consider(candidate);
+  }
+}
+
 // libsquish's cluster fit orders the pixels along one axis and fits end points to the clusters;
 // it is held to the 5:6:5 grid of its end points where a block is nearly flat (smooth gradients,
 // soft shading) and misses some blocks of a few strong colours. Two more candidates are tried
 // for each block's colours: the block flattened to its mean colour (libsquish's single-colour
 // fit reaches colours between the grid points through the interpolated ones), and stb_dxt's
 // high-quality block; the colour block closest to the real pixels is kept. Blocks with DXT1
-// transparency keep libsquish's block, which alone marks the transparent pixels.
+// transparency have candidates of their own, which keep the transparent pixels.
 void CompressBlock(const Block& block, int flags, uint8_t* out) {
   const int squishFormat = flags & (squish::kDxt1 | squish::kDxt3);
   const bool dxt1 = squishFormat == squish::kDxt1;
   squish::CompressMasked(block.rgba, block.mask, out, flags);
-  if (dxt1 && HasDxt1Transparency(block)) return;
+  if (dxt1 && HasDxt1Transparency(block)) {
+    ImproveTransparentBlock(block, out);
+    return;
+  }
   uint8_t* best = out + (dxt1 ? 0 : 8);
   uint64_t bestError = ColourError(block, best, squishFormat);
   if (bestError == 0) return;

@@ -17,9 +17,11 @@ namespace Myrel::ContentManagement::gfx {
 class DXT {
  public:
   // How hard libsquish searches the colour end points: range fit is fast and rough, cluster fit
-  // is the default, iterative cluster fit is slower and gains little. Whatever the fit, two more
+  // is the default, iterative cluster fit is slower and gains little. Whatever the fit, more
   // candidates are tried for each block's colours (the block's mean colour, and stb_dxt's
-  // high-quality block), and the one closest to the pixels is kept.
+  // high-quality block; for DXT1 blocks with transparent pixels a range fit, the mean of the
+  // opaque pixels, and their two colours when they have just two), and the one closest to the
+  // pixels is kept.
   enum class Fit { Range, Cluster, IterativeCluster };
 
   static size_t BlockSize(PixelFormat format);

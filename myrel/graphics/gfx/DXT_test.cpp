@@ -141,6 +141,113 @@ TEST(DXT, NearlyFlatBlocksReachColoursBetweenTheGridPoints) {
       Testing::PSNR(SquishDecoded(smooth, PixelFormat::DXT1, squish::kColourIterativeClusterFit), smooth) + 0.5);
 }
 
+// DXT1 blocks with transparent pixels use the 3-colour mode: two end points, their midpoint and
+// transparent black.
+
+using Rgba = std::array<uint8_t, 4>;
+
+// A colour on the 5:6:5 grid, from its 5-, 6- and 5-bit parts, opaque.
+Rgba Grid565(unsigned r, unsigned g, unsigned b) {
+  return {uint8_t(r << 3 | r >> 2), uint8_t(g << 2 | g >> 4), uint8_t(b << 3 | b >> 2), 255};
+}
+
+constexpr Rgba kClear = {0, 0, 0, 0};
+
+// A picture whose pixel i (in rows) is pixels[i % size].
+Image Tiled(uint32_t width, uint32_t height, const std::vector<Rgba>& pixels) {
+  Image image(width, height);
+  for (uint32_t i = 0; i < width * height; ++i) image.Set(i % width, i / width, pixels[i % pixels.size()]);
+  return image;
+}
+
+TEST(DXT, TwoGridColoursAndTransparencyComeBackExactly) {
+  const Rgba red = Grid565(31, 0, 0), blue = Grid565(0, 0, 31), olive = Grid565(16, 32, 2),
+             nearOlive = Grid565(17, 33, 2), violet = Grid565(1, 1, 30), white = Grid565(31, 63, 31);
+  struct Case {
+    const char* name;
+    uint32_t width, height;
+    std::vector<Rgba> pixels;
+  };
+  const Case cases[] = {
+      {"far apart, checkered", 4, 4, {red, kClear, blue, kClear, kClear, red, kClear, blue}},
+      {"one transparent pixel", 4, 4, {olive, violet, violet, violet, violet, violet, violet, kClear}},
+      {"neighbours on the grid", 4, 4, {olive, nearOlive, kClear, nearOlive, nearOlive, olive, olive, kClear}},
+      {"one of each and the rest transparent",
+       4,
+       4,
+       {white, kClear, kClear, kClear, kClear, kClear, kClear, kClear, kClear, kClear, kClear, kClear, kClear, kClear,
+        kClear, violet}},
+      {"partial block at the edge", 6, 3, {olive, kClear, violet, olive, violet}},
+      {"several blocks", 8, 8, {nearOlive, red, kClear, red, kClear, nearOlive, red}},
+  };
+  for (const Case& c : cases) {
+    const Image image = Tiled(c.width, c.height, c.pixels);
+    const auto blocks = DXT::Compress(image, PixelFormat::DXT1);
+    EXPECT_EQ(DXT::Decompress(blocks, c.width, c.height, PixelFormat::DXT1), image) << c.name;
+  }
+}
+
+// Squared colour error over a block's opaque source pixels; the decoded block must be
+// transparent exactly where the source has alpha below 128.
+uint64_t OpaqueBlockError(const Image& decoded, const Image& source, uint32_t bx, uint32_t by) {
+  uint64_t sum = 0;
+  for (uint32_t y = by; y < std::min(by + 4, source.Height()); ++y) {
+    for (uint32_t x = bx; x < std::min(bx + 4, source.Width()); ++x) {
+      const auto p = decoded.At(x, y), q = source.At(x, y);
+      const bool opaque = q[3] >= 128;
+      EXPECT_EQ(p[3], opaque ? 255 : 0) << x << "," << y;
+      if (!opaque) continue;
+      for (int c = 0; c < 3; ++c) sum += uint64_t((int(p[c]) - int(q[c])) * (int(p[c]) - int(q[c])));
+    }
+  }
+  return sum;
+}
+
+TEST(DXT, TransparentBlocksAreNeverWorseThanLibsquishAlone) {
+  Image holes = Testing::SmoothGradient(64, 64);
+  for (uint32_t y = 0; y < 64; ++y) {
+    for (uint32_t x = 0; x < 64; ++x) {
+      if ((x * 7 + y * 3) % 5 == 0) holes.Set(x, y, {90, 20, 200, 40});
+    }
+  }
+  enum Expect { Exact, Better };
+  struct Case {
+    const char* name;
+    Image picture;
+    // Exact: every opaque pixel comes back as it was; Better: less error in all than libsquish.
+    Expect expect;
+  };
+  const Case cases[] = {
+      {"one grid colour and transparency", Tiled(16, 12, {Grid565(20, 40, 10), kClear, kClear}), Exact},
+      // The midpoint of two grid colours reaches it.
+      {"one colour off the grid and transparency", Tiled(16, 12, {{103, 101, 99, 255}, {1, 2, 3, 100}}), Exact},
+      {"all transparent", Tiled(16, 12, {{10, 200, 30, 0}, {250, 250, 250, 127}}), Exact},
+      {"gradient with holes", holes, Better},
+      {"soft alpha ring and hard stripes", Testing::AlphaShapes(64, 64), Better},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const uint32_t width = c.picture.Width(), height = c.picture.Height();
+    const Image ours = DXT::Decompress(DXT::Compress(c.picture, PixelFormat::DXT1), width, height, PixelFormat::DXT1);
+    const Image squishOnly = SquishDecoded(c.picture, PixelFormat::DXT1, squish::kColourClusterFit);
+    uint64_t total = 0, squishTotal = 0;
+    for (uint32_t by = 0; by < height; by += 4) {
+      for (uint32_t bx = 0; bx < width; bx += 4) {
+        const uint64_t error = OpaqueBlockError(ours, c.picture, bx, by);
+        const uint64_t squishError = OpaqueBlockError(squishOnly, c.picture, bx, by);
+        ASSERT_LE(error, squishError) << bx << "," << by;
+        total += error;
+        squishTotal += squishError;
+      }
+    }
+    if (c.expect == Exact) {
+      EXPECT_EQ(total, 0u);
+    } else {
+      EXPECT_LT(total, squishTotal);
+    }
+  }
+}
+
 TEST(DXT, TheResultDoesNotDependOnTheThreadCount) {
   const Image pictures[] = {Testing::Noise(64, 520), Testing::SmoothGradient(128, 256), Testing::AlphaShapes(36, 300)};
   for (PixelFormat format : {PixelFormat::DXT1, PixelFormat::DXT3}) {

@@ -22,23 +22,6 @@ bool StartsWith(std::span<const uint8_t> file, std::string_view prefix) {
   return file.size() >= prefix.size() && std::memcmp(file.data(), prefix.data(), prefix.size()) == 0;
 }
 
-StbImage::Type StbTypeOf(ImageFileFormat format) {
-  switch (format) {
-    case ImageFileFormat::BMP:
-      return StbImage::Type::BMP;
-    case ImageFileFormat::JPG:
-      return StbImage::Type::JPG;
-    case ImageFileFormat::TGA:
-      return StbImage::Type::TGA;
-    case ImageFileFormat::PNG:
-      return StbImage::Type::PNG;
-    case ImageFileFormat::HDR:
-      return StbImage::Type::HDR;
-    default:
-      throw Error("image file type " + std::to_string(static_cast<uint32_t>(format)) + " is not written by stb");
-  }
-}
-
 void CheckFormat(ImageFileFormat format) {
   if (static_cast<uint32_t>(format) > static_cast<uint32_t>(ImageFileFormat::PFM)) {
     throw Error("image file type " + std::to_string(static_cast<uint32_t>(format)) + " is unknown");
@@ -154,14 +137,14 @@ std::vector<uint8_t> ImageFile::Write(const Image& image, ImageFileFormat format
     case ImageFileFormat::PFM:
       return PFM::Write(FloatImage::FromImage(image));
     default:
-      return StbImage::Write(image, StbTypeOf(format));
+      return StbImage::Write(image, format);
   }
 }
 
 std::vector<uint8_t> ImageFile::WriteFloat(const FloatImage& image, ImageFileFormat format) {
   CheckFormat(format);
   if (format == ImageFileFormat::PFM) return PFM::Write(image);
-  if (format == ImageFileFormat::HDR) return StbImage::WriteFloat(image, StbImage::Type::HDR);
+  if (format == ImageFileFormat::HDR) return StbImage::WriteFloat(image, ImageFileFormat::HDR);
   return Write(image.ToImage(), format);
 }
 

@@ -7,25 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "myrel/graphics/TextureFileType.h"
 #include "myrel/graphics/gfx/FloatImage.h"
 #include "myrel/graphics/gfx/Image.h"
 #include "myrel/graphics/gfx/PixelFormat.h"
 
 namespace Myrel::ContentManagement::gfx {
 
-// The image file types, numbered as the original image library numbers them, which is also how
-// callers store them.
-enum class ImageFileFormat : uint32_t {
-  BMP = 0,
-  JPG = 1,
-  TGA = 2,
-  PNG = 3,
-  DDS = 4,
-  PPM = 5,
-  DIB = 6,
-  HDR = 7,
-  PFM = 8
-};
+// The image file types are the public TextureFileType, under the name this layer gives them.
+using ImageFileFormat = TextureFileType;
 
 // What a file holds, as found by reading it.
 struct ImageInfo {

@@ -49,6 +49,7 @@ enum RegisterType : uint32_t {
 
 enum Opcode : uint16_t {
   kDcl = 31,
+  kSincos = 37,
   kIfc = 41,
   kBreakc = 45,
   kDefb = 47,
@@ -63,8 +64,8 @@ struct OpcodeInfo {
   uint16_t opcode;
   std::string_view name;
   uint8_t destinations;
-  // The number of sources in versions 1.x, which carry no instruction length; from 2.0 on the
-  // length field decides.
+  // The number of sources as versions 1.x have them, where instructions carry no length (see
+  // SourceCountByOpcode for what changed in 2.0 and 3.0).
   uint8_t sources;
 };
 
@@ -192,13 +193,13 @@ class Disassembly {
       m_Lines.push_back(
           {{PieceKind::Error, "// error at offset " + std::to_string(stop.offset) + ": " + stop.message}});
     }
-    return {Render(style), complete};
+    return {Render(style), complete, m_Version, m_InstructionCount};
   }
 
  private:
   bool IsPixel() const { return m_Pixel; }
   bool IsVertex() const { return !m_Pixel; }
-  bool HasInstructionLength() const { return m_Major >= 2; }
+  bool HasLengthField() const { return m_Major >= 2; }
   // Relative addressing carries its own address token from vs_2_0 and ps_3_0 on; vs_1_1 uses
   // a0.x implicitly, and earlier pixel shaders have none.
   bool SourceHasAddressToken() const { return IsVertex() ? m_Major >= 2 : m_Major >= 3; }
@@ -212,15 +213,28 @@ class Disassembly {
     m_Major = (token >> 8) & 0xFF;
     m_Minor = token & 0xFF;
     if (!IsKnownVersion()) throw Stop{0, "unsupported shader version " + Hex(token)};
-    std::string name = std::string(m_Pixel ? "ps_" : "vs_") + std::to_string(m_Major) + "_";
+    std::string minor = std::to_string(m_Minor);
     if (m_Minor == 0xFF) {
-      name += "sw";
+      minor = "sw";
     } else if (m_Major == 2 && m_Minor == 1) {
-      name += "x";
-    } else {
-      name += std::to_string(m_Minor);
+      minor = "x";
     }
-    m_Lines.push_back({{PieceKind::Keyword, name}});
+    const std::string major = std::to_string(m_Major);
+    m_Version = ShaderVersion{m_Pixel ? ShaderKind::Pixel : ShaderKind::Vertex, m_Major, m_Minor,
+                              (m_Pixel ? "ps_" : "vs_") + major + "_" + minor, major + "." + minor};
+    AddIndented({{PieceKind::Keyword, m_Version->Profile}});
+  }
+
+  // Version and instruction lines are indented as Direct3D's disassembler writes them; comment
+  // lines are not.
+  void AddIndented(Line line) {
+    line.insert(line.begin(), {PieceKind::Plain, "    "});
+    m_Lines.push_back(std::move(line));
+  }
+
+  void AddInstruction(Line line) {
+    AddIndented(std::move(line));
+    ++m_InstructionCount;
   }
 
   bool IsKnownVersion() const {
@@ -249,12 +263,12 @@ class Disassembly {
     }
     if (token & kParameterBit) throw Stop{offset, "expected an instruction, found the parameter token " + Hex(token)};
     if (opcode == kPhaseOpcode) {
-      m_Lines.push_back({{PieceKind::Keyword, "phase"}});
+      AddInstruction({{PieceKind::Keyword, "phase"}});
       return true;
     }
     const OpcodeInfo* info = FindOpcode(opcode);
     if (info == nullptr) throw Stop{offset, "unknown opcode " + std::to_string(opcode) + " (token " + Hex(token) + ")"};
-    m_Lines.push_back(ReadInstruction(*info, token, offset));
+    AddInstruction(ReadInstruction(*info, token, offset));
     return true;
   }
 
@@ -337,8 +351,10 @@ class Disassembly {
 
   Line ReadInstruction(const OpcodeInfo& info, uint32_t token, size_t offset) {
     const size_t first = m_Tokens.Position();
+    // Some assemblers leave the length field 0: such an instruction is read by its opcode, as
+    // before 2.0. Instructions without operands have length 0 either way.
     std::optional<size_t> length;
-    if (HasInstructionLength()) {
+    if (HasLengthField() && ((token >> 24) & 0xF) != 0) {
       length = (token >> 24) & 0xF;
       if (*length > m_Tokens.Remaining()) {
         throw Stop{offset, "instruction " + std::string(info.name) + " of " + std::to_string(*length) +
@@ -352,7 +368,7 @@ class Disassembly {
     } else if (info.opcode == kDef || info.opcode == kDefi || info.opcode == kDefb) {
       line = ReadDefinition(info);
     } else {
-      line = ReadOperation(info, token, offset);
+      line = ReadOperation(info, token, offset, length.has_value());
     }
     const size_t used = m_Tokens.Position() - first;
     if (length && used != *length) {
@@ -363,24 +379,24 @@ class Disassembly {
     return line;
   }
 
-  Line ReadOperation(const OpcodeInfo& info, uint32_t token, size_t offset) {
+  Line ReadOperation(const OpcodeInfo& info, uint32_t token, size_t offset, bool lengthGiven) {
     std::string name = OperationName(info, token, offset);
     std::optional<Destination> destination;
     if (info.destinations > 0) destination = ReadDestination();
     std::string predicate;
-    if (HasInstructionLength() && (token & kPredicatedBit)) predicate = "(" + ReadSource() + ")";
+    if (HasLengthField() && (token & kPredicatedBit)) predicate = "(" + ReadSource() + ")";
 
-    // From 2.0 on the instruction's length decides how many sources follow (sincos has three
-    // in 2.x and one in 3.0); before, the opcode does.
+    // Where the instruction gives its length, the length decides how many sources follow;
+    // otherwise the opcode does.
     std::vector<std::string> sources;
-    if (HasInstructionLength()) {
+    if (lengthGiven) {
       while (m_Tokens.Remaining() > 0) sources.push_back(ReadSource());
     } else {
-      for (size_t i = SourceCountBeforeVersion2(info); i > 0; --i) sources.push_back(ReadSource());
+      for (size_t i = SourceCountByOpcode(info); i > 0; --i) sources.push_back(ReadSource());
     }
 
     Line line;
-    if (IsPixel() && !HasInstructionLength() && (token & kCoIssueBit)) line.push_back({PieceKind::Plain, "+"});
+    if (IsPixel() && !HasLengthField() && (token & kCoIssueBit)) line.push_back({PieceKind::Plain, "+"});
     if (!predicate.empty()) {
       line.push_back({PieceKind::Register, predicate});
       line.push_back({PieceKind::Plain, " "});
@@ -394,10 +410,16 @@ class Disassembly {
     return line;
   }
 
-  size_t SourceCountBeforeVersion2(const OpcodeInfo& info) const {
-    // In ps_1_4, texcrd and texld name their source coordinate register; before it, tex and
-    // texcoord work on their destination alone.
-    if ((info.opcode == kTex || info.opcode == kTexcoord) && IsPixel() && m_Minor >= 4) return 1;
+  size_t SourceCountByOpcode(const OpcodeInfo& info) const {
+    if ((info.opcode == kTex || info.opcode == kTexcoord) && IsPixel()) {
+      // From 2.0 on texld takes a coordinate and a sampler; in ps_1_4, texcrd and texld name
+      // their source coordinate register; before it, tex and texcoord work on their destination
+      // alone.
+      if (m_Major >= 2) return info.opcode == kTex ? 2 : 0;
+      if (m_Minor >= 4) return 1;
+    }
+    // sincos takes its two constants as sources in 2.0 and 2.x, not in 3.0.
+    if (info.opcode == kSincos && m_Major >= 3) return 1;
     return info.sources;
   }
 
@@ -712,6 +734,8 @@ class Disassembly {
   bool m_Pixel = false;
   uint32_t m_Major = 0;
   uint32_t m_Minor = 0;
+  std::optional<ShaderVersion> m_Version;
+  uint32_t m_InstructionCount = 0;
   size_t m_ParameterOffset = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -129,24 +130,24 @@ const std::vector<ListingCase>& ListingCases() {
            {Op(Mov), Dst(RastOut, 2), Src(C, 8, kX)},
            {kEnd},
        }),
-       "vs_1_1\n"
-       "dcl_position v0\n"
-       "dcl_normal v3\n"
-       "dcl_texcoord1 v7\n"
-       "m4x4 oPos, v0, c0\n"
-       "m3x3 r1.xyz, v3, c4\n"
-       "dp3 r0.x, v3, -c5\n"
-       "mul r1.xyz, r0.x, c1.xyz\n"
-       "mov a0.x, v1.x\n"
-       "mov r2, c5[a0.x]\n"
-       "mad oD0, r2.wzyx, c2.xxy, c3.w\n"
-       "mov oT0.xy, v7\n"
-       "expp r3, r0.w\n"
-       "lit r4, r3\n"
-       "dst r5, r4, r3\n"
-       "slt r6, r5, c6\n"
-       "max oFog, r6.z, c7.y\n"
-       "mov oPts, c8.x\n"},
+       "    vs_1_1\n"
+       "    dcl_position v0\n"
+       "    dcl_normal v3\n"
+       "    dcl_texcoord1 v7\n"
+       "    m4x4 oPos, v0, c0\n"
+       "    m3x3 r1.xyz, v3, c4\n"
+       "    dp3 r0.x, v3, -c5\n"
+       "    mul r1.xyz, r0.x, c1.xyz\n"
+       "    mov a0.x, v1.x\n"
+       "    mov r2, c5[a0.x]\n"
+       "    mad oD0, r2.wzyx, c2.xxy, c3.w\n"
+       "    mov oT0.xy, v7\n"
+       "    expp r3, r0.w\n"
+       "    lit r4, r3\n"
+       "    dst r5, r4, r3\n"
+       "    slt r6, r5, c6\n"
+       "    max oFog, r6.z, c7.y\n"
+       "    mov oPts, c8.x\n"},
 
       {"vs_2_0: constants, loops, branches, subroutines and relative addressing",
        Program({
@@ -190,44 +191,44 @@ const std::vector<ListingCase>& ListingCases() {
            {Op(Ret)},
            {kEnd},
        }),
-       "vs_2_0\n"
-       "def c10, 1, 0.5, 0, -1\n"
-       "defi i0, 4, 0, 1, -2\n"
-       "defb b0, true\n"
-       "defb b1, false\n"
-       "dcl_position v0\n"
-       "dcl_texcoord v1\n"
-       "dcl_color1 v2\n"
-       "m4x4 oPos, v0, c0\n"
-       "mov oT0.xy, v1\n"
-       "rep i0\n"
-       "add r0, r0, c10.x\n"
-       "endrep\n"
-       "loop aL, i1\n"
-       "mova a0.x, v2.x\n"
-       "mov r1, c20[a0.x]\n"
-       "add r2, r2, c30[aL]\n"
-       "break_ge r2.x, c10.y\n"
-       "endloop\n"
-       "if b0\n"
-       "sincos r3.xy, r0.x, c11, c12\n"
-       "else\n"
-       "crs r3.xyz, r1, r2\n"
-       "endif\n"
-       "if_lt r0.x, c10.y\n"
-       "nrm r4.xyz, r1\n"
-       "break\n"
-       "endif\n"
-       "pow r5.x, r0.x, c10.y\n"
-       "abs r6, -r5\n"
-       "sgn r7, r6, r8, r9\n"
-       "lrp r7, r6, r8, r9\n"
-       "call l1\n"
-       "callnz l2, b1\n"
-       "mov oD0, r7\n"
-       "ret\n"
-       "label l1\n"
-       "ret\n"},
+       "    vs_2_0\n"
+       "    def c10, 1, 0.5, 0, -1\n"
+       "    defi i0, 4, 0, 1, -2\n"
+       "    defb b0, true\n"
+       "    defb b1, false\n"
+       "    dcl_position v0\n"
+       "    dcl_texcoord v1\n"
+       "    dcl_color1 v2\n"
+       "    m4x4 oPos, v0, c0\n"
+       "    mov oT0.xy, v1\n"
+       "    rep i0\n"
+       "    add r0, r0, c10.x\n"
+       "    endrep\n"
+       "    loop aL, i1\n"
+       "    mova a0.x, v2.x\n"
+       "    mov r1, c20[a0.x]\n"
+       "    add r2, r2, c30[aL]\n"
+       "    break_ge r2.x, c10.y\n"
+       "    endloop\n"
+       "    if b0\n"
+       "    sincos r3.xy, r0.x, c11, c12\n"
+       "    else\n"
+       "    crs r3.xyz, r1, r2\n"
+       "    endif\n"
+       "    if_lt r0.x, c10.y\n"
+       "    nrm r4.xyz, r1\n"
+       "    break\n"
+       "    endif\n"
+       "    pow r5.x, r0.x, c10.y\n"
+       "    abs r6, -r5\n"
+       "    sgn r7, r6, r8, r9\n"
+       "    lrp r7, r6, r8, r9\n"
+       "    call l1\n"
+       "    callnz l2, b1\n"
+       "    mov oD0, r7\n"
+       "    ret\n"
+       "    label l1\n"
+       "    ret\n"},
 
       {"vs_2_x: predication, setp and breakp; comment blocks",
        Program({
@@ -244,17 +245,17 @@ const std::vector<ListingCase>& ListingCases() {
            {Op(Mov, 2), Dst(RastOut, 0), Src(R, 0)},
            {kEnd},
        }),
-       "vs_2_x\n"
+       "    vs_2_x\n"
        "// comment block CTAB, 12 bytes\n"
        "// comment block, 4 bytes\n"
-       "dcl_position v0\n"
-       "setp_gt p0.x, v0.x, c0.x\n"
-       "(p0.x) mov r0, c1\n"
-       "(!p0.x) add r0.xy, r0, c2\n"
-       "rep i0\n"
-       "breakp !p0.x\n"
-       "endrep\n"
-       "mov oPos, r0\n"},
+       "    dcl_position v0\n"
+       "    setp_gt p0.x, v0.x, c0.x\n"
+       "    (p0.x) mov r0, c1\n"
+       "    (!p0.x) add r0.xy, r0, c2\n"
+       "    rep i0\n"
+       "    breakp !p0.x\n"
+       "    endrep\n"
+       "    mov oPos, r0\n"},
 
       {"vs_3_0: output declarations, vertex texture fetch, relative output",
        Program({
@@ -272,18 +273,18 @@ const std::vector<ListingCase>& ListingCases() {
            {Op(Endloop)},
            {kEnd},
        }),
-       "vs_3_0\n"
-       "dcl_position v0\n"
-       "dcl_position o0\n"
-       "dcl_texcoord2 o1.xy\n"
-       "dcl_psize o2.x\n"
-       "dcl_fog o3.x\n"
-       "dcl_2d s0\n"
-       "texldl r0, v0, s0\n"
-       "mov o0, r0\n"
-       "loop aL, i0\n"
-       "mov o1[aL], -c2053_abs\n"
-       "endloop\n"},
+       "    vs_3_0\n"
+       "    dcl_position v0\n"
+       "    dcl_position o0\n"
+       "    dcl_texcoord2 o1.xy\n"
+       "    dcl_psize o2.x\n"
+       "    dcl_fog o3.x\n"
+       "    dcl_2d s0\n"
+       "    texldl r0, v0, s0\n"
+       "    mov o0, r0\n"
+       "    loop aL, i0\n"
+       "    mov o1[aL], -c2053_abs\n"
+       "    endloop\n"},
 
       {"ps_1_1: tex, texcoord, texture address instructions, shifts, co-issue and modifiers",
        Program({
@@ -303,20 +304,20 @@ const std::vector<ListingCase>& ListingCases() {
            {Op(Sub), Dst(R, 1, 0xF, 0, 2), Src(R, 1, kXYZW, BiasNeg), Src(C, 0, kZ)},
            {kEnd},
        }),
-       "ps_1_1\n"
-       "def c0, 0.25, 1.5, -3, 1e+10\n"
-       "tex t0\n"
-       "texcoord t1\n"
-       "texbem t2, t1\n"
-       "texm3x2pad t3, t0_bx2\n"
-       "texm3x2tex t4, t0_bx2\n"
-       "texkill t1\n"
-       "mul_x2 r0, t0, v0\n"
-       "mad_d2_sat r0.xyz, t0_bx2, t2_bias, -c0\n"
-       "+mov r0.w, 1-t1.w\n"
-       "cnd r0, r0.w, t0, t4\n"
-       "dp3_sat r1, t0_bx2, -v1_bx2\n"
-       "sub_x4 r1, -r1_bias, c0.z\n"},
+       "    ps_1_1\n"
+       "    def c0, 0.25, 1.5, -3, 1e+10\n"
+       "    tex t0\n"
+       "    texcoord t1\n"
+       "    texbem t2, t1\n"
+       "    texm3x2pad t3, t0_bx2\n"
+       "    texm3x2tex t4, t0_bx2\n"
+       "    texkill t1\n"
+       "    mul_x2 r0, t0, v0\n"
+       "    mad_d2_sat r0.xyz, t0_bx2, t2_bias, -c0\n"
+       "    +mov r0.w, 1-t1.w\n"
+       "    cnd r0, r0.w, t0, t4\n"
+       "    dp3_sat r1, t0_bx2, -v1_bx2\n"
+       "    sub_x4 r1, -r1_bias, c0.z\n"},
 
       {"ps_1_3: the 3x3 texture matrix family and depth",
        Program({
@@ -338,22 +339,22 @@ const std::vector<ListingCase>& ListingCases() {
            {Op(Nop)},
            {kEnd},
        }),
-       "ps_1_3\n"
-       "tex t0\n"
-       "texm3x3pad t1, t0\n"
-       "texm3x3pad t2, t0\n"
-       "texm3x3spec t3, t0, c0\n"
-       "texm3x3vspec t3, t0\n"
-       "texm3x3tex t3, t0\n"
-       "texbeml t1, t0\n"
-       "texreg2ar t1, t0\n"
-       "texreg2gb t2, t0\n"
-       "texreg2rgb t3, t0\n"
-       "texdp3tex t1, t0\n"
-       "texdp3 t2, t0\n"
-       "texm3x3 t3, t0\n"
-       "texm3x2depth t2, t0\n"
-       "nop\n"},
+       "    ps_1_3\n"
+       "    tex t0\n"
+       "    texm3x3pad t1, t0\n"
+       "    texm3x3pad t2, t0\n"
+       "    texm3x3spec t3, t0, c0\n"
+       "    texm3x3vspec t3, t0\n"
+       "    texm3x3tex t3, t0\n"
+       "    texbeml t1, t0\n"
+       "    texreg2ar t1, t0\n"
+       "    texreg2gb t2, t0\n"
+       "    texreg2rgb t3, t0\n"
+       "    texdp3tex t1, t0\n"
+       "    texdp3 t2, t0\n"
+       "    texm3x3 t3, t0\n"
+       "    texm3x2depth t2, t0\n"
+       "    nop\n"},
 
       {"ps_1_4: texcrd, texld with projection modifiers, phase, bem and texdepth",
        Program({
@@ -370,17 +371,17 @@ const std::vector<ListingCase>& ListingCases() {
            {Op(Lrp), Dst(R, 0), Src(C, 1), Src(R, 0), Src(R, 4)},
            {kEnd},
        }),
-       "ps_1_4\n"
-       "texcrd r0.xyz, t0\n"
-       "texld r1, t1_dz\n"
-       "texld r2, t2_dw.xyw\n"
-       "bem r3.xy, r1, r2\n"
-       "phase\n"
-       "texld r4, r3\n"
-       "texdepth r5\n"
-       "mul_d4 r0, r4_x2, -c0_x2\n"
-       "cmp r0, r0, r1, r2\n"
-       "lrp r0, c1, r0, r4\n"},
+       "    ps_1_4\n"
+       "    texcrd r0.xyz, t0\n"
+       "    texld r1, t1_dz\n"
+       "    texld r2, t2_dw.xyw\n"
+       "    bem r3.xy, r1, r2\n"
+       "    phase\n"
+       "    texld r4, r3\n"
+       "    texdepth r5\n"
+       "    mul_d4 r0, r4_x2, -c0_x2\n"
+       "    cmp r0, r0, r1, r2\n"
+       "    lrp r0, c1, r0, r4\n"},
 
       {"ps_2_0: bare declarations, sampler types, texld variants, partial precision",
        Program({
@@ -404,24 +405,24 @@ const std::vector<ListingCase>& ListingCases() {
            {Op(Mov, 2), Dst(DepthOut, 0), Src(R, 3, kW)},
            {kEnd},
        }),
-       "ps_2_0\n"
-       "def c0, 0, 1, 2, 0.125\n"
-       "dcl t0.xy\n"
-       "dcl v0\n"
-       "dcl_centroid t1\n"
-       "dcl_2d s0\n"
-       "dcl_cube s1\n"
-       "dcl_volume s2\n"
-       "texld r0, t0, s0\n"
-       "texldp r1, t1, s1\n"
-       "texldb r2, t1, s2\n"
-       "texkill r0\n"
-       "mul_pp r0, r0, v0\n"
-       "dp2add r3.x, r1, r2, c0.x\n"
-       "rsq_sat_pp r3.w, r3.x\n"
-       "cmp r0, -r1, c0.x, r0\n"
-       "mov oC0, r0\n"
-       "mov oDepth, r3.w\n"},
+       "    ps_2_0\n"
+       "    def c0, 0, 1, 2, 0.125\n"
+       "    dcl t0.xy\n"
+       "    dcl v0\n"
+       "    dcl_centroid t1\n"
+       "    dcl_2d s0\n"
+       "    dcl_cube s1\n"
+       "    dcl_volume s2\n"
+       "    texld r0, t0, s0\n"
+       "    texldp r1, t1, s1\n"
+       "    texldb r2, t1, s2\n"
+       "    texkill r0\n"
+       "    mul_pp r0, r0, v0\n"
+       "    dp2add r3.x, r1, r2, c0.x\n"
+       "    rsq_sat_pp r3.w, r3.x\n"
+       "    cmp r0, -r1, c0.x, r0\n"
+       "    mov oC0, r0\n"
+       "    mov oDepth, r3.w\n"},
 
       {"ps_2_x: derivatives, texldd, predicated texture reads",
        Program({
@@ -436,15 +437,67 @@ const std::vector<ListingCase>& ListingCases() {
            {Op(Mov, 2), Dst(ColorOut, 0), Src(R, 3)},
            {kEnd},
        }),
-       "ps_2_x\n"
-       "dcl t0\n"
-       "dcl_2d s0\n"
-       "dsx r1, t0\n"
-       "dsy r2, t0\n"
-       "texldd r0, t0, s0, r1, r2\n"
-       "setp_ne p0, r0, c0\n"
-       "(!p0.xyxy) texld r3, t0, s0\n"
-       "mov oC0, r3\n"},
+       "    ps_2_x\n"
+       "    dcl t0\n"
+       "    dcl_2d s0\n"
+       "    dsx r1, t0\n"
+       "    dsy r2, t0\n"
+       "    texldd r0, t0, s0, r1, r2\n"
+       "    setp_ne p0, r0, c0\n"
+       "    (!p0.xyxy) texld r3, t0, s0\n"
+       "    mov oC0, r3\n"},
+
+      // From 2.0 on, an instruction token's length field may be 0; the operands are then those
+      // of the opcode.
+      {"ps_2_0 with length fields of 0",
+       Program({
+           {PS(2, 0)},
+           {Op(Def), Dst(C, 0), F(1.0f), F(0.0f), F(0.5f), F(2.0f)},
+           {Op(Dcl), Usage(0), Dst(T, 0)},
+           {Op(Dcl), SamplerType(k2d), Dst(S, 0)},
+           {Op(Tex), Dst(R, 0), Src(T, 0), Src(S, 0)},
+           {Op(Tex, 0, kProject), Dst(R, 2), Src(T, 0), Src(S, 0)},
+           {Op(Sincos), Dst(R, 1, 0x3), Src(R, 0, kX), Src(C, 1), Src(C, 2)},
+           {Op(Mad), Dst(R, 0), Src(R, 0), Src(R, 1, kX), Src(C, 0, kZ)},
+           {Op(Texkill), Dst(R, 0)},
+           {Op(Mov), Dst(ColorOut, 0), Src(R, 0)},
+           {Op(Nop)},
+           {kEnd},
+       }),
+       "    ps_2_0\n"
+       "    def c0, 1, 0, 0.5, 2\n"
+       "    dcl t0\n"
+       "    dcl_2d s0\n"
+       "    texld r0, t0, s0\n"
+       "    texldp r2, t0, s0\n"
+       "    sincos r1.xy, r0.x, c1, c2\n"
+       "    mad r0, r0, r1.x, c0.z\n"
+       "    texkill r0\n"
+       "    mov oC0, r0\n"
+       "    nop\n"},
+
+      {"vs_3_0 with length fields of 0: one-source sincos, address tokens, predication",
+       Program({
+           {VS(3, 0)},
+           {Op(Dcl), Usage(kPosition), Dst(V, 0)},
+           {Op(Dcl), Usage(kPosition), Dst(Output, 0)},
+           {Op(Sincos), Dst(R, 0, 0x3), Src(V, 0, kX)},
+           {Op(Mova), Dst(A, 0, 0x1), Src(V, 0, kY)},
+           {Op(Mov), Dst(R, 1), Rel(Src(C, 4)), Src(A, 0, kX)},
+           {Op(Setp, 0, kLt), Dst(P, 0, 0x1), Src(R, 0, kX), Src(C, 0, kX)},
+           {Predicated(Op(Add)), Dst(R, 1), Src(P, 0, kX), Src(R, 1), Src(C, 1)},
+           {Op(Mov), Dst(Output, 0), Src(R, 1)},
+           {kEnd},
+       }),
+       "    vs_3_0\n"
+       "    dcl_position v0\n"
+       "    dcl_position o0\n"
+       "    sincos r0.xy, v0.x\n"
+       "    mova a0.x, v0.y\n"
+       "    mov r1, c4[a0.x]\n"
+       "    setp_lt p0.x, r0.x, c0.x\n"
+       "    (p0.x) add r1, r1, c1\n"
+       "    mov o0, r1\n"},
 
       {"ps_3_0: input usages, vPos and vFace, relative inputs, comparisons",
        Program({
@@ -467,23 +520,23 @@ const std::vector<ListingCase>& ListingCases() {
            {Op(Mov, 2), Dst(ColorOut, 0, 0xF, kSat), Src(R, 1, kXYZW, AbsMod)},
            {kEnd},
        }),
-       "ps_3_0\n"
-       "defi i0, 8, 0, 1, 0\n"
-       "dcl_texcoord v0.xy\n"
-       "dcl_color1_centroid v1\n"
-       "dcl_texcoord3 v2\n"
-       "dcl vPos.xy\n"
-       "dcl vFace\n"
-       "dcl_2d s0\n"
-       "if_eq vFace, c0.x\n"
-       "mov r0, vPos.xy\n"
-       "endif\n"
-       "loop aL, i0\n"
-       "add r0, r0, v2[aL]\n"
-       "break_le -r0_abs.x, c1.x\n"
-       "endloop\n"
-       "texldl r1, v0, s0\n"
-       "mov_sat oC0, r1_abs\n"},
+       "    ps_3_0\n"
+       "    defi i0, 8, 0, 1, 0\n"
+       "    dcl_texcoord v0.xy\n"
+       "    dcl_color1_centroid v1\n"
+       "    dcl_texcoord3 v2\n"
+       "    dcl vPos.xy\n"
+       "    dcl vFace\n"
+       "    dcl_2d s0\n"
+       "    if_eq vFace, c0.x\n"
+       "    mov r0, vPos.xy\n"
+       "    endif\n"
+       "    loop aL, i0\n"
+       "    add r0, r0, v2[aL]\n"
+       "    break_le -r0_abs.x, c1.x\n"
+       "    endloop\n"
+       "    texldl r1, v0, s0\n"
+       "    mov_sat oC0, r1_abs\n"},
   };
   return cases;
 }
@@ -497,14 +550,65 @@ TEST(ShaderDisassembler, ListsEachVersionAndInstructionClass) {
   }
 }
 
+TEST(ShaderDisassembler, AZeroLengthFieldReadsTheOpcodesOperands) {
+  // ps_2_0; texld t0, c0, c1 with the length field 0, then the same with its length 3: both as
+  // Direct3D's disassembler lists them.
+  const std::string expected = "    ps_2_0\n    texld t0, c0, c1\n";
+  EXPECT_EQ(Plain({0xFFFF0200, 0x00000042, 0xB00F0000, 0xA0E40000, 0xA0E40001, 0x0000FFFF}), expected);
+  EXPECT_EQ(Plain({0xFFFF0200, 0x03000042, 0xB00F0000, 0xA0E40000, 0xA0E40001, 0x0000FFFF}), expected);
+}
+
+TEST(ShaderDisassembler, ReportsTheVersionAndTheInstructionCount) {
+  struct Case {
+    const char* name;
+    Tokens tokens;
+    std::optional<ShaderVersion> version;
+    uint32_t instructions;
+  };
+  const Case cases[] = {
+      {"comments and the end token do not count",
+       {VS(2, 0), Comment(1), 0x42415443, Op(Dcl, 2), Usage(kPosition), Dst(V, 0), Op(Mov, 2), Dst(RastOut, 0),
+        Src(V, 0), kEnd},
+       ShaderVersion{ShaderKind::Vertex, 2, 0, "vs_2_0", "2.0"},
+       2},
+      {"phase counts",
+       {PS(1, 4), Op(Texdepth), Dst(R, 5), kPhase, Op(Nop), kEnd},
+       ShaderVersion{ShaderKind::Pixel, 1, 4, "ps_1_4", "1.4"},
+       3},
+      {"2.x", {PS(2, 1), kEnd}, ShaderVersion{ShaderKind::Pixel, 2, 1, "ps_2_x", "2.x"}, 0},
+      {"software version",
+       {VS(3, 0xFF), Op(Nop), kEnd},
+       ShaderVersion{ShaderKind::Vertex, 3, 0xFF, "vs_3_sw", "3.sw"},
+       1},
+      {"cut inside the second instruction",
+       {VS(1, 1), Op(Nop), Op(Mov), Dst(R, 0)},
+       ShaderVersion{ShaderKind::Vertex, 1, 1, "vs_1_1", "1.1"},
+       1},
+      {"unknown version", {VS(4, 0), Op(Nop), kEnd}, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto listing = ShaderDisassembler::Disassemble(Bytes(c.tokens));
+    ASSERT_EQ(listing.Version.has_value(), c.version.has_value());
+    if (c.version) {
+      EXPECT_EQ(listing.Version->Kind, c.version->Kind);
+      EXPECT_EQ(listing.Version->Major, c.version->Major);
+      EXPECT_EQ(listing.Version->Minor, c.version->Minor);
+      EXPECT_EQ(listing.Version->Profile, c.version->Profile);
+      EXPECT_EQ(listing.Version->Number, c.version->Number);
+    }
+    EXPECT_EQ(listing.InstructionCount, c.instructions);
+  }
+}
+
 TEST(ShaderDisassembler, IgnoresWhatFollowsTheEndToken) {
-  EXPECT_EQ(Plain({VS(2, 0), Op(Nop), kEnd, 0x12345678, 0xFFFFFFFF}), "vs_2_0\nnop\n");
+  EXPECT_EQ(Plain({VS(2, 0), Op(Nop), kEnd, 0x12345678, 0xFFFFFFFF}), "    vs_2_0\n    nop\n");
 }
 
 TEST(ShaderDisassembler, SoftwareVersionsAndTheSmallestPrograms) {
-  EXPECT_EQ(Plain({VS(2, 0xFF), kEnd}), "vs_2_sw\n");
-  EXPECT_EQ(Plain({PS(3, 0xFF), kEnd}), "ps_3_sw\n");
-  EXPECT_EQ(Plain({PS(1, 0), kEnd}), "ps_1_0\n");
+  EXPECT_EQ(Plain({VS(2, 0xFF), kEnd}), "    vs_2_sw\n");
+  EXPECT_EQ(Plain({PS(3, 0xFF), kEnd}), "    ps_3_sw\n");
+  EXPECT_EQ(Plain({PS(1, 0), kEnd}), "    ps_1_0\n");
 }
 
 // A comment block holding a constant table: the tag, a header of seven u32, 20-byte constant
@@ -542,7 +646,7 @@ TEST(ShaderDisassembler, ListsTheConstantsOfAConstantTable) {
   program.insert(program.end(), table.begin(), table.end());
   program.push_back(kEnd);
   EXPECT_EQ(Plain(program),
-            "vs_2_0\n"
+            "    vs_2_0\n"
             "// comment block CTAB, 100 bytes\n"
             "//   c0-c3 WorldViewProj\n"
             "//   s0 Diffuse<Map>\n");
@@ -555,7 +659,7 @@ TEST(ShaderDisassembler, ListsTheConstantsOfAConstantTable) {
   const Tokens bad = ConstantTableComment(90);
   broken.insert(broken.end(), bad.begin(), bad.end());
   broken.push_back(kEnd);
-  EXPECT_EQ(Plain(broken), "vs_2_0\n// comment block CTAB, 100 bytes\n");
+  EXPECT_EQ(Plain(broken), "    vs_2_0\n// comment block CTAB, 100 bytes\n");
 }
 
 struct BadCase {
@@ -565,7 +669,7 @@ struct BadCase {
 };
 
 TEST(ShaderDisassembler, BadProgramsGiveTheListingSoFarAndWhatWasWrong) {
-  const std::string mov = "vs_2_0\nmov oT0.xy, v1\n";
+  const std::string mov = "    vs_2_0\n    mov oT0.xy, v1\n";
   auto afterMov = [](Tokens more) {
     Tokens tokens = {VS(2, 0), Op(Mov, 2), Dst(TexCrdOut, 0, 0x3), Src(V, 1)};
     tokens.insert(tokens.end(), more.begin(), more.end());
@@ -583,7 +687,7 @@ TEST(ShaderDisassembler, BadProgramsGiveTheListingSoFarAndWhatWasWrong) {
       {"ps_1_5", Bytes({PS(1, 5), kEnd}), "// error at offset 0: unsupported shader version 0xFFFF0105\n"},
       {"no end token", afterMov({}), mov + "// error at offset 16: the program ends without its end token\n"},
       {"partial token at the end", partialToken,
-       "vs_2_0\nmov r0, r1\n// error at offset 16: the program ends without its end token\n"},
+       "    vs_2_0\n    mov r0, r1\n// error at offset 16: the program ends without its end token\n"},
       {"unknown opcode", afterMov({Op(0x7F, 1), Src(R, 0), kEnd}),
        mov + "// error at offset 16: unknown opcode 127 (token 0x0100007F)\n"},
       {"opcode 75 is reserved", afterMov({Op(75, 2), Dst(T, 0), Src(T, 1), kEnd}),
@@ -608,7 +712,7 @@ TEST(ShaderDisassembler, BadProgramsGiveTheListingSoFarAndWhatWasWrong) {
       {"unknown comparison", afterMov({Op(Ifc, 2, 7), Src(R, 0), Src(R, 1), kEnd}),
        mov + "// error at offset 16: unknown comparison 7 in if\n"},
       {"vs_1_1 program cut inside an instruction", Bytes({VS(1, 1), Op(M4x4), Dst(RastOut, 0), Src(V, 0)}),
-       "vs_1_1\n// error at offset 16: the program ends before a source parameter\n"},
+       "    vs_1_1\n// error at offset 16: the program ends before a source parameter\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -629,13 +733,13 @@ TEST(ShaderDisassembler, HtmlColoursEachKindOfToken) {
   const auto listing = ShaderDisassembler::Disassemble(Bytes(tokens), ShaderListingStyle::Html);
   EXPECT_EQ(listing.Text,
             "<pre>\n"
-            "<span style=\"color:#0000ff\">vs_2_0</span>\n"
+            "    <span style=\"color:#0000ff\">vs_2_0</span>\n"
             "<span style=\"color:#008000\">// comment block CTAB, 4 bytes</span>\n"
-            "<span style=\"color:#0000ff\">def</span> <span style=\"color:#800000\">c0</span>, "
+            "    <span style=\"color:#0000ff\">def</span> <span style=\"color:#800000\">c0</span>, "
             "<span style=\"color:#008080\">1</span>, <span style=\"color:#008080\">2</span>, "
             "<span style=\"color:#008080\">3</span>, <span style=\"color:#008080\">4</span>\n"
-            "<span style=\"color:#0000ff\">dcl_position</span> <span style=\"color:#800000\">v0</span>\n"
-            "<span style=\"color:#0000ff\">mov</span> <span style=\"color:#800000\">oPos</span>, "
+            "    <span style=\"color:#0000ff\">dcl_position</span> <span style=\"color:#800000\">v0</span>\n"
+            "    <span style=\"color:#0000ff\">mov</span> <span style=\"color:#800000\">oPos</span>, "
             "<span style=\"color:#800000\">v0</span>\n"
             "<span style=\"color:#ff0000\">// error at offset 60: the program ends without its end token</span>\n"
             "</pre>\n");

@@ -54,6 +54,19 @@ std::vector<uint8_t> WithoutAlpha(const Image& image) {
   return rgb;
 }
 
+void CheckWritten(TextureFileType type) {
+  switch (type) {
+    case TextureFileType::BMP:
+    case TextureFileType::JPG:
+    case TextureFileType::TGA:
+    case TextureFileType::PNG:
+    case TextureFileType::HDR:
+      return;
+    default:
+      throw Error("image file type " + std::to_string(static_cast<uint32_t>(type)) + " is not written by stb");
+  }
+}
+
 }  // namespace
 
 bool StbImage::IsHDR(std::span<const uint8_t> file) {
@@ -83,39 +96,40 @@ FloatImage StbImage::ReadFloat(std::span<const uint8_t> file, const std::string&
                     std::vector<float>(pixels.get(), pixels.get() + size));
 }
 
-std::vector<uint8_t> StbImage::Write(const Image& image, Type type) {
-  if (type == Type::HDR) return WriteFloat(FloatImage::FromImage(image), type);
+std::vector<uint8_t> StbImage::Write(const Image& image, TextureFileType type) {
+  if (type == TextureFileType::HDR) return WriteFloat(FloatImage::FromImage(image), type);
+  CheckWritten(type);
   if (image.Empty()) throw Error("cannot write an empty image");
   const int width = static_cast<int>(image.Width());
   const int height = static_cast<int>(image.Height());
-  const bool alpha = type != Type::JPG && image.HasTransparency();
+  const bool alpha = type != TextureFileType::JPG && image.HasTransparency();
   const std::vector<uint8_t> rgb = alpha ? std::vector<uint8_t>() : WithoutAlpha(image);
   const void* pixels = alpha ? static_cast<const void*>(image.Pixels().data()) : rgb.data();
   const int channels = alpha ? 4 : 3;
   std::vector<uint8_t> out;
   int ok = 0;
   switch (type) {
-    case Type::BMP:
+    case TextureFileType::BMP:
       ok = stbi_write_bmp_to_func(AppendBytes, &out, width, height, channels, pixels);
       break;
-    case Type::TGA:
+    case TextureFileType::TGA:
       ok = stbi_write_tga_to_func(AppendBytes, &out, width, height, channels, pixels);
       break;
-    case Type::PNG:
+    case TextureFileType::PNG:
       ok = stbi_write_png_to_func(AppendBytes, &out, width, height, channels, pixels, width * channels);
       break;
-    case Type::JPG:
+    case TextureFileType::JPG:
       ok = stbi_write_jpg_to_func(AppendBytes, &out, width, height, channels, pixels, kJpegQuality);
       break;
-    case Type::HDR:
+    default:
       break;
   }
   if (!ok) throw Error("encoding a " + std::to_string(width) + " x " + std::to_string(height) + " image failed");
   return out;
 }
 
-std::vector<uint8_t> StbImage::WriteFloat(const FloatImage& image, Type type) {
-  if (type != Type::HDR) return Write(image.ToImage(), type);
+std::vector<uint8_t> StbImage::WriteFloat(const FloatImage& image, TextureFileType type) {
+  if (type != TextureFileType::HDR) return Write(image.ToImage(), type);
   if (image.Empty()) throw Error("cannot write an empty image");
   std::vector<uint8_t> out;
   if (!stbi_write_hdr_to_func(AppendBytes, &out, static_cast<int>(image.Width()), static_cast<int>(image.Height()), 4,

@@ -116,6 +116,9 @@ ArchiveDesc ShaderArchive() {
       Entry(3, 2, "SH_BAD",
             ShaderEntry({0xFFFE0101, 0x00000001, 0xC00F0000, 0x90E40000, 0x0000007F, 0x0000FFFF}, "Bad")),
       Entry(4, 2, "SH_CUT", {8, 0, 0, 0, 1, 2}),
+      // ps_2_0; texld t0, c0, c1 with its length field 0, as some assemblers write it.
+      Entry(5, 2, "SH_ZERO",
+            ShaderEntry({0xFFFF0200, 0x00000042, 0xB00F0000, 0xA0E40000, 0xA0E40001, 0x0000FFFF}, "Zero length")),
   };
   ArchiveDesc desc;
   desc.banks = {shaders};

@@ -46,10 +46,13 @@ myrel_sample_case(sample_text_with_line_break EXIT 0 STDOUT "The gate opens at d
 
 myrel_sample_case(sample_shaders_info EXIT 0 STDOUT "bank 0 \"SHADERS\": ID 1, block size 4, 3 entries\n"
   ARGS big info ${S}/shaders.big)
-myrel_sample_case(sample_vertex_shader EXIT 0 STDOUT "^vs_2_0\ndcl_position v0\nm4x4 oPos, v0, c0\nmov oT0.xy, v1\n$"
+myrel_sample_case(sample_vertex_shader EXIT 0 STDOUT "^    vs_2_0\n    dcl_position v0\n    m4x4 oPos, v0, c0\n    mov oT0.xy, v1\n$"
   ARGS shader disasm ${S}/shaders.big --symbol SH_VS_TRANSFORM)
-myrel_sample_case(sample_pixel_shader EXIT 0 STDOUT "^ps_2_0\n.*texld r0, t0, s0\n"
+myrel_sample_case(sample_pixel_shader EXIT 0 STDOUT "^    ps_2_0\n.*    texld r0, t0, s0\n"
   ARGS shader disasm ${S}/shaders.big --symbol SH_PS_DIFFUSE)
+myrel_sample_case(sample_shader_info EXIT 0
+  STDOUT "^{\n  \"tag\": \"Pass-through\",\n  \"kind\": \"vertex\",\n  \"version\": \"1.1\",\n  \"length\": 20,\n  \"instructions\": 1\n}\n$"
+  ARGS shader info ${S}/shaders.big --symbol SH_VS_PASS --json)
 
 myrel_sample_case(sample_graphics_info EXIT 0 STDOUT "bank 0 \"MBANK_ALLMESHES\": ID 1, block size 4, 3 entries\n.*MESH_HOUSE\n.*MESH_WOLF\n.*MESH_GROUND\n"
   ARGS big info ${S}/graphics.big)
