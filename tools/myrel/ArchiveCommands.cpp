@@ -15,6 +15,7 @@
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
+#include "tools/myrel/FileNames.h"
 
 namespace Myrel::Cli {
 
@@ -163,17 +164,10 @@ std::vector<int32_t> SelectBanks(ArchiveFormat format, const AssetArchive& archi
   return banks;
 }
 
-// Data file names come from indexes and a symbol name reduced to characters that are safe in
-// any file name, so nothing inside an archive can steer a write out of the chosen folder.
+// Data file names come from indexes and the entry's symbol name.
 std::string EntryFileName(int32_t bank, int32_t entry, const std::string& symbol) {
-  std::string safe;
-  for (char c : symbol) {
-    const bool plain =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-    safe.push_back(plain ? c : '_');
-    if (safe.size() == 80) break;
-  }
-  return "b" + std::to_string(bank) + "-e" + std::to_string(entry) + (safe.empty() ? "" : "-" + safe) + ".bin";
+  return SafeFileName("b" + std::to_string(bank) + "-e" + std::to_string(entry), symbol, kSymbolNameLengthInFileNames) +
+         ".bin";
 }
 
 std::span<const uint8_t> AsBytes(const std::string& text) {

@@ -14,6 +14,7 @@
 #include "myrel/databases/GameBINArchive.h"
 #include "myrel/databases/NamesBINArchive.h"
 #include "tools/myrel/DatabaseCommands.h"
+#include "tools/myrel/FileNames.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 
@@ -105,21 +106,12 @@ void Repack(const RepackOptions& options) {
   SaveBoth(db, names, options.output, options.namesOutput);
 }
 
-// A record's file: its index, and its name reduced to characters that are safe in any file name.
+// A record's file: its index, and its name.
 std::string RecordFileName(int32_t index, int32_t count, const std::string& name) {
   const size_t width = std::max<size_t>(5, std::to_string(std::max(count - 1, 0)).size());
-  std::string file = std::to_string(index);
-  file.insert(0, width - std::min(width, file.size()), '0');
-  if (!name.empty()) {
-    std::string safe;
-    for (const char c : name.substr(0, 48)) {
-      const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                         c == '-' || c == '.';
-      safe += plain ? c : '_';
-    }
-    file += "_" + safe;
-  }
-  return file + ".bin";
+  std::string number = std::to_string(index);
+  number.insert(0, width - std::min(width, number.size()), '0');
+  return SafeFileName(number, name, kRecordNameLengthInFileNames, '_') + ".bin";
 }
 
 // Record files go into a folder that was empty, and the manifest that makes the folder whole is

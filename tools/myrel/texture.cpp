@@ -12,6 +12,7 @@
 #include "myrel/graphics/Texture.h"
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/FileNames.h"
 #include "tools/myrel/Noun.h"
 
 namespace Myrel::Cli {
@@ -114,22 +115,8 @@ void Export(const TextureChoice& choice, const std::string& out, int32_t frame) 
               out.c_str());
 }
 
-// Reduced to characters that are safe in any file name, so that no symbol name inside an
-// archive can steer a write out of the chosen folder.
-std::string SafeName(const std::string& text) {
-  std::string safe;
-  for (char c : text) {
-    const bool plain =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-    safe.push_back(plain ? c : '_');
-    if (safe.size() == 80) break;
-  }
-  return safe;
-}
-
 std::string FrameFileName(const AssetEntry& entry, int32_t frame, ImageFileFormat type) {
-  const std::string symbol = SafeName(entry.DevSymbolName());
-  return std::to_string(entry.ID()) + (symbol.empty() ? "" : "-" + symbol) +
+  return SafeFileName(std::to_string(entry.ID()), entry.DevSymbolName(), kSymbolNameLengthInFileNames) +
          (frame == 0 ? "" : "-frame" + std::to_string(frame)) + "." + std::string(ImageFile::Extension(type));
 }
 
@@ -164,8 +151,7 @@ std::vector<int32_t> ChosenBanks(const AssetArchive& archive, const std::vector<
 // One bank in DIR itself, several banks each in a folder of its own.
 fs::path BankFolder(const BIGBank& bank, int32_t index, size_t bankCount) {
   if (bankCount == 1) return {};
-  const std::string name = SafeName(bank.Name());
-  return std::to_string(index) + (name.empty() ? "" : "-" + name);
+  return SafeFileName(std::to_string(index), bank.Name(), kSymbolNameLengthInFileNames);
 }
 
 void ExportAll(const ExportAllOptions& o) {
