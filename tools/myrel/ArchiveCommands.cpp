@@ -16,6 +16,7 @@
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "tools/myrel/FileNames.h"
+#include "tools/myrel/Manifest.h"
 
 namespace Myrel::Cli {
 
@@ -225,24 +226,9 @@ void Extract(ArchiveFormat format, const std::string& file, const std::string& d
     }
     manifest["banks"].push_back(bankDoc);
   }
-  WriteFileAtomically(fs::path(dir) / "manifest.json", AsBytes(manifest.dump(2) + "\n"));
+  WriteFileAtomically(fs::path(dir) / Manifest::kFileName, AsBytes(manifest.dump(2) + "\n"));
   std::printf("extracted %zu entries of %zu bank%s to %s\n", written, banks.size(), banks.size() == 1 ? "" : "s",
               dir.c_str());
-}
-
-// A data file named by a manifest must stay inside the manifest's folder.
-fs::path DataPath(const fs::path& dir, const std::string& file) {
-  const fs::path relative(file);
-  bool safe = !file.empty() && relative.is_relative();
-  for (const fs::path& part : relative) safe = safe && part != "..";
-  if (!safe) throw Error("manifest entry file '" + file + "' must be a relative path inside " + dir.string());
-  return dir / relative;
-}
-
-template <typename T>
-T Field(const Json& doc, const char* key, T fallback) {
-  const auto it = doc.find(key);
-  return it == doc.end() ? fallback : it->get<T>();
 }
 
 void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path& dir) {
@@ -253,7 +239,7 @@ void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path
     entry->SetDevCRC(Field<uint32_t>(e, "devCRC", 0));
     entry->SetDevSources(Field<std::vector<std::string>>(e, "devSources", {}));
     entry->SetSubHeader(FromHex(Field<std::string>(e, "subHeader", ""), "subHeader"));
-    entry->SetData(ReadWholeFile(DataPath(dir, e.at("file").get<std::string>())));
+    entry->SetData(ReadWholeFile(Manifest::FileInFolder(dir, e.at("file").get<std::string>(), "manifest entry file")));
     bank.AddEntry(std::move(entry));
   }
 }

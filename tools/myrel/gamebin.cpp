@@ -15,6 +15,7 @@
 #include "myrel/databases/NamesBINArchive.h"
 #include "tools/myrel/DatabaseCommands.h"
 #include "tools/myrel/FileNames.h"
+#include "tools/myrel/Manifest.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 
@@ -27,7 +28,6 @@ using Archives::GameBINArchive;
 using Archives::GameBINEntry;
 using Archives::NamesBINArchive;
 
-constexpr const char* kManifestName = "manifest.json";
 constexpr const char* kNamesCopyName = "names.bin";
 
 std::string Hex(std::span<const uint8_t> bytes) {
@@ -157,27 +157,9 @@ void Extract(const ExtractOptions& options) {
                          {"names", kNamesCopyName},
                          {"records", std::move(records)}};
   const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  WriteFileAtomically(folder / kManifestName, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  WriteFileAtomically(folder / Manifest::kFileName, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
   std::printf("extracted %d records of %s (%s) to %s\n", db.EntryCount(), options.file.c_str(), PlatformName(db),
               folder.string().c_str());
-}
-
-// A file named by the manifest, which must stay inside the folder.
-fs::path FileInFolder(const fs::path& folder, const std::string& name, const std::string& what) {
-  const fs::path relative(name);
-  bool plain = !name.empty() && relative.is_relative() && !relative.has_root_name();
-  for (const auto& part : relative) plain = plain && part != ".." && part != "." && !part.empty();
-  if (!plain) throw Error(what + ": '" + name + "' is not a plain path inside the folder");
-  return folder / relative;
-}
-
-const Json& Field(const Json& object, const char* key, Json::value_t type, const std::string& what) {
-  const auto found = object.find(key);
-  if (found == object.end()) throw Error(what + " has no \"" + key + "\"");
-  if (found->type() != type && !(type == Json::value_t::number_unsigned && found->is_number_unsigned())) {
-    throw Error(what + ": \"" + key + "\" has the wrong type");
-  }
-  return *found;
 }
 
 struct PackOptions {
@@ -187,16 +169,14 @@ struct PackOptions {
 };
 
 void Pack(const PackOptions& options) {
-  const fs::path folder = options.folder;
-  const fs::path manifestPath = folder / kManifestName;
-  const std::string where = manifestPath.string();
-  const auto manifestBytes = ReadWholeFile(manifestPath);
-  const Json manifest = Json::parse(manifestBytes.begin(), manifestBytes.end(), nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object()) throw Error(where + ": not a JSON object");
+  const Manifest reader(options.folder);
+  const Json& manifest = reader.Object();
+  const std::string& where = reader.Where();
 
-  const std::string platform = Field(manifest, "platform", Json::value_t::string, where).get<std::string>();
+  const std::string platform = RequiredField(manifest, "platform", Json::value_t::string, where).get<std::string>();
   if (platform != "PC" && platform != "XBox") throw Error(where + ": platform must be \"PC\" or \"XBox\"");
-  const auto headerBytes = FromHex(Field(manifest, "header", Json::value_t::string, where).get<std::string>(), where);
+  const auto headerBytes =
+      FromHex(RequiredField(manifest, "header", Json::value_t::string, where).get<std::string>(), where);
   GameBINArchive::Header header{};
   if (headerBytes.size() != header.size()) throw Error(where + ": the header must be 9 bytes (18 hexadecimal digits)");
   std::copy(headerBytes.begin(), headerBytes.end(), header.begin());
@@ -204,23 +184,24 @@ void Pack(const PackOptions& options) {
       (platform == "XBox")) {
     throw Error(where + ": header byte 1 does not match the platform " + platform);
   }
-  const fs::path namesPath =
-      FileInFolder(folder, Field(manifest, "names", Json::value_t::string, where).get<std::string>(), where);
+  const fs::path namesPath = reader.PlainFileInFolder(
+      RequiredField(manifest, "names", Json::value_t::string, where).get<std::string>(), where);
   RefuseCrossedOutputs(options.output, options.namesOutput, {}, {namesPath});
 
   NamesBINArchive names(namesPath);
   GameBINArchive db(header, names);
-  const Json& records = Field(manifest, "records", Json::value_t::array, where);
+  const Json& records = RequiredField(manifest, "records", Json::value_t::array, where);
   for (size_t i = 0; i < records.size(); ++i) {
     const std::string what = where + ": record " + std::to_string(i);
     const Json& record = records[i];
     if (!record.is_object()) throw Error(what + " is not an object");
-    const auto file = FileInFolder(folder, Field(record, "file", Json::value_t::string, what).get<std::string>(), what);
-    const auto name = Field(record, "name", Json::value_t::string, what).get<std::string>();
-    const auto definition = Field(record, "definition", Json::value_t::string, what).get<std::string>();
+    const auto file =
+        reader.PlainFileInFolder(RequiredField(record, "file", Json::value_t::string, what).get<std::string>(), what);
+    const auto name = RequiredField(record, "name", Json::value_t::string, what).get<std::string>();
+    const auto definition = RequiredField(record, "definition", Json::value_t::string, what).get<std::string>();
     uint32_t nameEnum = NameCRC(name);
     if (record.contains("nameEnum")) {
-      const Json& value = Field(record, "nameEnum", Json::value_t::number_unsigned, what);
+      const Json& value = RequiredField(record, "nameEnum", Json::value_t::number_unsigned, what);
       if (value.get<uint64_t>() > UINT32_MAX) throw Error(what + ": nameEnum does not fit 32 bits");
       nameEnum = value.get<uint32_t>();
     }

@@ -13,6 +13,7 @@
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "tools/myrel/ArchiveCommands.h"
 #include "tools/myrel/FileNames.h"
+#include "tools/myrel/Manifest.h"
 #include "tools/myrel/Noun.h"
 
 namespace Myrel::Cli {
@@ -202,7 +203,7 @@ void ExportAll(const ExportAllOptions& o) {
     }
   }
   progress.Finish();
-  WriteFileAtomically(fs::path(o.dir) / "manifest.json", AsBytes(manifest.dump(2) + "\n"));
+  WriteFileAtomically(fs::path(o.dir) / Manifest::kFileName, AsBytes(manifest.dump(2) + "\n"));
   std::printf("exported %zu texture%s of %zu bank%s to %s\n", done - failed, done - failed == 1 ? "" : "s",
               banks.size(), banks.size() == 1 ? "" : "s", o.dir.c_str());
   if (failed != 0)
@@ -272,34 +273,23 @@ void Import(const ImportOptions& o) {
               texture.FrameCount() == 1 ? "" : "s", o.output.c_str());
 }
 
-// A file named by a manifest must stay inside the manifest's folder.
-fs::path FileInFolder(const fs::path& dir, const std::string& file) {
-  const fs::path relative(file);
-  bool safe = !file.empty() && relative.is_relative();
-  for (const fs::path& part : relative) safe = safe && part != "..";
-  if (!safe) throw Error("manifest file '" + file + "' must be a relative path inside " + dir.string());
-  return dir / relative;
-}
-
 struct ImportAllOptions {
   std::string archive, dir, output;
 };
 
 void ImportAll(const ImportAllOptions& o) {
-  const fs::path manifestPath = fs::path(o.dir) / "manifest.json";
-  const auto text = ReadWholeFile(manifestPath);
+  const Manifest manifest(o.dir);
   auto archive = OpenArchive(ArchiveFormat::BIG, o.archive, OpenMode::ReadOnly);
   size_t replaced = 0, missing = 0;
-  try {
-    const Json manifest = Json::parse(text.begin(), text.end());
-    const Json& textures = manifest.at("textures");
+  manifest.Reading([&] {
+    const Json& textures = manifest.Document().at("textures");
     const Progress progress;
     for (size_t i = 0; i < textures.size(); ++i) {
       const Json& record = textures[i];
       progress.Show("importing", i + 1, textures.size());
       std::vector<std::string> files;
       for (const Json& file : record.at("files"))
-        files.push_back(FileInFolder(o.dir, file.get<std::string>()).string());
+        files.push_back(manifest.FileInFolder(file.get<std::string>(), "manifest file").string());
       const bool complete =
           !files.empty() && std::all_of(files.begin(), files.end(), [](const std::string& f) { return fs::exists(f); });
       if (!complete) {
@@ -308,12 +298,12 @@ void ImportAll(const ImportAllOptions& o) {
       }
       const auto bankIndex = record.at("bankIndex").get<int32_t>();
       if (bankIndex < 0 || bankIndex >= archive->Count()) {
-        throw Error(manifestPath.string() + ": bank " + std::to_string(bankIndex) + " is not in " + o.archive);
+        throw Error(manifest.Where() + ": bank " + std::to_string(bankIndex) + " is not in " + o.archive);
       }
       const auto id = record.at("id").get<uint32_t>();
       AssetEntry* entry = (*archive)[bankIndex].FindEntryByID(id);
       if (entry == nullptr) {
-        throw Error(manifestPath.string() + ": bank " + std::to_string(bankIndex) + " of " + o.archive +
+        throw Error(manifest.Where() + ": bank " + std::to_string(bankIndex) + " of " + o.archive +
                     " has no entry with ID " + std::to_string(id));
       }
       Texture texture = TextureFromFiles(files, FormatOfEntry(*entry));
@@ -324,9 +314,7 @@ void ImportAll(const ImportAllOptions& o) {
       ++replaced;
     }
     progress.Finish();
-  } catch (const Json::exception& e) {
-    throw Error(manifestPath.string() + ": " + e.what());
-  }
+  });
   archive->Recompile(o.output);
   std::printf("replaced %zu texture%s (%zu without files in %s) in %s\n", replaced, replaced == 1 ? "" : "s", missing,
               o.dir.c_str(), o.output.c_str());
