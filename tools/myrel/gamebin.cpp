@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "tools/myrel/Manifest.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -210,58 +210,39 @@ void Pack(const PackOptions& options) {
   SaveBoth(db, names, options.output, options.namesOutput);
 }
 
-void DefineInfo(CLI::App& noun) {
-  auto options = std::make_shared<InfoOptions>();
-  auto* info = noun.add_subcommand("info", "List the format, the header and every record");
-  info->add_option("DB", options->file, "Game definition database file")->required();
-  info->add_option("--names", options->names, "The names table the database refers to")->required();
-  info->add_flag("--json", options->json,
-                 "Print {\"platform\", \"header\", \"records\": [{\"index\", \"name\", \"nameEnum\", \"definition\", "
-                 "\"length\", \"data\"}]} with data in hexadecimal");
-  info->footer("Example: myrel gamebin info game.bin --names names.bin");
-  info->callback([options] { PrintInfo(*options); });
-}
-
-void DefineRepack(CLI::App& noun) {
-  auto options = std::make_shared<RepackOptions>();
-  auto* repack = noun.add_subcommand("repack", "Load a database and save it again, with its names table");
-  repack->add_option("DB", options->file, "Game definition database file (not changed)")->required();
-  repack->add_option("--names", options->names, "The names table the database refers to (not changed)")->required();
-  repack->add_option("-o,--output", options->output, "The database to write")->required();
-  repack->add_option("--names-out", options->namesOutput, "The names table to write (saving may add names)")
-      ->required();
-  repack->footer("Example: myrel gamebin repack game.bin --names names.bin -o game-new.bin --names-out names-new.bin");
-  repack->callback([options] { Repack(*options); });
-}
-
-void DefineExtract(CLI::App& noun) {
-  auto options = std::make_shared<ExtractOptions>();
-  auto* extract = noun.add_subcommand(
-      "extract", "Write every record to a file of its own, with the names table and a manifest.json to pack from");
-  extract->add_option("DB", options->file, "Game definition database file")->required();
-  extract->add_option("--names", options->names, "The names table the database refers to")->required();
-  extract->add_option("DIR", options->folder, "A new (or empty) folder")->required();
-  extract->footer("Example: myrel gamebin extract game.bin --names names.bin game-records");
-  extract->callback([options] { Extract(*options); });
-}
-
-void DefinePack(CLI::App& noun) {
-  auto options = std::make_shared<PackOptions>();
-  auto* pack = noun.add_subcommand("pack", "Build a database and its names table from an extracted folder");
-  pack->add_option("DIR", options->folder, "A folder written by 'myrel gamebin extract'")->required();
-  pack->add_option("-o,--output", options->output, "The database to write")->required();
-  pack->add_option("--names-out", options->namesOutput, "The names table to write")->required();
-  pack->footer("Example: myrel gamebin pack game-records -o game-new.bin --names-out names-new.bin");
-  pack->callback([options] { Pack(*options); });
-}
-
 void DefineGameBin(CLI::App& gamebin) {
   gamebin.require_subcommand(1);
-  DefineInfo(gamebin);
-  DefineRepack(gamebin);
-  DefineExtract(gamebin);
-  DefinePack(gamebin);
   gamebin.footer("Example: myrel gamebin info game.bin --names names.bin --json");
+
+  auto [info, io] = DefineVerb(gamebin, "info", "List the format, the header and every record",
+                               "myrel gamebin info game.bin --names names.bin", PrintInfo);
+  info.add_option("DB", io.file, "Game definition database file")->required();
+  info.add_option("--names", io.names, "The names table the database refers to")->required();
+  info.add_flag("--json", io.json,
+                "Print {\"platform\", \"header\", \"records\": [{\"index\", \"name\", \"nameEnum\", \"definition\", "
+                "\"length\", \"data\"}]} with data in hexadecimal");
+
+  auto [repack, ro] =
+      DefineVerb(gamebin, "repack", "Load a database and save it again, with its names table",
+                 "myrel gamebin repack game.bin --names names.bin -o game-new.bin --names-out names-new.bin", Repack);
+  repack.add_option("DB", ro.file, "Game definition database file (not changed)")->required();
+  repack.add_option("--names", ro.names, "The names table the database refers to (not changed)")->required();
+  repack.add_option("-o,--output", ro.output, "The database to write")->required();
+  repack.add_option("--names-out", ro.namesOutput, "The names table to write (saving may add names)")->required();
+
+  auto [extract, eo] =
+      DefineVerb(gamebin, "extract",
+                 "Write every record to a file of its own, with the names table and a manifest.json to pack from",
+                 "myrel gamebin extract game.bin --names names.bin game-records", Extract);
+  extract.add_option("DB", eo.file, "Game definition database file")->required();
+  extract.add_option("--names", eo.names, "The names table the database refers to")->required();
+  extract.add_option("DIR", eo.folder, "A new (or empty) folder")->required();
+
+  auto [pack, po] = DefineVerb(gamebin, "pack", "Build a database and its names table from an extracted folder",
+                               "myrel gamebin pack game-records -o game-new.bin --names-out names-new.bin", Pack);
+  pack.add_option("DIR", po.folder, "A folder written by 'myrel gamebin extract'")->required();
+  pack.add_option("-o,--output", po.output, "The database to write")->required();
+  pack.add_option("--names-out", po.namesOutput, "The names table to write")->required();
 }
 
 const RegisterNoun kGameBin({"gamebin",

@@ -1,4 +1,5 @@
 // myrel texture: inspect, export and import the texture entries of BIG archives.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "tools/myrel/FileNames.h"
 #include "tools/myrel/Manifest.h"
 #include "tools/myrel/Noun.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -320,69 +322,68 @@ void ImportAll(const ImportAllOptions& o) {
               o.dir.c_str(), o.output.c_str());
 }
 
+struct InfoOptions {
+  TextureChoice choice;
+  bool json = false;
+};
+
+struct ExportOptions {
+  TextureChoice choice;
+  std::string out;
+  int32_t frame = 0;
+};
+
 void DefineTexture(CLI::App& noun) {
   noun.require_subcommand(1);
   noun.footer("Example: myrel texture info textures.big --bank GBANK_MAIN_PC --symbol TEX_HERO");
 
-  auto* info = noun.add_subcommand("info", "Show the sub-header of a texture entry");
-  auto io = std::make_shared<std::pair<TextureChoice, bool>>();
-  DefineTextureChoice(*info, io->first);
-  info->add_flag("--json", io->second, "Print one JSON document");
-  info->footer("Example: myrel texture info textures.big --bank 0 --id 12 --json");
-  info->callback([io] { Info(io->first, io->second); });
+  auto [info, io] = DefineVerb<InfoOptions>(noun, "info", "Show the sub-header of a texture entry",
+                                            "myrel texture info textures.big --bank 0 --id 12 --json",
+                                            [](const InfoOptions& o) { Info(o.choice, o.json); });
+  DefineTextureChoice(info, io.choice);
+  info.add_flag("--json", io.json, "Print one JSON document");
 
-  auto* exportVerb = noun.add_subcommand("export", "Write one frame of a texture as an image file");
-  struct ExportOptions {
-    TextureChoice choice;
-    std::string out;
-    int32_t frame = 0;
-  };
-  auto eo = std::make_shared<ExportOptions>();
-  DefineTextureChoice(*exportVerb, eo->choice);
+  auto [exportVerb, eo] =
+      DefineVerb<ExportOptions>(noun, "export", "Write one frame of a texture as an image file",
+                                "myrel texture export textures.big --bank 0 --symbol TEX_HERO hero.png",
+                                [](const ExportOptions& o) { Export(o.choice, o.out, o.frame); });
+  DefineTextureChoice(exportVerb, eo.choice);
   exportVerb
-      ->add_option("OUT", eo->out,
-                   "The image file; its extension gives the type (png, jpg, bmp, tga, dds, "
-                   "ppm, dib, hdr, pfm)")
+      .add_option("OUT", eo.out,
+                  "The image file; its extension gives the type (png, jpg, bmp, tga, dds, "
+                  "ppm, dib, hdr, pfm)")
       ->required();
-  exportVerb->add_option("--frame", eo->frame, "The frame to write (default 0)");
-  exportVerb->footer("Example: myrel texture export textures.big --bank 0 --symbol TEX_HERO hero.png");
-  exportVerb->callback([eo] { Export(eo->choice, eo->out, eo->frame); });
+  exportVerb.add_option("--frame", eo.frame, "The frame to write (default 0)");
 
-  auto* exportAll = noun.add_subcommand("export-all", "Write every texture as image files, with DIR/manifest.json");
-  auto ao = std::make_shared<ExportAllOptions>();
-  exportAll->add_option("ARCHIVE", ao->archive, "The BIG archive")->required();
-  exportAll->add_option("DIR", ao->dir, "The folder to write into (created when missing)")->required();
-  exportAll->add_option("--bank", ao->banks, "Only this bank, by name or index (repeatable; default every bank)");
-  exportAll->add_option("--format", ao->format,
-                        "The image type: png (default), jpg, bmp, tga, dds, ppm, dib, hdr, pfm");
-  exportAll->footer("Example: myrel texture export-all textures.big out/textures --bank GBANK_MAIN_PC");
-  exportAll->callback([ao] { ExportAll(*ao); });
+  auto [exportAll, ao] =
+      DefineVerb(noun, "export-all", "Write every texture as image files, with DIR/manifest.json",
+                 "myrel texture export-all textures.big out/textures --bank GBANK_MAIN_PC", ExportAll);
+  exportAll.add_option("ARCHIVE", ao.archive, "The BIG archive")->required();
+  exportAll.add_option("DIR", ao.dir, "The folder to write into (created when missing)")->required();
+  exportAll.add_option("--bank", ao.banks, "Only this bank, by name or index (repeatable; default every bank)");
+  exportAll.add_option("--format", ao.format, "The image type: png (default), jpg, bmp, tga, dds, ppm, dib, hdr, pfm");
 
-  auto* import =
-      noun.add_subcommand("import", "Replace or add a texture from image files and write the archive to OUT");
-  auto mo = std::make_shared<ImportOptions>();
-  DefineTextureChoice(*import, mo->choice);
-  import->add_option("IMAGE", mo->images, "The image of frame 0, then one image per further frame")->required();
-  import->add_option("--format", mo->format, "dxt1 or dxt3 (default: the replaced texture's, dxt1 for a new one)");
-  import->add_option("--type", mo->type, "The entry type of a new entry (default: that of the bank's textures)");
-  import->add_option("-o,--output", mo->output, "The archive to write (never ARCHIVE itself)")->required();
-  import->footer("Example: myrel texture import textures.big --bank 0 --symbol TEX_HERO hero.png -o textures-new.big");
-  import->callback([mo] { Import(*mo);
-});
+  auto [import, mo] =
+      DefineVerb(noun, "import", "Replace or add a texture from image files and write the archive to OUT",
+                 "myrel texture import textures.big --bank 0 --symbol TEX_HERO hero.png -o textures-new.big", Import);
+  DefineTextureChoice(import, mo.choice);
+  import.add_option("IMAGE", mo.images, "The image of frame 0, then one image per further frame")->required();
+  import.add_option("--format", mo.format, "dxt1 or dxt3 (default: the replaced texture's, dxt1 for a new one)");
+  import.add_option("--type", mo.type, "The entry type of a new entry (default: that of the bank's textures)");
+  import.add_option("-o,--output", mo.output, "The archive to write (never ARCHIVE itself)")->required();
 
-auto* importAll = noun.add_subcommand("import-all", "Replace every texture whose files are in DIR (see export-all)");
-auto jo = std::make_shared<ImportAllOptions>();
-importAll->add_option("ARCHIVE", jo->archive, "The BIG archive the textures were exported from")->required();
-importAll->add_option("DIR", jo->dir, "A folder written by export-all, holding manifest.json")->required();
-importAll->add_option("-o,--output", jo->output, "The archive to write (never ARCHIVE itself)")->required();
-importAll->footer("Example: myrel texture import-all textures.big out/textures -o textures-new.big");
-importAll->callback([jo] { ImportAll(*jo); });
-}  // namespace
+  auto [importAll, jo] =
+      DefineVerb(noun, "import-all", "Replace every texture whose files are in DIR (see export-all)",
+                 "myrel texture import-all textures.big out/textures -o textures-new.big", ImportAll);
+  importAll.add_option("ARCHIVE", jo.archive, "The BIG archive the textures were exported from")->required();
+  importAll.add_option("DIR", jo.dir, "A folder written by export-all, holding manifest.json")->required();
+  importAll.add_option("-o,--output", jo.output, "The archive to write (never ARCHIVE itself)")->required();
+}
 
 const RegisterNoun kTexture({"texture",
                              "Inspect, export and import textures (DXT1/DXT3 entries of BIG archives) as image files",
                              40, DefineTexture});
 
-}  // namespace Myrel::Cli
+}  // namespace
 
 }  // namespace Myrel::Cli
