@@ -74,8 +74,6 @@ const std::vector<Noun>& AllNouns() { return Registry(); }
 
 RegisterNoun::RegisterNoun(Noun noun) { Registry().push_back(std::move(noun)); }
 
-const std::vector<Verbs>& AllVerbs() { return VerbRegistry(); }
-
 RegisterVerbs::RegisterVerbs(Verbs verbs) { VerbRegistry().push_back(std::move(verbs)); }
 
 int Run(int argc, char** argv) {
