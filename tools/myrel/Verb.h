@@ -21,9 +21,8 @@ struct DefinedVerb {
 // Gives `command` (a verb, or a noun that takes no verb) options of its own for its arguments to
 // fill, the help footer "Example: EXAMPLE", and `run`, which is called with the options once the
 // command line has been parsed. The options live as long as the command.
-template <class Options, class Run>
-requires std::invocable<const Run&, const Options&> Options& DefineRun(CLI::App& command, const std::string& example,
-                                                                       Run run) {
+template <class Options, std::invocable<const Options&> Run>
+Options& DefineRun(CLI::App& command, const std::string& example, Run run) {
   auto options = std::make_shared<Options>();
   command.footer("Example: " + example);
   command.callback([options, run = std::move(run)] { run(*options); });
@@ -38,9 +37,9 @@ Options& DefineRun(CLI::App& command, const std::string& example, void (*run)(co
 // Adds the verb `name` with its one-line `summary` to `noun` and defines it as DefineRun does.
 // Options are deduced from a function `void Run(const Options&)`; for a lambda name them:
 //   DefineVerb<PackOptions>(noun, "pack", ..., [format](const PackOptions& o) { Pack(format, o); });
-template <class Options, class Run>
-requires std::invocable<const Run&, const Options&> DefinedVerb<Options> DefineVerb(
-    CLI::App& noun, const std::string& name, const std::string& summary, const std::string& example, Run run) {
+template <class Options, std::invocable<const Options&> Run>
+DefinedVerb<Options> DefineVerb(CLI::App& noun, const std::string& name, const std::string& summary,
+                                const std::string& example, Run run) {
   CLI::App& verb = *noun.add_subcommand(name, summary);
   return {verb, DefineRun<Options>(verb, example, std::move(run))};
 }
