@@ -198,38 +198,4 @@ void AtomicFileWriter::Commit() {
   SyncDirectory(FolderOf(m_Destination));
 }
 
-RandomAccessFile::RandomAccessFile(fs::path path) : m_Path(std::move(path)) {
-  m_Fd = OpenForReading(m_Path);
-  try {
-    m_Size = FileSize(m_Fd, m_Path);
-  } catch (...) {
-    ::close(m_Fd);
-    throw;
-  }
-}
-
-RandomAccessFile::~RandomAccessFile() {
-  if (m_Fd >= 0) ::close(m_Fd);
-}
-
-void RandomAccessFile::CheckRange(uint64_t offset, uint64_t count) const {
-  if (offset > m_Size || m_Size - offset < count) {
-    throw FormatError(
-        m_Path.string(), offset,
-        std::to_string(count) + " bytes run past the end of the file (size " + std::to_string(m_Size) + ")");
-  }
-}
-
-std::vector<uint8_t> RandomAccessFile::ReadAt(uint64_t offset, size_t count) const {
-  CheckRange(offset, count);
-  std::vector<uint8_t> bytes(count);
-  ReadFully(m_Fd, offset, bytes, m_Path);
-  return bytes;
-}
-
-void RandomAccessFile::ReadInto(uint64_t offset, std::span<uint8_t> out) const {
-  CheckRange(offset, out.size());
-  ReadFully(m_Fd, offset, out, m_Path);
-}
-
 }  // namespace Myrel

@@ -58,27 +58,4 @@ class AtomicFileWriter {
   bool m_Committed = false;
 };
 
-// A file held open for reads at any offset, for data that is read lazily long after opening.
-class RandomAccessFile {
- public:
-  explicit RandomAccessFile(std::filesystem::path path);
-  ~RandomAccessFile();
-  RandomAccessFile(const RandomAccessFile&) = delete;
-  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
-
-  const std::filesystem::path& Path() const { return m_Path; }
-  uint64_t Size() const { return m_Size; }
-
-  // `count` bytes at `offset`; raises FormatError when they run past the end of the file.
-  std::vector<uint8_t> ReadAt(uint64_t offset, size_t count) const;
-  void ReadInto(uint64_t offset, std::span<uint8_t> out) const;
-
- private:
-  void CheckRange(uint64_t offset, uint64_t count) const;
-
-  std::filesystem::path m_Path;
-  int m_Fd = -1;
-  uint64_t m_Size = 0;
-};
-
 }  // namespace Myrel

@@ -82,34 +82,14 @@ TEST(Files, WriteAtCompletesAHeaderWrittenLast) {
   EXPECT_EQ(std::string(back.end() - 3, back.end()), "end");
 }
 
-TEST(Files, RandomAccessReadsAndRefusesReadsPastTheEnd) {
-  TempDir dir;
-  const fs::path file = dir / "data.bin";
-  WriteFileAtomically(file, Bytes("0123456789"));
-  RandomAccessFile f(file);
-  EXPECT_EQ(f.Size(), 10u);
-  EXPECT_EQ(f.ReadAt(3, 4), Bytes("3456"));
-  EXPECT_EQ(f.ReadAt(10, 0), Bytes(""));
-  try {
-    f.ReadAt(8, 3);
-    FAIL();
-  } catch (const FormatError& e) {
-    EXPECT_EQ(e.Offset(), 8u);
-    EXPECT_EQ(e.Source(), file.string());
-  }
-  EXPECT_THROW(f.ReadAt(0xFFFFFFFFFFFFFFF0ull, 0x20), FormatError);
-}
-
 TEST(Files, MissingFilesRaiseSystemErrorsNamingThePath) {
   TempDir dir;
   const fs::path missing = dir / "nope.big";
-  for (auto open : {+[](const fs::path& p) { ReadWholeFile(p); }, +[](const fs::path& p) { RandomAccessFile f(p); }}) {
-    try {
-      open(missing);
-      FAIL();
-    } catch (const std::system_error& e) {
-      EXPECT_NE(std::string(e.what()).find("nope.big"), std::string::npos);
-    }
+  try {
+    ReadWholeFile(missing);
+    FAIL();
+  } catch (const std::system_error& e) {
+    EXPECT_NE(std::string(e.what()).find("nope.big"), std::string::npos);
   }
   EXPECT_THROW(ReadWholeFile(dir.Path()), std::system_error);
 }

@@ -15,6 +15,9 @@
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
+#include "tools/myrel/FileNames.h"
+#include "tools/myrel/Manifest.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -163,17 +166,10 @@ std::vector<int32_t> SelectBanks(ArchiveFormat format, const AssetArchive& archi
   return banks;
 }
 
-// Data file names come from indexes and a symbol name reduced to characters that are safe in
-// any file name, so nothing inside an archive can steer a write out of the chosen folder.
+// Data file names come from indexes and the entry's symbol name.
 std::string EntryFileName(int32_t bank, int32_t entry, const std::string& symbol) {
-  std::string safe;
-  for (char c : symbol) {
-    const bool plain =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-    safe.push_back(plain ? c : '_');
-    if (safe.size() == 80) break;
-  }
-  return "b" + std::to_string(bank) + "-e" + std::to_string(entry) + (safe.empty() ? "" : "-" + safe) + ".bin";
+  return SafeFileName("b" + std::to_string(bank) + "-e" + std::to_string(entry), symbol, kSymbolNameLengthInFileNames) +
+         ".bin";
 }
 
 std::span<const uint8_t> AsBytes(const std::string& text) {
@@ -231,24 +227,9 @@ void Extract(ArchiveFormat format, const std::string& file, const std::string& d
     }
     manifest["banks"].push_back(bankDoc);
   }
-  WriteFileAtomically(fs::path(dir) / "manifest.json", AsBytes(manifest.dump(2) + "\n"));
+  WriteFileAtomically(fs::path(dir) / Manifest::kFileName, AsBytes(manifest.dump(2) + "\n"));
   std::printf("extracted %zu entries of %zu bank%s to %s\n", written, banks.size(), banks.size() == 1 ? "" : "s",
               dir.c_str());
-}
-
-// A data file named by a manifest must stay inside the manifest's folder.
-fs::path DataPath(const fs::path& dir, const std::string& file) {
-  const fs::path relative(file);
-  bool safe = !file.empty() && relative.is_relative();
-  for (const fs::path& part : relative) safe = safe && part != "..";
-  if (!safe) throw Error("manifest entry file '" + file + "' must be a relative path inside " + dir.string());
-  return dir / relative;
-}
-
-template <typename T>
-T Field(const Json& doc, const char* key, T fallback) {
-  const auto it = doc.find(key);
-  return it == doc.end() ? fallback : it->get<T>();
 }
 
 void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path& dir) {
@@ -259,7 +240,7 @@ void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path
     entry->SetDevCRC(Field<uint32_t>(e, "devCRC", 0));
     entry->SetDevSources(Field<std::vector<std::string>>(e, "devSources", {}));
     entry->SetSubHeader(FromHex(Field<std::string>(e, "subHeader", ""), "subHeader"));
-    entry->SetData(ReadWholeFile(DataPath(dir, e.at("file").get<std::string>())));
+    entry->SetData(ReadWholeFile(Manifest::FileInFolder(dir, e.at("file").get<std::string>(), "manifest entry file")));
     bank.AddEntry(std::move(entry));
   }
 }
@@ -408,9 +389,28 @@ void Replace(ArchiveFormat format, const EditOptions& o) {
               HumanSize(entry->Length()).c_str(), o.output.c_str());
 }
 
-std::string Example(ArchiveFormat format, const std::string& rest) {
-  return std::string("Example: myrel ") + NounName(format) + " " + rest;
+// "myrel big REST" or "myrel bbb REST", for the examples of the verbs.
+std::string Command(ArchiveFormat format, const std::string& rest) {
+  return std::string("myrel ") + NounName(format) + " " + rest;
 }
+
+struct InfoOptions {
+  std::string file;
+  bool json = false;
+};
+
+struct ExtractOptions {
+  std::string file, dir;
+  std::vector<std::string> banks;
+};
+
+struct PackOptions {
+  std::string dir, out;
+};
+
+struct RepackOptions {
+  std::string in, out;
+};
 
 void DefineEditOptions(CLI::App& verb, EditOptions& o, ArchiveFormat format) {
   verb.add_option("FILE", o.file, "The archive to start from (not changed)")->required();
@@ -449,68 +449,56 @@ AssetEntry& SelectEntry(const AssetBank& bank, const std::string& bankLabel, con
 void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
   noun.require_subcommand(1);
   const std::string ext = Extension(format);
+  const bool big = format == ArchiveFormat::BIG;
 
-  auto* info = noun.add_subcommand("info", "Show the header, every bank and every entry");
-  auto infoFile = std::make_shared<std::string>();
-  auto infoJson = std::make_shared<bool>(false);
-  info->add_option("FILE", *infoFile, "The archive")->required();
-  info->add_flag("--json", *infoJson, "Print one JSON document");
-  info->footer(Example(format, "info --json main" + ext));
-  info->callback([=] { PrintInfo(format, *infoFile, *infoJson); });
+  auto [info, io] = DefineVerb<InfoOptions>(noun, "info", "Show the header, every bank and every entry",
+                                            Command(format, "info --json main" + ext),
+                                            [format](const InfoOptions& o) { PrintInfo(format, o.file, o.json); });
+  info.add_option("FILE", io.file, "The archive")->required();
+  info.add_flag("--json", io.json, "Print one JSON document");
 
-  auto* extract = noun.add_subcommand("extract", "Write each entry's data to its own file, with DIR/manifest.json");
-  struct ExtractOptions {
-    std::string file, dir;
-    std::vector<std::string> banks;
-  };
-  auto eo = std::make_shared<ExtractOptions>();
-  extract->add_option("FILE", eo->file, "The archive")->required();
-  extract->add_option("DIR", eo->dir, "The folder to write into (created when missing)")->required();
-  extract->add_option("--bank", eo->banks,
-                      format == ArchiveFormat::BIG ? "Only this bank, by name or index (repeatable)"
-                                                   : "Only this bank, by index (repeatable)");
-  extract->footer(Example(format, "extract main" + ext + " out/main"));
-  extract->callback([=] { Extract(format, eo->file, eo->dir, eo->banks); });
+  auto [extract, eo] =
+      DefineVerb<ExtractOptions>(noun, "extract", "Write each entry's data to its own file, with DIR/manifest.json",
+                                 Command(format, "extract main" + ext + " out/main"),
+                                 [format](const ExtractOptions& o) { Extract(format, o.file, o.dir, o.banks); });
+  extract.add_option("FILE", eo.file, "The archive")->required();
+  extract.add_option("DIR", eo.dir, "The folder to write into (created when missing)")->required();
+  extract.add_option("--bank", eo.banks,
+                     big ? "Only this bank, by name or index (repeatable)" : "Only this bank, by index (repeatable)");
 
-  auto* pack = noun.add_subcommand("pack", "Build an archive from a folder written by extract");
-  auto po = std::make_shared<std::pair<std::string, std::string>>();
-  pack->add_option("DIR", po->first, "A folder holding manifest.json and the data files it names")->required();
-  pack->add_option("OUT", po->second, "The archive to write")->required();
-  pack->footer(Example(format, "pack out/main main-new" + ext));
-  pack->callback([=] { Pack(format, po->first, po->second); });
+  auto [pack, po] = DefineVerb<PackOptions>(noun, "pack", "Build an archive from a folder written by extract",
+                                            Command(format, "pack out/main main-new" + ext),
+                                            [format](const PackOptions& o) { Pack(format, o.dir, o.out); });
+  pack.add_option("DIR", po.dir, "A folder holding manifest.json and the data files it names")->required();
+  pack.add_option("OUT", po.out, "The archive to write")->required();
 
-  auto* repack = noun.add_subcommand("repack", "Open an archive and write it out again unchanged");
-  auto ro = std::make_shared<std::pair<std::string, std::string>>();
-  repack->add_option("IN", ro->first, "The archive to read")->required();
-  repack->add_option("OUT", ro->second, "The archive to write (never IN itself)")->required();
-  repack->footer(Example(format, "repack main" + ext + " main-copy" + ext));
-  repack->callback([=] { Repack(format, ro->first, ro->second); });
+  auto [repack, ro] = DefineVerb<RepackOptions>(noun, "repack", "Open an archive and write it out again unchanged",
+                                                Command(format, "repack main" + ext + " main-copy" + ext),
+                                                [format](const RepackOptions& o) { Repack(format, o.in, o.out); });
+  repack.add_option("IN", ro.in, "The archive to read")->required();
+  repack.add_option("OUT", ro.out, "The archive to write (never IN itself)")->required();
 
-  auto* add = noun.add_subcommand("add", "Add an entry from a data file and write the result to OUT");
-  auto ao = std::make_shared<EditOptions>();
-  DefineEditOptions(*add, *ao, format);
-  add->add_option("--symbol", ao->symbol, "The new entry's symbol name")->required();
-  add->add_option("--type", ao->type, "The new entry's type number")->required();
-  add->add_option("DATAFILE", ao->data, "The file holding the entry's data")->required();
-  add->add_option("--id", ao->id, "The new entry's ID (default: one more than the bank's largest)");
-  add->add_option("-o,--output", ao->output, "The archive to write")->required();
-  add->footer(Example(format, std::string("add main") + ext + " --bank " +
-                                  (format == ArchiveFormat::BIG ? "GBANK_MAIN" : "0") +
-                                  " --symbol TEX_NEW --type 1 new.dat -o main-new" + ext));
-  add->callback([=] { Add(format, *ao); });
+  auto [add, ao] = DefineVerb<EditOptions>(noun, "add", "Add an entry from a data file and write the result to OUT",
+                                           Command(format, "add main" + ext + " --bank " + (big ? "GBANK_MAIN" : "0") +
+                                                               " --symbol TEX_NEW --type 1 new.dat -o main-new" + ext),
+                                           [format](const EditOptions& o) { Add(format, o); });
+  DefineEditOptions(add, ao, format);
+  add.add_option("--symbol", ao.symbol, "The new entry's symbol name")->required();
+  add.add_option("--type", ao.type, "The new entry's type number")->required();
+  add.add_option("DATAFILE", ao.data, "The file holding the entry's data")->required();
+  add.add_option("--id", ao.id, "The new entry's ID (default: one more than the bank's largest)");
+  add.add_option("-o,--output", ao.output, "The archive to write")->required();
 
-  auto* replace =
-      noun.add_subcommand("replace", "Replace an entry's data from a data file and write the result to OUT");
-  auto xo = std::make_shared<EditOptions>();
-  DefineEditOptions(*replace, *xo, format);
-  replace->add_option("--id", xo->id, "The entry, by ID");
-  replace->add_option("--symbol", xo->symbol, "The entry, by symbol name");
-  replace->add_option("DATAFILE", xo->data, "The file holding the new data")->required();
-  replace->add_option("-o,--output", xo->output, "The archive to write")->required();
-  replace->footer(Example(format, std::string("replace main") + ext + " --bank " +
-                                      (format == ArchiveFormat::BIG ? "GBANK_MAIN" : "0") +
-                                      " --symbol TEX_OLD new.dat -o main-new" + ext));
-  replace->callback([=] { Replace(format, *xo); });
+  auto [replace, xo] =
+      DefineVerb<EditOptions>(noun, "replace", "Replace an entry's data from a data file and write the result to OUT",
+                              Command(format, "replace main" + ext + " --bank " + (big ? "GBANK_MAIN" : "0") +
+                                                  " --symbol TEX_OLD new.dat -o main-new" + ext),
+                              [format](const EditOptions& o) { Replace(format, o); });
+  DefineEditOptions(replace, xo, format);
+  replace.add_option("--id", xo.id, "The entry, by ID");
+  replace.add_option("--symbol", xo.symbol, "The entry, by symbol name");
+  replace.add_option("DATAFILE", xo.data, "The file holding the new data")->required();
+  replace.add_option("-o,--output", xo.output, "The archive to write")->required();
 }
 
 void DefineEntryChoice(CLI::App& verb, EntryChoice& choice, ArchiveFormat format) {

@@ -30,8 +30,6 @@ struct Verbs {
   std::function<void(CLI::App& noun)> define;
 };
 
-const std::vector<Verbs>& AllVerbs();
-
 struct RegisterVerbs {
   explicit RegisterVerbs(Verbs verbs);
 };

@@ -1,11 +1,11 @@
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "myrel/common/NameCRC.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -27,11 +27,9 @@ void PrintCrcs(const CrcOptions& options) {
 }
 
 void DefineCrc(CLI::App& crc) {
-  auto options = std::make_shared<CrcOptions>();
-  crc.add_option("NAME", options->names, "Names to key (taken in their 8-bit form)")->required();
-  crc.add_flag("--json", options->json, "Print [{\"name\": ..., \"crc\": ...}]");
-  crc.footer("Example: myrel crc abc    prints 0xCA6598D0  abc");
-  crc.callback([options] { PrintCrcs(*options); });
+  CrcOptions& o = DefineRun(crc, "myrel crc abc    prints 0xCA6598D0  abc", PrintCrcs);
+  crc.add_option("NAME", o.names, "Names to key (taken in their 8-bit form)")->required();
+  crc.add_flag("--json", o.json, "Print [{\"name\": ..., \"crc\": ...}]");
 }
 
 const RegisterNoun kCrc({"crc", "Print the name CRC that keys names, records, bones and helpers", 90, DefineCrc});

@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "myrel/common/Error.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/Verb.h"
 
 extern char** environ;
 
@@ -157,10 +157,8 @@ void RunDemo(const std::string& given) {
 }
 
 void DefineDemo(CLI::App& demo) {
-  auto dir = std::make_shared<std::string>();
-  demo.add_option("DIR", *dir, "Where to write the sample installation (a new temporary folder when not given)");
-  demo.footer("Example: myrel demo demo-out");
-  demo.callback([dir] { RunDemo(*dir); });
+  std::string& dir = DefineRun(demo, "myrel demo demo-out", RunDemo);
+  demo.add_option("DIR", dir, "Where to write the sample installation (a new temporary folder when not given)");
 }
 
 const RegisterNoun kDemo({"demo", "Write the sample installation and tour the main jobs on it", 0, DefineDemo});

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -14,8 +13,11 @@
 #include "myrel/databases/GameBINArchive.h"
 #include "myrel/databases/NamesBINArchive.h"
 #include "tools/myrel/DatabaseCommands.h"
+#include "tools/myrel/FileNames.h"
+#include "tools/myrel/Manifest.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -26,7 +28,6 @@ using Archives::GameBINArchive;
 using Archives::GameBINEntry;
 using Archives::NamesBINArchive;
 
-constexpr const char* kManifestName = "manifest.json";
 constexpr const char* kNamesCopyName = "names.bin";
 
 std::string Hex(std::span<const uint8_t> bytes) {
@@ -105,21 +106,12 @@ void Repack(const RepackOptions& options) {
   SaveBoth(db, names, options.output, options.namesOutput);
 }
 
-// A record's file: its index, and its name reduced to characters that are safe in any file name.
+// A record's file: its index, and its name.
 std::string RecordFileName(int32_t index, int32_t count, const std::string& name) {
   const size_t width = std::max<size_t>(5, std::to_string(std::max(count - 1, 0)).size());
-  std::string file = std::to_string(index);
-  file.insert(0, width - std::min(width, file.size()), '0');
-  if (!name.empty()) {
-    std::string safe;
-    for (const char c : name.substr(0, 48)) {
-      const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                         c == '-' || c == '.';
-      safe += plain ? c : '_';
-    }
-    file += "_" + safe;
-  }
-  return file + ".bin";
+  std::string number = std::to_string(index);
+  number.insert(0, width - std::min(width, number.size()), '0');
+  return SafeFileName(number, name, kRecordNameLengthInFileNames, '_') + ".bin";
 }
 
 // Record files go into a folder that was empty, and the manifest that makes the folder whole is
@@ -165,27 +157,9 @@ void Extract(const ExtractOptions& options) {
                          {"names", kNamesCopyName},
                          {"records", std::move(records)}};
   const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  WriteFileAtomically(folder / kManifestName, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  WriteFileAtomically(folder / Manifest::kFileName, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
   std::printf("extracted %d records of %s (%s) to %s\n", db.EntryCount(), options.file.c_str(), PlatformName(db),
               folder.string().c_str());
-}
-
-// A file named by the manifest, which must stay inside the folder.
-fs::path FileInFolder(const fs::path& folder, const std::string& name, const std::string& what) {
-  const fs::path relative(name);
-  bool plain = !name.empty() && relative.is_relative() && !relative.has_root_name();
-  for (const auto& part : relative) plain = plain && part != ".." && part != "." && !part.empty();
-  if (!plain) throw Error(what + ": '" + name + "' is not a plain path inside the folder");
-  return folder / relative;
-}
-
-const Json& Field(const Json& object, const char* key, Json::value_t type, const std::string& what) {
-  const auto found = object.find(key);
-  if (found == object.end()) throw Error(what + " has no \"" + key + "\"");
-  if (found->type() != type && !(type == Json::value_t::number_unsigned && found->is_number_unsigned())) {
-    throw Error(what + ": \"" + key + "\" has the wrong type");
-  }
-  return *found;
 }
 
 struct PackOptions {
@@ -195,16 +169,14 @@ struct PackOptions {
 };
 
 void Pack(const PackOptions& options) {
-  const fs::path folder = options.folder;
-  const fs::path manifestPath = folder / kManifestName;
-  const std::string where = manifestPath.string();
-  const auto manifestBytes = ReadWholeFile(manifestPath);
-  const Json manifest = Json::parse(manifestBytes.begin(), manifestBytes.end(), nullptr, false);
-  if (manifest.is_discarded() || !manifest.is_object()) throw Error(where + ": not a JSON object");
+  const Manifest reader(options.folder);
+  const Json& manifest = reader.Object();
+  const std::string& where = reader.Where();
 
-  const std::string platform = Field(manifest, "platform", Json::value_t::string, where).get<std::string>();
+  const std::string platform = RequiredField(manifest, "platform", Json::value_t::string, where).get<std::string>();
   if (platform != "PC" && platform != "XBox") throw Error(where + ": platform must be \"PC\" or \"XBox\"");
-  const auto headerBytes = FromHex(Field(manifest, "header", Json::value_t::string, where).get<std::string>(), where);
+  const auto headerBytes =
+      FromHex(RequiredField(manifest, "header", Json::value_t::string, where).get<std::string>(), where);
   GameBINArchive::Header header{};
   if (headerBytes.size() != header.size()) throw Error(where + ": the header must be 9 bytes (18 hexadecimal digits)");
   std::copy(headerBytes.begin(), headerBytes.end(), header.begin());
@@ -212,23 +184,24 @@ void Pack(const PackOptions& options) {
       (platform == "XBox")) {
     throw Error(where + ": header byte 1 does not match the platform " + platform);
   }
-  const fs::path namesPath =
-      FileInFolder(folder, Field(manifest, "names", Json::value_t::string, where).get<std::string>(), where);
+  const fs::path namesPath = reader.PlainFileInFolder(
+      RequiredField(manifest, "names", Json::value_t::string, where).get<std::string>(), where);
   RefuseCrossedOutputs(options.output, options.namesOutput, {}, {namesPath});
 
   NamesBINArchive names(namesPath);
   GameBINArchive db(header, names);
-  const Json& records = Field(manifest, "records", Json::value_t::array, where);
+  const Json& records = RequiredField(manifest, "records", Json::value_t::array, where);
   for (size_t i = 0; i < records.size(); ++i) {
     const std::string what = where + ": record " + std::to_string(i);
     const Json& record = records[i];
     if (!record.is_object()) throw Error(what + " is not an object");
-    const auto file = FileInFolder(folder, Field(record, "file", Json::value_t::string, what).get<std::string>(), what);
-    const auto name = Field(record, "name", Json::value_t::string, what).get<std::string>();
-    const auto definition = Field(record, "definition", Json::value_t::string, what).get<std::string>();
+    const auto file =
+        reader.PlainFileInFolder(RequiredField(record, "file", Json::value_t::string, what).get<std::string>(), what);
+    const auto name = RequiredField(record, "name", Json::value_t::string, what).get<std::string>();
+    const auto definition = RequiredField(record, "definition", Json::value_t::string, what).get<std::string>();
     uint32_t nameEnum = NameCRC(name);
     if (record.contains("nameEnum")) {
-      const Json& value = Field(record, "nameEnum", Json::value_t::number_unsigned, what);
+      const Json& value = RequiredField(record, "nameEnum", Json::value_t::number_unsigned, what);
       if (value.get<uint64_t>() > UINT32_MAX) throw Error(what + ": nameEnum does not fit 32 bits");
       nameEnum = value.get<uint32_t>();
     }
@@ -237,58 +210,39 @@ void Pack(const PackOptions& options) {
   SaveBoth(db, names, options.output, options.namesOutput);
 }
 
-void DefineInfo(CLI::App& noun) {
-  auto options = std::make_shared<InfoOptions>();
-  auto* info = noun.add_subcommand("info", "List the format, the header and every record");
-  info->add_option("DB", options->file, "Game definition database file")->required();
-  info->add_option("--names", options->names, "The names table the database refers to")->required();
-  info->add_flag("--json", options->json,
-                 "Print {\"platform\", \"header\", \"records\": [{\"index\", \"name\", \"nameEnum\", \"definition\", "
-                 "\"length\", \"data\"}]} with data in hexadecimal");
-  info->footer("Example: myrel gamebin info game.bin --names names.bin");
-  info->callback([options] { PrintInfo(*options); });
-}
-
-void DefineRepack(CLI::App& noun) {
-  auto options = std::make_shared<RepackOptions>();
-  auto* repack = noun.add_subcommand("repack", "Load a database and save it again, with its names table");
-  repack->add_option("DB", options->file, "Game definition database file (not changed)")->required();
-  repack->add_option("--names", options->names, "The names table the database refers to (not changed)")->required();
-  repack->add_option("-o,--output", options->output, "The database to write")->required();
-  repack->add_option("--names-out", options->namesOutput, "The names table to write (saving may add names)")
-      ->required();
-  repack->footer("Example: myrel gamebin repack game.bin --names names.bin -o game-new.bin --names-out names-new.bin");
-  repack->callback([options] { Repack(*options); });
-}
-
-void DefineExtract(CLI::App& noun) {
-  auto options = std::make_shared<ExtractOptions>();
-  auto* extract = noun.add_subcommand(
-      "extract", "Write every record to a file of its own, with the names table and a manifest.json to pack from");
-  extract->add_option("DB", options->file, "Game definition database file")->required();
-  extract->add_option("--names", options->names, "The names table the database refers to")->required();
-  extract->add_option("DIR", options->folder, "A new (or empty) folder")->required();
-  extract->footer("Example: myrel gamebin extract game.bin --names names.bin game-records");
-  extract->callback([options] { Extract(*options); });
-}
-
-void DefinePack(CLI::App& noun) {
-  auto options = std::make_shared<PackOptions>();
-  auto* pack = noun.add_subcommand("pack", "Build a database and its names table from an extracted folder");
-  pack->add_option("DIR", options->folder, "A folder written by 'myrel gamebin extract'")->required();
-  pack->add_option("-o,--output", options->output, "The database to write")->required();
-  pack->add_option("--names-out", options->namesOutput, "The names table to write")->required();
-  pack->footer("Example: myrel gamebin pack game-records -o game-new.bin --names-out names-new.bin");
-  pack->callback([options] { Pack(*options); });
-}
-
 void DefineGameBin(CLI::App& gamebin) {
   gamebin.require_subcommand(1);
-  DefineInfo(gamebin);
-  DefineRepack(gamebin);
-  DefineExtract(gamebin);
-  DefinePack(gamebin);
   gamebin.footer("Example: myrel gamebin info game.bin --names names.bin --json");
+
+  auto [info, io] = DefineVerb(gamebin, "info", "List the format, the header and every record",
+                               "myrel gamebin info game.bin --names names.bin", PrintInfo);
+  info.add_option("DB", io.file, "Game definition database file")->required();
+  info.add_option("--names", io.names, "The names table the database refers to")->required();
+  info.add_flag("--json", io.json,
+                "Print {\"platform\", \"header\", \"records\": [{\"index\", \"name\", \"nameEnum\", \"definition\", "
+                "\"length\", \"data\"}]} with data in hexadecimal");
+
+  auto [repack, ro] =
+      DefineVerb(gamebin, "repack", "Load a database and save it again, with its names table",
+                 "myrel gamebin repack game.bin --names names.bin -o game-new.bin --names-out names-new.bin", Repack);
+  repack.add_option("DB", ro.file, "Game definition database file (not changed)")->required();
+  repack.add_option("--names", ro.names, "The names table the database refers to (not changed)")->required();
+  repack.add_option("-o,--output", ro.output, "The database to write")->required();
+  repack.add_option("--names-out", ro.namesOutput, "The names table to write (saving may add names)")->required();
+
+  auto [extract, eo] =
+      DefineVerb(gamebin, "extract",
+                 "Write every record to a file of its own, with the names table and a manifest.json to pack from",
+                 "myrel gamebin extract game.bin --names names.bin game-records", Extract);
+  extract.add_option("DB", eo.file, "Game definition database file")->required();
+  extract.add_option("--names", eo.names, "The names table the database refers to")->required();
+  extract.add_option("DIR", eo.folder, "A new (or empty) folder")->required();
+
+  auto [pack, po] = DefineVerb(gamebin, "pack", "Build a database and its names table from an extracted folder",
+                               "myrel gamebin pack game-records -o game-new.bin --names-out names-new.bin", Pack);
+  pack.add_option("DIR", po.folder, "A folder written by 'myrel gamebin extract'")->required();
+  pack.add_option("-o,--output", po.output, "The database to write")->required();
+  pack.add_option("--names-out", po.namesOutput, "The names table to write")->required();
 }
 
 const RegisterNoun kGameBin({"gamebin",

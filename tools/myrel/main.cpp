@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <iostream>
-#include <memory>
 #include <system_error>
 
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -36,25 +36,27 @@ int Fail(const std::string& message, int status) {
   return status;
 }
 
+// `myrel help`: every command, or the verbs of the noun `topic`.
+void Describe(CLI::App& app, const std::string& topic) {
+  if (topic.empty()) {
+    // app.help() would describe the selected subcommand, which is `help` itself.
+    std::cout << app.get_formatter()->make_help(&app, "myrel", CLI::AppFormatMode::Normal);
+    return;
+  }
+  CLI::App* noun = nullptr;
+  try {
+    noun = app.get_subcommand(topic);
+  } catch (const CLI::OptionNotFound&) {
+  }
+  if (noun == nullptr || noun->get_name() == "help") throw UsageError("no command named '" + topic + "'");
+  std::cout << noun->help("myrel", CLI::AppFormatMode::All);
+}
+
 void DefineHelp(CLI::App& app) {
-  auto* help = app.add_subcommand("help", "Describe every command, or one noun's verbs");
-  auto topic = std::make_shared<std::string>();
-  help->add_option("noun", *topic, "A noun to describe (crc, big, ...)");
-  help->footer("Example: myrel help crc");
-  help->callback([&app, topic] {
-    if (topic->empty()) {
-      // app.help() would describe the selected subcommand, which is `help` itself.
-      std::cout << app.get_formatter()->make_help(&app, "myrel", CLI::AppFormatMode::Normal);
-      return;
-    }
-    CLI::App* noun = nullptr;
-    try {
-      noun = app.get_subcommand(*topic);
-    } catch (const CLI::OptionNotFound&) {
-    }
-    if (noun == nullptr || noun->get_name() == "help") throw UsageError("no command named '" + *topic + "'");
-    std::cout << noun->help("myrel", CLI::AppFormatMode::All);
-  });
+  auto [help, topic] =
+      DefineVerb<std::string>(app, "help", "Describe every command, or one noun's verbs", "myrel help crc",
+                              [&app](const std::string& noun) { Describe(app, noun); });
+  help.add_option("noun", topic, "A noun to describe (crc, big, ...)");
 }
 
 // CLI11 would report a mistyped noun as a missing subcommand; name it instead.
@@ -71,8 +73,6 @@ void RefuseUnknownNoun(CLI::App& app, int argc, char** argv) {
 const std::vector<Noun>& AllNouns() { return Registry(); }
 
 RegisterNoun::RegisterNoun(Noun noun) { Registry().push_back(std::move(noun)); }
-
-const std::vector<Verbs>& AllVerbs() { return VerbRegistry(); }
 
 RegisterVerbs::RegisterVerbs(Verbs verbs) { VerbRegistry().push_back(std::move(verbs)); }
 

@@ -14,6 +14,7 @@
 #include "tools/myrel/ArchiveCommands.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -496,46 +497,36 @@ void DefineModel(CLI::App& noun) {
   noun.require_subcommand(1);
   noun.footer("Example: myrel model info graphics.big --bank GBANK_MAIN_PC --symbol MESH_HERO");
 
-  auto io = std::make_shared<InfoOptions>();
-  auto* info = noun.add_subcommand("info",
-                                   "Show a model's sub-header and, per LOD, its bones, helpers, materials and "
-                                   "sub-meshes");
-  AddArchiveAndEntry(*info, io->file, io->entry);
-  info->add_flag("--json", io->json, "Print one JSON document");
-  info->footer("Example: myrel model info graphics.big --bank GBANK_MAIN_PC --id 1042 --json");
-  info->callback([io] { Info(*io); });
+  auto [info, io] =
+      DefineVerb(noun, "info", "Show a model's sub-header and, per LOD, its bones, helpers, materials and sub-meshes",
+                 "myrel model info graphics.big --bank GBANK_MAIN_PC --id 1042 --json", Info);
+  AddArchiveAndEntry(info, io.file, io.entry);
+  info.add_flag("--json", io.json, "Print one JSON document");
 
-  auto mo = std::make_shared<MeshOptions>();
-  auto* mesh = noun.add_subcommand("mesh", "Print the decoded vertices and triangles of one sub-mesh");
-  AddArchiveAndEntry(*mesh, mo->file, mo->entry);
-  mesh->add_option("--lod", mo->lod, "The LOD, by index (default 0)");
-  mesh->add_option("--submesh", mo->subMesh, "The sub-mesh, by index within the LOD (default 0)");
-  mesh->add_flag("--json", mo->json, "Print one JSON document");
-  mesh->footer("Example: myrel model mesh graphics.big --bank 0 --symbol MESH_HERO --lod 0 --submesh 2 --json");
-  mesh->callback([mo] { Mesh(*mo); });
+  auto [mesh, mo] =
+      DefineVerb(noun, "mesh", "Print the decoded vertices and triangles of one sub-mesh",
+                 "myrel model mesh graphics.big --bank 0 --symbol MESH_HERO --lod 0 --submesh 2 --json", Mesh);
+  AddArchiveAndEntry(mesh, mo.file, mo.entry);
+  mesh.add_option("--lod", mo.lod, "The LOD, by index (default 0)");
+  mesh.add_option("--submesh", mo.subMesh, "The sub-mesh, by index within the LOD (default 0)");
+  mesh.add_flag("--json", mo.json, "Print one JSON document");
 
-  auto so = std::make_shared<SetMaterialOptions>();
-  auto* set = noun.add_subcommand("set-material",
-                                  "Change fields of one material, compile the model back and write "
-                                  "the archive to OUT");
-  AddArchiveAndEntry(*set, so->file, so->entry);
-  set->add_option("--lod", so->lod, "The LOD, by index")->required();
-  set->add_option("--material", so->material, "The material, by index within the LOD")->required();
-  set->add_option("FIELD=VALUE", so->assignments, "Fields to set: " + FieldNames())->required();
-  set->add_option("-o,--output", so->output, "The archive to write (never FILE itself)")->required();
-  set->footer(
-      "Example: myrel model set-material graphics.big --bank 0 --symbol MESH_HERO --lod 0 --material 1 "
-      "baseTexture=1205 -o graphics-new.big");
-  set->callback([so] { SetMaterial(*so); });
+  auto [set, so] = DefineVerb(noun, "set-material",
+                              "Change fields of one material, compile the model back and write the archive to OUT",
+                              "myrel model set-material graphics.big --bank 0 --symbol MESH_HERO --lod 0 --material 1 "
+                              "baseTexture=1205 -o graphics-new.big",
+                              SetMaterial);
+  AddArchiveAndEntry(set, so.file, so.entry);
+  set.add_option("--lod", so.lod, "The LOD, by index")->required();
+  set.add_option("--material", so.material, "The material, by index within the LOD")->required();
+  set.add_option("FIELD=VALUE", so.assignments, "Fields to set: " + FieldNames())->required();
+  set.add_option("-o,--output", so.output, "The archive to write (never FILE itself)")->required();
 
-  auto ro = std::make_shared<RecompileOptions>();
-  auto* recompile = noun.add_subcommand("recompile",
-                                        "Read every LOD of a model, compile it back unchanged and write "
-                                        "the archive to OUT");
-  AddArchiveAndEntry(*recompile, ro->file, ro->entry);
-  recompile->add_option("-o,--output", ro->output, "The archive to write (never FILE itself)")->required();
-  recompile->footer("Example: myrel model recompile graphics.big --bank 0 --symbol MESH_HERO -o graphics-new.big");
-  recompile->callback([ro] { Recompile(*ro); });
+  auto [recompile, ro] =
+      DefineVerb(noun, "recompile", "Read every LOD of a model, compile it back unchanged and write the archive to OUT",
+                 "myrel model recompile graphics.big --bank 0 --symbol MESH_HERO -o graphics-new.big", Recompile);
+  AddArchiveAndEntry(recompile, ro.file, ro.entry);
+  recompile.add_option("-o,--output", ro.output, "The archive to write (never FILE itself)")->required();
 }
 
 const RegisterNoun kModel({"model", "Inspect, decode and edit compiled models (LODs, materials, sub-meshes)", 50,

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "myrel/databases/NamesBINArchive.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -141,47 +141,31 @@ void Add(const AddOptions& options) {
   std::printf("wrote %s: %d names\n", options.output.c_str(), names.EntryCount());
 }
 
-void DefineInfo(CLI::App& noun) {
-  auto options = std::make_shared<InfoOptions>();
-  auto* info = noun.add_subcommand("info", "List the header and every name with its offset and key");
-  info->add_option("FILE", options->file, "Names table file")->required();
-  info->add_flag("--json", options->json,
-                 "Print {\"entryCount\", \"nextOffset\", \"header\", \"names\": [{\"index\", \"offset\", \"enum\", "
-                 "\"name\"}]}");
-  info->footer("Example: myrel names info names.bin --json");
-  info->callback([options] { PrintInfo(*options); });
-}
-
-void DefineFind(CLI::App& noun) {
-  auto options = std::make_shared<FindOptions>();
-  auto* find = noun.add_subcommand("find", "Find the first name with a text, an offset or a key");
-  find->add_option("FILE", options->file, "Names table file")->required();
-  find->add_option("--name", options->name, "The exact text (case-sensitive)");
-  find->add_option("--offset", options->offset, "The name's offset in the table (decimal or 0x hexadecimal)");
-  find->add_option("--enum", options->enumval, "The name's key (decimal or 0x hexadecimal)");
-  find->add_flag("--json", options->json, "Print {\"index\", \"offset\", \"enum\", \"name\"}");
-  find->footer("Example: myrel names find names.bin --name SWORD_01    exits 1 when there is none");
-  find->callback([options] { Find(*options); });
-}
-
-void DefineAdd(CLI::App& noun) {
-  auto options = std::make_shared<AddOptions>();
-  auto* add = noun.add_subcommand("add", "Append names (keyed by their name CRC) and write a new table");
-  add->add_option("FILE", options->file, "Names table file (not changed)")->required();
-  add->add_option("NAME", options->names, "Names to append; a name already present is left as it is")->required();
-  add->add_option("-o,--output", options->output, "The table to write")->required();
-  add->add_flag("--json", options->json,
-                "Print {\"entryCount\", \"names\": [{\"name\", \"offset\", \"enum\", \"added\"}]}");
-  add->footer("Example: myrel names add names.bin MY_SWORD MY_SHIELD -o names-new.bin");
-  add->callback([options] { Add(*options); });
-}
-
 void DefineNames(CLI::App& names) {
   names.require_subcommand(1);
-  DefineInfo(names);
-  DefineFind(names);
-  DefineAdd(names);
   names.footer("Example: myrel names info names.bin");
+
+  auto [info, io] = DefineVerb(names, "info", "List the header and every name with its offset and key",
+                               "myrel names info names.bin --json", PrintInfo);
+  info.add_option("FILE", io.file, "Names table file")->required();
+  info.add_flag("--json", io.json,
+                "Print {\"entryCount\", \"nextOffset\", \"header\", \"names\": [{\"index\", \"offset\", \"enum\", "
+                "\"name\"}]}");
+
+  auto [find, fo] = DefineVerb(names, "find", "Find the first name with a text, an offset or a key",
+                               "myrel names find names.bin --name SWORD_01    exits 1 when there is none", Find);
+  find.add_option("FILE", fo.file, "Names table file")->required();
+  find.add_option("--name", fo.name, "The exact text (case-sensitive)");
+  find.add_option("--offset", fo.offset, "The name's offset in the table (decimal or 0x hexadecimal)");
+  find.add_option("--enum", fo.enumval, "The name's key (decimal or 0x hexadecimal)");
+  find.add_flag("--json", fo.json, "Print {\"index\", \"offset\", \"enum\", \"name\"}");
+
+  auto [add, ao] = DefineVerb(names, "add", "Append names (keyed by their name CRC) and write a new table",
+                              "myrel names add names.bin MY_SWORD MY_SHIELD -o names-new.bin", Add);
+  add.add_option("FILE", ao.file, "Names table file (not changed)")->required();
+  add.add_option("NAME", ao.names, "Names to append; a name already present is left as it is")->required();
+  add.add_option("-o,--output", ao.output, "The table to write")->required();
+  add.add_flag("--json", ao.json, "Print {\"entryCount\", \"names\": [{\"name\", \"offset\", \"enum\", \"added\"}]}");
 }
 
 const RegisterNoun kNames({"names", "Inspect and extend the names table of records and definition types", 20,

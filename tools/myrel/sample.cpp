@@ -1,9 +1,9 @@
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/Verb.h"
 #include "tools/sample/Sample.h"
 
 namespace Myrel::Cli {
@@ -22,13 +22,10 @@ void WriteSample(const SampleOptions& options) {
 }
 
 void DefineSample(CLI::App& sample) {
-  auto options = std::make_shared<SampleOptions>();
-  sample.add_option("DIR", options->dir, "The folder to write (made when missing; files in it are replaced)")
-      ->required();
-  sample.add_option("--scale", options->scale, "Multiply the counts of entries and the sizes of textures")
+  SampleOptions& o = DefineRun(sample, "myrel sample sample-dir --scale 4", WriteSample);
+  sample.add_option("DIR", o.dir, "The folder to write (made when missing; files in it are replaced)")->required();
+  sample.add_option("--scale", o.scale, "Multiply the counts of entries and the sizes of textures")
       ->check(CLI::Range(1u, 8192u));
-  sample.footer("Example: myrel sample sample-dir --scale 4");
-  sample.callback([options] { WriteSample(*options); });
 }
 
 const RegisterNoun kSample({"sample", "Write a small sample installation of our own, the same bytes on every run", 1,

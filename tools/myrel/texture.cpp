@@ -1,4 +1,5 @@
 // myrel texture: inspect, export and import the texture entries of BIG archives.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -12,7 +13,10 @@
 #include "myrel/graphics/Texture.h"
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/FileNames.h"
+#include "tools/myrel/Manifest.h"
 #include "tools/myrel/Noun.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -114,22 +118,8 @@ void Export(const TextureChoice& choice, const std::string& out, int32_t frame) 
               out.c_str());
 }
 
-// Reduced to characters that are safe in any file name, so that no symbol name inside an
-// archive can steer a write out of the chosen folder.
-std::string SafeName(const std::string& text) {
-  std::string safe;
-  for (char c : text) {
-    const bool plain =
-        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-    safe.push_back(plain ? c : '_');
-    if (safe.size() == 80) break;
-  }
-  return safe;
-}
-
 std::string FrameFileName(const AssetEntry& entry, int32_t frame, ImageFileFormat type) {
-  const std::string symbol = SafeName(entry.DevSymbolName());
-  return std::to_string(entry.ID()) + (symbol.empty() ? "" : "-" + symbol) +
+  return SafeFileName(std::to_string(entry.ID()), entry.DevSymbolName(), kSymbolNameLengthInFileNames) +
          (frame == 0 ? "" : "-frame" + std::to_string(frame)) + "." + std::string(ImageFile::Extension(type));
 }
 
@@ -164,8 +154,7 @@ std::vector<int32_t> ChosenBanks(const AssetArchive& archive, const std::vector<
 // One bank in DIR itself, several banks each in a folder of its own.
 fs::path BankFolder(const BIGBank& bank, int32_t index, size_t bankCount) {
   if (bankCount == 1) return {};
-  const std::string name = SafeName(bank.Name());
-  return std::to_string(index) + (name.empty() ? "" : "-" + name);
+  return SafeFileName(std::to_string(index), bank.Name(), kSymbolNameLengthInFileNames);
 }
 
 void ExportAll(const ExportAllOptions& o) {
@@ -216,7 +205,7 @@ void ExportAll(const ExportAllOptions& o) {
     }
   }
   progress.Finish();
-  WriteFileAtomically(fs::path(o.dir) / "manifest.json", AsBytes(manifest.dump(2) + "\n"));
+  WriteFileAtomically(fs::path(o.dir) / Manifest::kFileName, AsBytes(manifest.dump(2) + "\n"));
   std::printf("exported %zu texture%s of %zu bank%s to %s\n", done - failed, done - failed == 1 ? "" : "s",
               banks.size(), banks.size() == 1 ? "" : "s", o.dir.c_str());
   if (failed != 0)
@@ -286,34 +275,23 @@ void Import(const ImportOptions& o) {
               texture.FrameCount() == 1 ? "" : "s", o.output.c_str());
 }
 
-// A file named by a manifest must stay inside the manifest's folder.
-fs::path FileInFolder(const fs::path& dir, const std::string& file) {
-  const fs::path relative(file);
-  bool safe = !file.empty() && relative.is_relative();
-  for (const fs::path& part : relative) safe = safe && part != "..";
-  if (!safe) throw Error("manifest file '" + file + "' must be a relative path inside " + dir.string());
-  return dir / relative;
-}
-
 struct ImportAllOptions {
   std::string archive, dir, output;
 };
 
 void ImportAll(const ImportAllOptions& o) {
-  const fs::path manifestPath = fs::path(o.dir) / "manifest.json";
-  const auto text = ReadWholeFile(manifestPath);
+  const Manifest manifest(o.dir);
   auto archive = OpenArchive(ArchiveFormat::BIG, o.archive, OpenMode::ReadOnly);
   size_t replaced = 0, missing = 0;
-  try {
-    const Json manifest = Json::parse(text.begin(), text.end());
-    const Json& textures = manifest.at("textures");
+  manifest.Reading([&] {
+    const Json& textures = manifest.Document().at("textures");
     const Progress progress;
     for (size_t i = 0; i < textures.size(); ++i) {
       const Json& record = textures[i];
       progress.Show("importing", i + 1, textures.size());
       std::vector<std::string> files;
       for (const Json& file : record.at("files"))
-        files.push_back(FileInFolder(o.dir, file.get<std::string>()).string());
+        files.push_back(manifest.FileInFolder(file.get<std::string>(), "manifest file").string());
       const bool complete =
           !files.empty() && std::all_of(files.begin(), files.end(), [](const std::string& f) { return fs::exists(f); });
       if (!complete) {
@@ -322,12 +300,12 @@ void ImportAll(const ImportAllOptions& o) {
       }
       const auto bankIndex = record.at("bankIndex").get<int32_t>();
       if (bankIndex < 0 || bankIndex >= archive->Count()) {
-        throw Error(manifestPath.string() + ": bank " + std::to_string(bankIndex) + " is not in " + o.archive);
+        throw Error(manifest.Where() + ": bank " + std::to_string(bankIndex) + " is not in " + o.archive);
       }
       const auto id = record.at("id").get<uint32_t>();
       AssetEntry* entry = (*archive)[bankIndex].FindEntryByID(id);
       if (entry == nullptr) {
-        throw Error(manifestPath.string() + ": bank " + std::to_string(bankIndex) + " of " + o.archive +
+        throw Error(manifest.Where() + ": bank " + std::to_string(bankIndex) + " of " + o.archive +
                     " has no entry with ID " + std::to_string(id));
       }
       Texture texture = TextureFromFiles(files, FormatOfEntry(*entry));
@@ -338,77 +316,74 @@ void ImportAll(const ImportAllOptions& o) {
       ++replaced;
     }
     progress.Finish();
-  } catch (const Json::exception& e) {
-    throw Error(manifestPath.string() + ": " + e.what());
-  }
+  });
   archive->Recompile(o.output);
   std::printf("replaced %zu texture%s (%zu without files in %s) in %s\n", replaced, replaced == 1 ? "" : "s", missing,
               o.dir.c_str(), o.output.c_str());
 }
 
+struct InfoOptions {
+  TextureChoice choice;
+  bool json = false;
+};
+
+struct ExportOptions {
+  TextureChoice choice;
+  std::string out;
+  int32_t frame = 0;
+};
+
 void DefineTexture(CLI::App& noun) {
   noun.require_subcommand(1);
   noun.footer("Example: myrel texture info textures.big --bank GBANK_MAIN_PC --symbol TEX_HERO");
 
-  auto* info = noun.add_subcommand("info", "Show the sub-header of a texture entry");
-  auto io = std::make_shared<std::pair<TextureChoice, bool>>();
-  DefineTextureChoice(*info, io->first);
-  info->add_flag("--json", io->second, "Print one JSON document");
-  info->footer("Example: myrel texture info textures.big --bank 0 --id 12 --json");
-  info->callback([io] { Info(io->first, io->second); });
+  auto [info, io] = DefineVerb<InfoOptions>(noun, "info", "Show the sub-header of a texture entry",
+                                            "myrel texture info textures.big --bank 0 --id 12 --json",
+                                            [](const InfoOptions& o) { Info(o.choice, o.json); });
+  DefineTextureChoice(info, io.choice);
+  info.add_flag("--json", io.json, "Print one JSON document");
 
-  auto* exportVerb = noun.add_subcommand("export", "Write one frame of a texture as an image file");
-  struct ExportOptions {
-    TextureChoice choice;
-    std::string out;
-    int32_t frame = 0;
-  };
-  auto eo = std::make_shared<ExportOptions>();
-  DefineTextureChoice(*exportVerb, eo->choice);
+  auto [exportVerb, eo] =
+      DefineVerb<ExportOptions>(noun, "export", "Write one frame of a texture as an image file",
+                                "myrel texture export textures.big --bank 0 --symbol TEX_HERO hero.png",
+                                [](const ExportOptions& o) { Export(o.choice, o.out, o.frame); });
+  DefineTextureChoice(exportVerb, eo.choice);
   exportVerb
-      ->add_option("OUT", eo->out,
-                   "The image file; its extension gives the type (png, jpg, bmp, tga, dds, "
-                   "ppm, dib, hdr, pfm)")
+      .add_option("OUT", eo.out,
+                  "The image file; its extension gives the type (png, jpg, bmp, tga, dds, "
+                  "ppm, dib, hdr, pfm)")
       ->required();
-  exportVerb->add_option("--frame", eo->frame, "The frame to write (default 0)");
-  exportVerb->footer("Example: myrel texture export textures.big --bank 0 --symbol TEX_HERO hero.png");
-  exportVerb->callback([eo] { Export(eo->choice, eo->out, eo->frame); });
+  exportVerb.add_option("--frame", eo.frame, "The frame to write (default 0)");
 
-  auto* exportAll = noun.add_subcommand("export-all", "Write every texture as image files, with DIR/manifest.json");
-  auto ao = std::make_shared<ExportAllOptions>();
-  exportAll->add_option("ARCHIVE", ao->archive, "The BIG archive")->required();
-  exportAll->add_option("DIR", ao->dir, "The folder to write into (created when missing)")->required();
-  exportAll->add_option("--bank", ao->banks, "Only this bank, by name or index (repeatable; default every bank)");
-  exportAll->add_option("--format", ao->format,
-                        "The image type: png (default), jpg, bmp, tga, dds, ppm, dib, hdr, pfm");
-  exportAll->footer("Example: myrel texture export-all textures.big out/textures --bank GBANK_MAIN_PC");
-  exportAll->callback([ao] { ExportAll(*ao); });
+  auto [exportAll, ao] =
+      DefineVerb(noun, "export-all", "Write every texture as image files, with DIR/manifest.json",
+                 "myrel texture export-all textures.big out/textures --bank GBANK_MAIN_PC", ExportAll);
+  exportAll.add_option("ARCHIVE", ao.archive, "The BIG archive")->required();
+  exportAll.add_option("DIR", ao.dir, "The folder to write into (created when missing)")->required();
+  exportAll.add_option("--bank", ao.banks, "Only this bank, by name or index (repeatable; default every bank)");
+  exportAll.add_option("--format", ao.format, "The image type: png (default), jpg, bmp, tga, dds, ppm, dib, hdr, pfm");
 
-  auto* import =
-      noun.add_subcommand("import", "Replace or add a texture from image files and write the archive to OUT");
-  auto mo = std::make_shared<ImportOptions>();
-  DefineTextureChoice(*import, mo->choice);
-  import->add_option("IMAGE", mo->images, "The image of frame 0, then one image per further frame")->required();
-  import->add_option("--format", mo->format, "dxt1 or dxt3 (default: the replaced texture's, dxt1 for a new one)");
-  import->add_option("--type", mo->type, "The entry type of a new entry (default: that of the bank's textures)");
-  import->add_option("-o,--output", mo->output, "The archive to write (never ARCHIVE itself)")->required();
-  import->footer("Example: myrel texture import textures.big --bank 0 --symbol TEX_HERO hero.png -o textures-new.big");
-  import->callback([mo] { Import(*mo);
-});
+  auto [import, mo] =
+      DefineVerb(noun, "import", "Replace or add a texture from image files and write the archive to OUT",
+                 "myrel texture import textures.big --bank 0 --symbol TEX_HERO hero.png -o textures-new.big", Import);
+  DefineTextureChoice(import, mo.choice);
+  import.add_option("IMAGE", mo.images, "The image of frame 0, then one image per further frame")->required();
+  import.add_option("--format", mo.format, "dxt1 or dxt3 (default: the replaced texture's, dxt1 for a new one)");
+  import.add_option("--type", mo.type, "The entry type of a new entry (default: that of the bank's textures)");
+  import.add_option("-o,--output", mo.output, "The archive to write (never ARCHIVE itself)")->required();
 
-auto* importAll = noun.add_subcommand("import-all", "Replace every texture whose files are in DIR (see export-all)");
-auto jo = std::make_shared<ImportAllOptions>();
-importAll->add_option("ARCHIVE", jo->archive, "The BIG archive the textures were exported from")->required();
-importAll->add_option("DIR", jo->dir, "A folder written by export-all, holding manifest.json")->required();
-importAll->add_option("-o,--output", jo->output, "The archive to write (never ARCHIVE itself)")->required();
-importAll->footer("Example: myrel texture import-all textures.big out/textures -o textures-new.big");
-importAll->callback([jo] { ImportAll(*jo); });
-}  // namespace
+  auto [importAll, jo] =
+      DefineVerb(noun, "import-all", "Replace every texture whose files are in DIR (see export-all)",
+                 "myrel texture import-all textures.big out/textures -o textures-new.big", ImportAll);
+  importAll.add_option("ARCHIVE", jo.archive, "The BIG archive the textures were exported from")->required();
+  importAll.add_option("DIR", jo.dir, "A folder written by export-all, holding manifest.json")->required();
+  importAll.add_option("-o,--output", jo.output, "The archive to write (never ARCHIVE itself)")->required();
+}
 
 const RegisterNoun kTexture({"texture",
                              "Inspect, export and import textures (DXT1/DXT3 entries of BIG archives) as image files",
                              40, DefineTexture});
 
-}  // namespace Myrel::Cli
+}  // namespace
 
 }  // namespace Myrel::Cli
