@@ -664,15 +664,17 @@ void DefineSet(CLI::App& noun) {
   AddSchemaInputs(*set, options->file, options->names, options->defs);
   AddRecordChoice(*set, options->record);
   set->add_option("PATH=VALUE", options->assignments,
-                  "A member's key path (control ID in decimal, member and array names, element positions: "
-                  "6699.Health, 6699.Layers.2.Texture, .CDefs.0.CDefName) and its new value")
+                  "A member's key path, as show prints it beside the member, and its new value. The path starts "
+                  "with the control: its ID in decimal (285212672), its ID in hexadecimal after 0x (0x11000000) or "
+                  "its name (CreatureBody); then member and array names and element positions: "
+                  "CreatureBody.Health, 0x11000000.Layers.0.Texture, .CDefs.0.CDefName")
       ->required();
   set->add_option("-o,--output", options->output, "The database to write")->required();
   set->add_option("--names-out", options->namesOutput, "The names table to write (saving may add names)")->required();
   AddLinkOptions(*set, options->links);
   set->footer(
-      "Example: myrel gamebin set game.bin --names names.bin --defs defs.xml --record WOLF 6699.Health=120 "
-      "-o game-new.bin --names-out names-new.bin");
+      "Example: myrel gamebin set game.bin --names names.bin --defs definitions.xml --record WOLF_001 "
+      "CreatureBody.Health=120 -o game-new.bin --names-out names-new.bin");
   set->callback([options] { Set(*options); });
 }
 

@@ -73,6 +73,14 @@ myrel_record_case(gamebin_set_xbox_string EXIT 0 SETUP gamebin_set_xbox_done STD
 myrel_record_case(gamebin_set_xbox_string_then_show EXIT 0 REQUIRES gamebin_set_xbox_done
   STDOUT "^Record 0: WOLF \\(CREATURE\\), 62 bytes, flags 1 0 0\n.*\\(string\\)Label: dark grey +\\[855638016.Label\\]\n$"
   ARGS gamebin show ${REC_OUT}/xset.bin ${IN} --index 0)
+# A member line too wide for the column of paths keeps its path three blanks after it; the others
+# keep their column.
+myrel_record_case(gamebin_set_long_string EXIT 0 SETUP gamebin_set_long_done
+  ARGS gamebin set ${R}/records.bin ${IN} --index 0 "Tag.Label=a grey coat with a white blaze from the brow down"
+       -o ${REC_OUT}/long.bin --names-out ${REC_OUT}/long-names.bin)
+myrel_record_case(gamebin_set_long_string_then_show EXIT 0 REQUIRES gamebin_set_long_done
+  STDOUT "\n     \\(int\\)Health: 100            \\[6699.Health\\]\n.*\n     \\(string\\)Label: a grey coat with a white blaze from the brow down   \\[855638016.Label\\]\n$"
+  ARGS gamebin show ${REC_OUT}/long.bin ${IN} --index 0)
 myrel_record_case(gamebin_set_keeps_bytes_beyond_the_type EXIT 0 SETUP gamebin_set_bear_done STDOUT "^set 6699.Health = 1 "
   ARGS gamebin set ${R}/records.bin ${IN} --record BEAR 6699.Health=1 -o ${REC_OUT}/bear.bin --names-out ${REC_OUT}/bear-names.bin)
 myrel_record_case(gamebin_set_keeps_bytes_beyond_the_type_then_info EXIT 0 REQUIRES gamebin_set_bear_done
