@@ -251,10 +251,8 @@ class MemberPaths {
 // takes.
 class RecordText {
  public:
-  RecordText(const LinkReferences& refs, const DefinitionType& type) : m_Refs(refs), m_Paths(type) {}
-
   // The CDef listing when the type has one, then the controls.
-  void Listing(const DefinitionType& type) {
+  RecordText(const LinkReferences& refs, const DefinitionType& type) : m_Refs(refs), m_Paths(type) {
     if (type.CDefs() != nullptr) Array(*type.CDefs(), 0);
     for (const auto& control : type.Controls()) {
       Line(0, "Control: " + Control::HexText(control->ID()) + " - " + control->Name());
@@ -343,9 +341,7 @@ std::string ShowText(const Session& session, const ChosenRecord& chosen, const D
   if (consumed < chosen.record->Length()) {
     heading += ", " + std::to_string(chosen.record->Length() - consumed) + " bytes beyond the definition type";
   }
-  RecordText text(session.Refs(), type);
-  text.Listing(type);
-  return heading + "\n" + text.Text();
+  return heading + "\n" + RecordText(session.Refs(), type).Text();
 }
 
 // ---- JSON ---------------------------------------------------------------------------------------
