@@ -111,6 +111,9 @@ TEST(KeyPath, FindsMembersWithoutLinksAndTheirValuesCanBeSet) {
   EXPECT_EQ(KeyPath("312.Health").Text(), "312.Health");
 }
 
+// What a message about a control that CREATURE lacks offers instead.
+const std::string kHas = "it has: 312 (0x138, Body), 855638016 (0x33000000, Tag)";
+
 TEST(KeyPath, PathsThatNameNoMemberSayWhy) {
   const auto type = DecodedCreature();
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -123,10 +126,9 @@ TEST(KeyPath, PathsThatNameNoMemberSayWhy) {
       {"312.Layers.-1.Texture", "312.Layers.-1.Texture: '-1' is not an element position"},
       {"312.Layers.0", "312.Layers.0: names an element of Layers, not a member"},
       {"312.Layers.0.Marks", "312.Layers.0.Marks: no member Marks here"},
-      {"138A.Health", "138A.Health: '138A' is not a control ID in decimal"},
       {"4294967296.Health", "4294967296.Health: '4294967296' is not a control ID in decimal"},
-      {"7.Health", "7.Health: CREATURE has no control 7 (7 in hexadecimal)"},
-      {"314.Health", "314.Health: CREATURE has no control 314 (13A in hexadecimal)"},
+      {"7.Health", "7.Health: CREATURE has no control 7 (7 in hexadecimal); " + kHas},
+      {"314.Health", "314.Health: CREATURE has no control 314 (13A in hexadecimal); " + kHas},
       {".Other.0.X", ".Other.0.X: the CDef listing has only the array CDefs"},
       {".CDefs", ".CDefs: names the array CDefs, not a member; add an element and a member"},
       {".CDefs.1.CDefName", ".CDefs.1.CDefName: array CDefs has no element 1 (it has 1)"},
@@ -137,6 +139,102 @@ TEST(KeyPath, PathsThatNameNoMemberSayWhy) {
   const DefinitionType plain(false, "EMPTY");
   EXPECT_EQ(MessageOf([&] { KeyPath(".CDefs.0.CDefName").Find(plain); }),
             ".CDefs.0.CDefName: EMPTY has no CDef listing");
+}
+
+// Controls of one INT member Value each, by ID and name in this order.
+std::unique_ptr<DefinitionType> Controls(const std::vector<std::pair<uint32_t, std::string>>& controls) {
+  auto type = std::make_unique<DefinitionType>(false, "CONTROLS");
+  for (const auto& [id, name] : controls) {
+    auto control = std::make_unique<Control>(id, name);
+    SchemaBuilder(control->Members()).Add(MemberType::INT, "Value");
+    type->AddControl(std::move(control));
+  }
+  return type;
+}
+
+// The position of the control whose member the path finds.
+size_t ControlFound(const DefinitionType& type, const std::string& path) {
+  const Member* found = &KeyPath(path).Find(type);
+  for (size_t i = 0; i < type.Controls().size(); ++i) {
+    if (type.Controls()[i]->Members().GetMemberByName("Value") == found) return i;
+  }
+  ADD_FAILURE() << path << " found a member of no control";
+  return type.Controls().size();
+}
+
+TEST(KeyPath, NamesTheControlByItsIDInDecimalOrInHexadecimalOrByItsName) {
+  // A name of digits and a second control of an ID or a name stand before the controls they
+  // would take the place of.
+  const auto type = Controls({{0x11000000, "CreatureBody"},
+                              {0xABCDEF01, "Description"},
+                              {0x22000000, "12345"},
+                              {12345, "Other"},
+                              {0x44000000, "CreatureBody"},
+                              {0x11000000, "Again"},
+                              {0x55000000, "Tuning"},
+                              {0x66000000, "TUNING"}});
+  const std::vector<std::pair<std::string, size_t>> cases = {
+      {"285212672.Value", 0},    {"0285212672.Value", 0},   {"0x11000000.Value", 0},   {"0X11000000.Value", 0},
+      {"0x0011000000.Value", 0}, {"CreatureBody.Value", 0}, {"creaturebody.Value", 0}, {"2882400001.Value", 1},
+      {"0xABCDEF01.Value", 1},   {"0xabcdef01.Value", 1},   {"0XaBcDeF01.Value", 1},   {"Description.Value", 1},
+      {"DESCRIPTION.Value", 1},  {"12345.Value", 3},        {"0x3039.Value", 3},       {"0x22000000.Value", 2},
+      {"0x44000000.Value", 4},   {"Again.Value", 5},        {"Tuning.Value", 6},       {"TUNING.Value", 7},
+  };
+  for (const auto& [path, control] : cases) {
+    EXPECT_EQ(ControlFound(*type, path), control) << path;
+  }
+  EXPECT_EQ(MessageOf([&] { KeyPath("tuning.Value").Find(*type); }),
+            "tuning.Value: CONTROLS has no control 'tuning' and several that differ from it only in case: Tuning, "
+            "TUNING");
+}
+
+TEST(KeyPath, ControlsThatNoneOfTheFormsFindsAreListed) {
+  const auto type = DecodedCreature();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0x.Health", "0x.Health: '0x' is not a control ID in hexadecimal"},
+      {"0xZZ.Health", "0xZZ.Health: '0xZZ' is not a control ID in hexadecimal"},
+      {"0X13G.Health", "0X13G.Health: '0X13G' is not a control ID in hexadecimal"},
+      {"0x-1.Health", "0x-1.Health: '0x-1' is not a control ID in hexadecimal"},
+      {"0x100000000.Health", "0x100000000.Health: '0x100000000' is not a control ID in hexadecimal"},
+      {"0x7.Health", "0x7.Health: CREATURE has no control 0x7 (7 in decimal); " + kHas},
+      {"Foo.Health", "Foo.Health: CREATURE has no control 'Foo'; " + kHas},
+      {"-1.Health", "-1.Health: CREATURE has no control '-1'; " + kHas},
+      {"138A.Health", "138A.Health: CREATURE has no control '138A' (for an ID in hexadecimal write 0x138A); " + kHas},
+      {"Bod.Health", "Bod.Health: CREATURE has no control 'Bod'; " + kHas},
+      {"Body.Nope", "Body.Nope: no member Nope here"},
+  };
+  for (const auto& [path, message] : cases) {
+    EXPECT_EQ(MessageOf([&] { KeyPath(path).Find(*type); }), message);
+  }
+  const DefinitionType empty(false, "EMPTY");
+  EXPECT_EQ(MessageOf([&] { KeyPath("Body.Health").Find(empty); }),
+            "Body.Health: EMPTY has no control 'Body'; it has no controls");
+}
+
+TEST(KeyPath, WalkOverAllMembersGivesEachPathThatFindsIt) {
+  const auto type = DecodedCreature();
+  std::vector<std::string> paths;
+  ForEachMember(*type, [&](const std::string& path, Member& member) {
+    paths.push_back(path);
+    EXPECT_EQ(&KeyPath(path).Find(*type), &member) << path;
+  });
+  const std::vector<std::string> expected = {"312.Health",
+                                             "312.Model",
+                                             "312.Count",
+                                             "312.Layers.0.Texture",
+                                             "312.Layers.0.Scale",
+                                             "312.Layers.0.MarkCount",
+                                             "312.Layers.0.Marks.0.Target",
+                                             "312.Layers.1.Texture",
+                                             "312.Layers.1.Scale",
+                                             "312.Layers.1.MarkCount",
+                                             "312.Friend",
+                                             "855638016.Label",
+                                             "855638016.Owner",
+                                             ".CDefs.0.CDefName",
+                                             ".CDefs.0.CDefDataEntry",
+                                             ".CDefs.0.InheritedEntryID"};
+  EXPECT_EQ(paths, expected);
 }
 
 TEST(KeyPath, WalkOfATypeWithoutElementsOrListingGivesOnlyPlainLinks) {

@@ -1,10 +1,12 @@
 // `myrel gamebin` verbs that decode records through the XML definition listing: show, dump, set
 // and definitions.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -38,6 +40,7 @@ using ContentManagement::GameBIN::ArrayMember;
 using ContentManagement::GameBIN::Control;
 using ContentManagement::GameBIN::DefinitionDB;
 using ContentManagement::GameBIN::DefinitionType;
+using ContentManagement::GameBIN::ForEachMember;
 using ContentManagement::GameBIN::KeyPath;
 using ContentManagement::GameBIN::LinkDestinationName;
 using ContentManagement::GameBIN::LinkReferences;
@@ -228,11 +231,62 @@ std::string LinkLine(const LinkView& view) {
   return "Links to (" + view.to + ") : " + target;
 }
 
+// ---- Key paths ----------------------------------------------------------------------------------
+
+// Each member's key path, as `set` takes it and mod packages record it.
+class MemberPaths {
+ public:
+  explicit MemberPaths(const DefinitionType& type) {
+    ForEachMember(type, [this](const std::string& path, const Member& member) { m_Paths.emplace(&member, path); });
+  }
+  const std::string& Of(const Member& member) const { return m_Paths.at(&member); }
+
+ private:
+  std::unordered_map<const Member*, std::string> m_Paths;
+};
+
 // ---- Text listing -------------------------------------------------------------------------------
 
+// The record listing, each member's key path in a column after it: what is shown is what `set`
+// takes.
 class RecordText {
  public:
-  explicit RecordText(const LinkReferences& refs) : m_Refs(refs) {}
+  // The CDef listing when the type has one, then the controls.
+  RecordText(const LinkReferences& refs, const DefinitionType& type) : m_Refs(refs), m_Paths(type) {
+    if (type.CDefs() != nullptr) Array(*type.CDefs(), 0);
+    for (const auto& control : type.Controls()) {
+      Line(0, "Control: " + Control::HexText(control->ID()) + " - " + control->Name());
+      Items(control->Members(), 5);
+    }
+  }
+
+  // The lines with the paths in one column, after the widest line that has one; a line too wide
+  // for that column to stay near the text keeps its path a few blanks after it.
+  std::string Text() const {
+    size_t column = 0;
+    for (const auto& line : m_Lines) {
+      if (!line.path.empty() && line.width <= kWidestAligned) column = std::max(column, line.width);
+    }
+    std::string out;
+    for (const auto& line : m_Lines) {
+      out += line.text;
+      if (!line.path.empty()) {
+        out += std::string(std::max(column, line.width) - line.width + kGap, ' ') + "[" + line.path + "]";
+      }
+      out += "\n";
+    }
+    return out;
+  }
+
+ private:
+  static constexpr size_t kWidestAligned = 56;
+  static constexpr size_t kGap = 3;
+
+  struct TextLine {
+    std::string text;
+    size_t width;      // in characters, of the text's last line
+    std::string path;  // empty on lines that show no member
+  };
 
   void Items(const MemberCollection& items, int indent) {
     for (int32_t i = 0; i < items.Count(); ++i) {
@@ -253,29 +307,27 @@ class RecordText {
       Line(indent, "Element " + std::to_string(e));
       Items(*arr.Elements()[e], indent + 5);
     }
-    m_Text += "\n";  // as the record listing does after every array
+    m_Lines.push_back({"", 0, ""});  // as the record listing does after every array
   }
 
-  void Controls(const DefinitionType& type) {
-    for (const auto& control : type.Controls()) {
-      Line(0, "Control: " + Control::HexText(control->ID()) + " - " + control->Name());
-      Items(control->Members(), 5);
-    }
-  }
-
-  const std::string& Text() const { return m_Text; }
-
- private:
   void Item(const Member& member, int indent) {
-    Line(indent, PlainLines(member.ToString()));
+    Line(indent, PlainLines(member.ToString()), m_Paths.Of(member));
     if (member.Link() != nullptr) Line(indent + 5, LinkLine(ViewLink(m_Refs, member)));
   }
-  void Line(int indent, const std::string& text) {
-    m_Text += std::string(static_cast<size_t>(indent), ' ') + text + "\n";
+  void Line(int indent, const std::string& text, const std::string& path = "") {
+    std::string line = std::string(static_cast<size_t>(indent), ' ') + text;
+    const size_t width = Characters(std::string_view(line).substr(line.rfind('\n') + 1));
+    m_Lines.push_back({std::move(line), width, path});
+  }
+  // UTF-8: every byte but the continuation bytes starts a character.
+  static size_t Characters(std::string_view text) {
+    return static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   }
 
   const LinkReferences& m_Refs;
-  std::string m_Text;
+  MemberPaths m_Paths;
+  std::vector<TextLine> m_Lines;
 };
 
 std::string Flags(const DefinitionType& type) {
@@ -283,29 +335,24 @@ std::string Flags(const DefinitionType& type) {
 }
 
 std::string ShowText(const Session& session, const ChosenRecord& chosen, const DefinitionType& type, int32_t consumed) {
-  RecordText text(session.Refs());
   const std::string name = chosen.record->Name().empty() ? "(unnamed)" : chosen.record->Name();
   std::string heading = "Record " + std::to_string(chosen.index) + ": " + name + " (" + type.Name() + "), " +
                         std::to_string(chosen.record->Length()) + " bytes, flags " + Flags(type);
   if (consumed < chosen.record->Length()) {
     heading += ", " + std::to_string(chosen.record->Length() - consumed) + " bytes beyond the definition type";
   }
-  std::string out = heading + "\n";
-  if (type.CDefs() != nullptr) {
-    RecordText listing(session.Refs());
-    listing.Array(*type.CDefs(), 0);
-    out += listing.Text();
-  }
-  text.Controls(type);
-  return out + text.Text();
+  return heading + "\n" + RecordText(session.Refs(), type).Text();
 }
 
 // ---- JSON ---------------------------------------------------------------------------------------
 
-Json ItemsJson(const LinkReferences& refs, const MemberCollection& items);
+Json ItemsJson(const LinkReferences& refs, const MemberPaths& paths, const MemberCollection& items);
 
-Json MemberJson(const LinkReferences& refs, const Member& member) {
-  Json json = {{"name", member.Name()}, {"type", MemberTypeLowerName(member.Type())}, {"value", member.ValueText()}};
+Json MemberJson(const LinkReferences& refs, const MemberPaths& paths, const Member& member) {
+  Json json = {{"name", member.Name()},
+               {"type", MemberTypeLowerName(member.Type())},
+               {"value", member.ValueText()},
+               {"path", paths.Of(member)}};
   if (member.Link() != nullptr) {
     const LinkView view = ViewLink(refs, member);
     json["links"] = {{"to", view.to}, {"target", view.target ? Json(*view.target) : Json()}, {"status", view.status}};
@@ -313,21 +360,21 @@ Json MemberJson(const LinkReferences& refs, const Member& member) {
   return json;
 }
 
-Json ElementsJson(const LinkReferences& refs, const ArrayMember& arr) {
+Json ElementsJson(const LinkReferences& refs, const MemberPaths& paths, const ArrayMember& arr) {
   Json elements = Json::array();
-  for (const auto& element : arr.Elements()) elements.push_back(ItemsJson(refs, *element));
+  for (const auto& element : arr.Elements()) elements.push_back(ItemsJson(refs, paths, *element));
   return elements;
 }
 
-Json ItemsJson(const LinkReferences& refs, const MemberCollection& items) {
+Json ItemsJson(const LinkReferences& refs, const MemberPaths& paths, const MemberCollection& items) {
   Json out = Json::array();
   for (int32_t i = 0; i < items.Count(); ++i) {
     const auto item = items.Item(i);
     if (const Member* const* member = std::get_if<const Member*>(&item)) {
-      out.push_back(MemberJson(refs, **member));
+      out.push_back(MemberJson(refs, paths, **member));
     } else {
       const ArrayMember& arr = *std::get<const ArrayMember*>(item);
-      out.push_back({{"array", arr.Name()}, {"elements", ElementsJson(refs, arr)}});
+      out.push_back({{"array", arr.Name()}, {"elements", ElementsJson(refs, paths, arr)}});
     }
   }
   return out;
@@ -335,17 +382,18 @@ Json ItemsJson(const LinkReferences& refs, const MemberCollection& items) {
 
 Json RecordJson(const Session& session, const ChosenRecord& chosen, const DefinitionType& type) {
   const LinkReferences& refs = session.Refs();
+  const MemberPaths paths(type);
   Json controls = Json::array();
   for (const auto& control : type.Controls()) {
     controls.push_back({{"id", Control::HexText(control->ID())},
                         {"name", control->Name()},
-                        {"members", ItemsJson(refs, control->Members())}});
+                        {"members", ItemsJson(refs, paths, control->Members())}});
   }
   return {{"index", chosen.index},
           {"name", chosen.record->Name()},
           {"definition", chosen.record->Definition()},
           {"flags", {type.Bool1(), type.Bool2(), type.Bool3()}},
-          {"cdefs", type.CDefs() != nullptr ? ElementsJson(refs, *type.CDefs()) : Json::array()},
+          {"cdefs", type.CDefs() != nullptr ? ElementsJson(refs, paths, *type.CDefs()) : Json::array()},
           {"controls", std::move(controls)}};
 }
 
@@ -612,15 +660,17 @@ void DefineSet(CLI::App& noun) {
   AddSchemaInputs(*set, options->file, options->names, options->defs);
   AddRecordChoice(*set, options->record);
   set->add_option("PATH=VALUE", options->assignments,
-                  "A member's key path (control ID in decimal, member and array names, element positions: "
-                  "6699.Health, 6699.Layers.2.Texture, .CDefs.0.CDefName) and its new value")
+                  "A member's key path, as show prints it beside the member, and its new value. The path starts "
+                  "with the control: its ID in decimal (285212672), its ID in hexadecimal after 0x (0x11000000) or "
+                  "its name (CreatureBody); then member and array names and element positions: "
+                  "CreatureBody.Health, 0x11000000.Layers.0.Texture, .CDefs.0.CDefName")
       ->required();
   set->add_option("-o,--output", options->output, "The database to write")->required();
   set->add_option("--names-out", options->namesOutput, "The names table to write (saving may add names)")->required();
   AddLinkOptions(*set, options->links);
   set->footer(
-      "Example: myrel gamebin set game.bin --names names.bin --defs defs.xml --record WOLF 6699.Health=120 "
-      "-o game-new.bin --names-out names-new.bin");
+      "Example: myrel gamebin set game.bin --names names.bin --defs definitions.xml --record WOLF_001 "
+      "CreatureBody.Health=120 -o game-new.bin --names-out names-new.bin");
   set->callback([options] { Set(*options); });
 }
 

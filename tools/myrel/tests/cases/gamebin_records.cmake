@@ -7,23 +7,25 @@ set(IN --names ${R}/names.bin --defs ${R}/defs.xml)
 set(LINKS --graphics ${R}/graphics.big --textures ${R}/textures.big)
 
 # (Regular expressions whose square brackets would not pair up match them with "." instead: CMake
-# would not split the argument list inside an open bracket.)
+# would not split the argument list inside an open bracket. So do those that would hold a
+# semicolon, which would split an argument in two.)
 
-# show: the record listing, each linked member followed by what it links to.
+# show: the record listing, each member's key path in a column after it, each linked member
+# followed by what it links to.
 myrel_record_case(gamebin_show EXIT 0
-  STDOUT "^Record 0: WOLF \\(CREATURE\\), 63 bytes, flags 1 0 0\nArray: CDefs\\[1\\]\nElement 0\n     \\(uint\\)CDefName: 7\n          Links to \\(NamesBINEnum\\) : CREATURE\n     \\(int\\)CDefDataEntry: 1\n          Links to \\(GameBINEntryID\\) : BEAR\n     \\(int\\)InheritedEntryID: -1\n          Links to \\(GameBINEntryID\\) : \\(Error Finding Entry\\)\n\nControl: 1A2B - Body\n     \\(int\\)Health: 100\n     \\(uint\\)Model: 1\n          Links to \\(ModelID\\) : BLD_HOUSE\n     \\(byte\\)Count: 2\n     Array: Layers\\[2\\]\n     Element 0\n          \\(int\\)Texture: 42\n               Links to \\(GUITextureID\\) : GUI_42\n          \\(float\\)Scale: 1.5\n     Element 1\n          \\(int\\)Texture: 43\n               Links to \\(GUITextureID\\) : \\(Error Finding Entry\\)\n          \\(float\\)Scale: 0.25\n\n     \\(int\\)Friend: 1\n          Links to \\(GameBINEntryID\\) : BEAR\n     \\(int\\)Shader: 0\n          Links to \\(ShaderID\\) : \\(Archive not Open\\)\nControl: 33000000 - Tag\n     \\(string\\)Label: grey\n$"
+  STDOUT "^Record 0: WOLF \\(CREATURE\\), 63 bytes, flags 1 0 0\nArray: CDefs\\[1\\]\nElement 0\n     \\(uint\\)CDefName: 7           \\[.CDefs.0.CDefName\\]\n          Links to \\(NamesBINEnum\\) : CREATURE\n     \\(int\\)CDefDataEntry: 1       \\[.CDefs.0.CDefDataEntry\\]\n          Links to \\(GameBINEntryID\\) : BEAR\n     \\(int\\)InheritedEntryID: -1   \\[.CDefs.0.InheritedEntryID\\]\n          Links to \\(GameBINEntryID\\) : \\(Error Finding Entry\\)\n\nControl: 1A2B - Body\n     \\(int\\)Health: 100            \\[6699.Health\\]\n     \\(uint\\)Model: 1              \\[6699.Model\\]\n          Links to \\(ModelID\\) : BLD_HOUSE\n     \\(byte\\)Count: 2              \\[6699.Count\\]\n     Array: Layers\\[2\\]\n     Element 0\n          \\(int\\)Texture: 42       \\[6699.Layers.0.Texture\\]\n               Links to \\(GUITextureID\\) : GUI_42\n          \\(float\\)Scale: 1.5      \\[6699.Layers.0.Scale\\]\n     Element 1\n          \\(int\\)Texture: 43       \\[6699.Layers.1.Texture\\]\n               Links to \\(GUITextureID\\) : \\(Error Finding Entry\\)\n          \\(float\\)Scale: 0.25     \\[6699.Layers.1.Scale\\]\n\n     \\(int\\)Friend: 1              \\[6699.Friend\\]\n          Links to \\(GameBINEntryID\\) : BEAR\n     \\(int\\)Shader: 0              \\[6699.Shader\\]\n          Links to \\(ShaderID\\) : \\(Archive not Open\\)\nControl: 33000000 - Tag\n     \\(string\\)Label: grey         \\[855638016.Label\\]\n$"
   ARGS gamebin show ${R}/records.bin ${IN} --record WOLF ${LINKS})
 myrel_record_case(gamebin_show_without_archives EXIT 0
-  STDOUT "\\(uint\\)Model: 1\n          Links to \\(ModelID\\) : \\(Archive not Open\\)\n"
+  STDOUT "\\(uint\\)Model: 1 +\\[6699.Model\\]\n          Links to \\(ModelID\\) : \\(Archive not Open\\)\n"
   ARGS gamebin show ${R}/records.bin ${IN} --index 0)
 myrel_record_case(gamebin_show_xbox EXIT 0
-  STDOUT "^Record 0: WOLF \\(CREATURE\\), 57 bytes, flags 1 0 0\n.*Control: 1A2B - Body\n     \\(int\\)Health: 100\n.*\\(string\\)Label: grey\n$"
+  STDOUT "^Record 0: WOLF \\(CREATURE\\), 57 bytes, flags 1 0 0\n.*Control: 1A2B - Body\n     \\(int\\)Health: 100 +\\[6699.Health\\]\n.*\\(string\\)Label: grey +\\[855638016.Label\\]\n$"
   ARGS gamebin show ${R}/xrecords.bin ${IN} --record WOLF)
 myrel_record_case(gamebin_show_bytes_beyond_the_type EXIT 0
   STDOUT "^Record 1: BEAR \\(CREATURE\\), 38 bytes, flags 0 0 0, 2 bytes beyond the definition type\nArray: CDefs\\[0\\]\n\n"
   ARGS gamebin show ${R}/records.bin ${IN} --record BEAR)
 myrel_record_case(gamebin_show_json EXIT 0
-  STDOUT "^{\n  \"index\": 0,\n  \"name\": \"WOLF\",\n  \"definition\": \"CREATURE\",\n  \"flags\": .\n    true,\n    false,\n    false\n  .,\n  \"cdefs\": .\n    .\n      {\n        \"name\": \"CDefName\",\n        \"type\": \"uint\",\n        \"value\": \"7\",\n        \"links\": {\n          \"to\": \"NamesBINEnum\",\n          \"target\": \"CREATURE\",\n          \"status\": \"found\"\n        }\n      },.*\"controls\": .\n    {\n      \"id\": \"1A2B\",\n      \"name\": \"Body\",\n      \"members\": .\n        {\n          \"name\": \"Health\",\n          \"type\": \"int\",\n          \"value\": \"100\"\n        },\n        {\n          \"name\": \"Model\",\n          \"type\": \"uint\",\n          \"value\": \"1\",\n          \"links\": {\n            \"to\": \"ModelID\",\n            \"target\": \"BLD_HOUSE\",\n            \"status\": \"found\"\n          }\n        },.*{\n          \"array\": \"Layers\",\n          \"elements\": .\n            .\n              {\n                \"name\": \"Texture\",.*\"target\": null,\n                  \"status\": \"not found\".*\"name\": \"Tag\".*\"value\": \"grey\""
+  STDOUT "^{\n  \"index\": 0,\n  \"name\": \"WOLF\",\n  \"definition\": \"CREATURE\",\n  \"flags\": .\n    true,\n    false,\n    false\n  .,\n  \"cdefs\": .\n    .\n      {\n        \"name\": \"CDefName\",\n        \"type\": \"uint\",\n        \"value\": \"7\",\n        \"path\": \".CDefs.0.CDefName\",\n        \"links\": {\n          \"to\": \"NamesBINEnum\",\n          \"target\": \"CREATURE\",\n          \"status\": \"found\"\n        }\n      },.*\"controls\": .\n    {\n      \"id\": \"1A2B\",\n      \"name\": \"Body\",\n      \"members\": .\n        {\n          \"name\": \"Health\",\n          \"type\": \"int\",\n          \"value\": \"100\",\n          \"path\": \"6699.Health\"\n        },\n        {\n          \"name\": \"Model\",\n          \"type\": \"uint\",\n          \"value\": \"1\",\n          \"path\": \"6699.Model\",\n          \"links\": {\n            \"to\": \"ModelID\",\n            \"target\": \"BLD_HOUSE\",\n            \"status\": \"found\"\n          }\n        },.*{\n          \"array\": \"Layers\",\n          \"elements\": .\n            .\n              {\n                \"name\": \"Texture\",.*\"path\": \"6699.Layers.1.Texture\",.*\"target\": null,\n                  \"status\": \"not found\".*\"name\": \"Tag\".*\"value\": \"grey\",\n          \"path\": \"855638016.Label\"\n"
   ARGS gamebin show ${R}/records.bin ${IN} --record WOLF ${LINKS} --json)
 myrel_record_case(gamebin_show_record_that_does_not_fit EXIT 1
   STDERR "^myrel: .*records.bin: record 2 \\(BROKEN, CREATURE\\): offset 13: Control ID=1A2B: Buffer underrun reading Model.\n$"
@@ -63,19 +65,36 @@ myrel_record_case(gamebin_set_then_info EXIT 0 REQUIRES gamebin_set_done
   STDOUT "\"name\": \"WOLF\",.*\"data\": \"01000001000700000003000000ffffffff00001a2b7800000001000000022a0000000000c03f2a0000000000803e0100000000000000330000006772657900\".*\"name\": \"BEAR\",.*\"data\": \"000000000000001a2bfa000000630000000007000000030000003300000062726f776e00eeff\""
   ARGS gamebin info ${REC_OUT}/set.bin --names ${REC_OUT}/set-names.bin --json)
 myrel_record_case(gamebin_set_then_show EXIT 0 REQUIRES gamebin_set_done
-  STDOUT "\\(int\\)CDefDataEntry: 3\n          Links to \\(GameBINEntryID\\) : PLAIN\n.*\\(int\\)Health: 120\n.*\\(int\\)Texture: 42\n               Links to \\(GUITextureID\\) : GUI_42\n          \\(float\\)Scale: 0.25\n"
+  STDOUT "\\(int\\)CDefDataEntry: 3 +\\[.CDefs.0.CDefDataEntry\\]\n          Links to \\(GameBINEntryID\\) : PLAIN\n.*\\(int\\)Health: 120 +\\[6699.Health\\]\n.*\\(int\\)Texture: 42 +\\[6699.Layers.1.Texture\\]\n               Links to \\(GUITextureID\\) : GUI_42\n          \\(float\\)Scale: 0.25 +\\[6699.Layers.1.Scale\\]\n"
   ARGS gamebin show ${REC_OUT}/set.bin --names ${REC_OUT}/set-names.bin --defs ${R}/defs.xml --record WOLF ${LINKS})
 # A string that grows, in the XBox format; and a record with bytes beyond its type keeps them.
 myrel_record_case(gamebin_set_xbox_string EXIT 0 SETUP gamebin_set_xbox_done STDOUT "^set 855638016.Label = dark grey \\(was grey\\)\n"
   ARGS gamebin set ${R}/xrecords.bin ${IN} --index 0 "855638016.Label=dark grey" -o ${REC_OUT}/xset.bin --names-out ${REC_OUT}/xset-names.bin)
 myrel_record_case(gamebin_set_xbox_string_then_show EXIT 0 REQUIRES gamebin_set_xbox_done
-  STDOUT "^Record 0: WOLF \\(CREATURE\\), 62 bytes, flags 1 0 0\n.*\\(string\\)Label: dark grey\n$"
+  STDOUT "^Record 0: WOLF \\(CREATURE\\), 62 bytes, flags 1 0 0\n.*\\(string\\)Label: dark grey +\\[855638016.Label\\]\n$"
   ARGS gamebin show ${REC_OUT}/xset.bin ${IN} --index 0)
+# A member line too wide for the column of paths keeps its path three blanks after it; the others
+# keep their column.
+myrel_record_case(gamebin_set_long_string EXIT 0 SETUP gamebin_set_long_done
+  ARGS gamebin set ${R}/records.bin ${IN} --index 0 "Tag.Label=a grey coat with a white blaze from the brow down"
+       -o ${REC_OUT}/long.bin --names-out ${REC_OUT}/long-names.bin)
+myrel_record_case(gamebin_set_long_string_then_show EXIT 0 REQUIRES gamebin_set_long_done
+  STDOUT "\n     \\(int\\)Health: 100            \\[6699.Health\\]\n.*\n     \\(string\\)Label: a grey coat with a white blaze from the brow down   \\[855638016.Label\\]\n$"
+  ARGS gamebin show ${REC_OUT}/long.bin ${IN} --index 0)
 myrel_record_case(gamebin_set_keeps_bytes_beyond_the_type EXIT 0 SETUP gamebin_set_bear_done STDOUT "^set 6699.Health = 1 "
   ARGS gamebin set ${R}/records.bin ${IN} --record BEAR 6699.Health=1 -o ${REC_OUT}/bear.bin --names-out ${REC_OUT}/bear-names.bin)
 myrel_record_case(gamebin_set_keeps_bytes_beyond_the_type_then_info EXIT 0 REQUIRES gamebin_set_bear_done
   STDOUT "\"data\": \"000000000000001a2b01000000630000000007000000030000003300000062726f776e00eeff\""
   ARGS gamebin info ${REC_OUT}/bear.bin --names ${REC_OUT}/bear-names.bin --json)
+# The control named by its ID in hexadecimal or by its name: the same bytes as gamebin_set wrote.
+myrel_record_case(gamebin_set_by_hex_id_and_name EXIT 0 SETUP gamebin_set_forms_done
+  STDOUT "^set 0x1a2b.Health = 120 \\(was 100\\)\nset Body.Layers.1.Texture = 42 \\(was 43\\)\nset .CDefs.0.CDefDataEntry = 3 \\(was 1\\)\n"
+  ARGS gamebin set ${R}/records.bin ${IN} --record WOLF 0x1a2b.Health=120 Body.Layers.1.Texture=42
+       .CDefs.0.CDefDataEntry=3 -o ${REC_OUT}/forms.bin --names-out ${REC_OUT}/forms-names.bin)
+add_test(NAME cli.gamebin_set_by_hex_id_and_name_same_bytes
+  COMMAND ${CMAKE_COMMAND} -E compare_files ${REC_OUT}/set.bin ${REC_OUT}/forms.bin)
+set_tests_properties(cli.gamebin_set_by_hex_id_and_name_same_bytes
+  PROPERTIES FIXTURES_REQUIRED "myrel_records;gamebin_set_done;gamebin_set_forms_done")
 # set takes the link options of show and dump, so that scripts can give every verb the same ones;
 # they change nothing that is written (Health 64 -> 78 only).
 myrel_record_case(gamebin_set_with_link_options EXIT 0 SETUP gamebin_set_links_done
@@ -100,15 +119,19 @@ myrel_record_case(gamebin_set_out_of_range EXIT 1 STDERR "^myrel: 6699.Count: .*
 myrel_record_case(gamebin_set_count_is_the_arrays EXIT 0 SETUP gamebin_set_count_done STDOUT "^set 6699.Count = 9 \\(was 2\\)\n"
   ARGS gamebin set ${R}/records.bin ${IN} --record WOLF 6699.Count=9 -o ${REC_OUT}/count.bin --names-out ${REC_OUT}/count-names.bin)
 myrel_record_case(gamebin_set_count_is_the_arrays_then_show EXIT 0 REQUIRES gamebin_set_count_done
-  STDOUT "\\(byte\\)Count: 2\n     Array: Layers\\[2\\]\n"
+  STDOUT "\\(byte\\)Count: 2 +\\[6699.Count\\]\n     Array: Layers\\[2\\]\n"
   ARGS gamebin show ${REC_OUT}/count.bin ${IN} --record WOLF)
 foreach(bad
     "6699.Nope=1|6699.Nope: no member Nope here"
     "6699.Layers.2.Texture=1|6699.Layers.2.Texture: array Layers has no element 2 \\(it has 2\\)"
     "6699.Layers=1|6699.Layers: no member Layers here"
     "6699.Layers.x.Texture=1|'x' is not an element position"
-    "1A2B.Health=1|'1A2B' is not a control ID in decimal"
-    "7.Health=1|CREATURE has no control 7 \\(7 in hexadecimal\\)"
+    "1A2B.Health=1|CREATURE has no control '1A2B' \\(for an ID in hexadecimal write 0x1A2B\\). it has: 6699 \\(0x1A2B, Body\\), 855638016 \\(0x33000000, Tag\\)\n$"
+    "7.Health=1|CREATURE has no control 7 \\(7 in hexadecimal\\). it has: 6699 \\(0x1A2B, Body\\), 855638016 \\(0x33000000, Tag\\)\n$"
+    "0x7.Health=1|CREATURE has no control 0x7 \\(7 in decimal\\). it has: 6699 "
+    "Nope.Health=1|CREATURE has no control 'Nope'. it has: 6699 \\(0x1A2B, Body\\), 855638016 \\(0x33000000, Tag\\)\n$"
+    "0xZZ.Health=1|'0xZZ' is not a control ID in hexadecimal\n$"
+    "0x100000000.Health=1|'0x100000000' is not a control ID in hexadecimal\n$"
     ".Other.0.X=1|the CDef listing has only the array CDefs"
     ".CDefs.1.CDefName=1|array CDefs has no element 1 \\(it has 1\\)"
     "Health=1|needs a control and a member")

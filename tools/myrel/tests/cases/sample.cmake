@@ -115,15 +115,15 @@ foreach(row IN LISTS databases)
     ARGS gamebin dump ${S}/${db}.bin ${D} ${L})
 endforeach()
 myrel_sample_case(sample_record_links EXIT 0
-  STDOUT "Links to \\(ModelID\\) : MESH_WOLF\n +\\(int\\)Weapon: 1\n +Links to \\(GameBINEntryID\\) : WPN_BLADE_002\n.*Element 1\n +\\(int\\)Texture: 2\n +Links to \\(MainTextureID\\) : TEX_CHECKER\n.*Links to \\(TextID\\) : TXT_LINE_0009\n"
+  STDOUT "Links to \\(ModelID\\) : MESH_WOLF\n +\\(int\\)Weapon: 1 +\\[285212672.Weapon\\]\n +Links to \\(GameBINEntryID\\) : WPN_BLADE_002\n.*Element 1\n +\\(int\\)Texture: 2 +\\[285212672.Layers.1.Texture\\]\n +Links to \\(MainTextureID\\) : TEX_CHECKER\n.*Links to \\(TextID\\) : TXT_LINE_0009\n"
   ARGS gamebin show ${S}/game_xbox.bin ${D} ${L} --record WOLF_005)
 myrel_sample_case(sample_script_and_screen_links EXIT 0
-  STDOUT "OnSight: 1\n +Links to \\(ScriptBINEntryID\\) : SCRIPT_WOLF_002\n"
+  STDOUT "OnSight: 1 +\\[285212672.OnSight\\]\n +Links to \\(ScriptBINEntryID\\) : SCRIPT_WOLF_002\n"
   ARGS gamebin show ${S}/game.bin ${D} ${L} --record WOLF_002)
 myrel_sample_case(sample_screen_links EXIT 0
-  STDOUT "Background: 101\n +Links to \\(GUITextureID\\) : GUI_BUTTON\n +\\(int\\)Next: 0\n +Links to \\(FrontEndBINEntryID\\) : SCREEN_MAIN\n"
+  STDOUT "Background: 101 +\\[1711276032.Background\\]\n +Links to \\(GUITextureID\\) : GUI_BUTTON\n +\\(int\\)Next: 0 +\\[1711276032.Next\\]\n +Links to \\(FrontEndBINEntryID\\) : SCREEN_MAIN\n"
   ARGS gamebin show ${S}/frontend.bin ${D} ${L} --record SCREEN_LOAD)
-myrel_sample_case(sample_cdef_listing EXIT 0 STDOUT "CDefName: [0-9]+\n +Links to \\(NamesBINEnum\\) : CWolfDef\n"
+myrel_sample_case(sample_cdef_listing EXIT 0 STDOUT "CDefName: [0-9]+ +\\[.CDefs.0.CDefName\\]\n +Links to \\(NamesBINEnum\\) : CWolfDef\n"
   ARGS gamebin show ${S}/game.bin ${D} --record WOLF_001)
 
 # Written again unchanged, every archive and database comes out with the same bytes.
@@ -283,11 +283,25 @@ myrel_sample_step(sample_xbox_set SETUP sample_xbox_edited EXIT 0 STDOUT "set 28
     --names ${S}/names.bin --defs ${S}/definitions.xml -o ${O}/game_xbox.bin
     --names-out ${O}/names-of-xbox.bin)
 myrel_sample_step(sample_xbox_edited REQUIRES sample_xbox_edited EXIT 0
-  STDOUT "\\(int\\)Health: 50\n +\\(float\\)Speed: 2.75\n +\\(uint\\)Model: 2\n"
+  STDOUT "\\(int\\)Health: 50 +\\[285212672.Health\\]\n +\\(float\\)Speed: 2.75 +\\[285212672.Speed\\]\n +\\(uint\\)Model: 2 +\\[285212672.Model\\]\n"
   ARGS gamebin show ${O}/game_xbox.bin --names ${O}/names-of-xbox.bin --defs ${S}/definitions.xml --record WOLF_001)
 myrel_sample_step(sample_xbox_others_unchanged REQUIRES sample_xbox_edited EXIT 0
   STDOUT "\n13 records: 13 decoded, 0 failed, 0 without a definition type\n$"
   ARGS gamebin dump ${O}/game_xbox.bin --names ${O}/names-of-xbox.bin --defs ${S}/definitions.xml)
+
+# The control named by its ID in decimal, in hexadecimal after 0x or by its name: the same bytes.
+foreach(form IN ITEMS "decimal|285212672" "hexadecimal|0x11000000" "name|CreatureBody")
+  string(REPLACE "|" ";" form "${form}")
+  list(GET form 0 how)
+  list(GET form 1 control)
+  myrel_sample_step(sample_set_by_${how} SETUP sample_set_by_${how} EXIT 0 STDOUT "^set ${control}.Health = 77 \\(was 50\\)\n"
+    ARGS gamebin set ${S}/game.bin --names ${S}/names.bin --defs ${S}/definitions.xml --record WOLF_001
+      ${control}.Health=77 -o ${O}/health-by-${how}.bin --names-out ${O}/names-by-${how}.bin)
+endforeach()
+myrel_sample_same(sample_set_by_hexadecimal_same "sample_set_by_decimal;sample_set_by_hexadecimal"
+  ${O}/health-by-decimal.bin ${O}/health-by-hexadecimal.bin)
+myrel_sample_same(sample_set_by_name_same "sample_set_by_decimal;sample_set_by_name"
+  ${O}/health-by-decimal.bin ${O}/health-by-name.bin)
 
 # A texture out to PNG and back in its place keeps its size and format.
 myrel_sample_step(sample_texture_export SETUP sample_orb_out EXIT 0 STDOUT "\\(32 x 32\\)"
@@ -305,5 +319,5 @@ myrel_sample_step(sample_text_edited REQUIRES sample_text_edited EXIT 0
 
 # The key of the CDef name in the sample's records is the name CRC of its text.
 myrel_cli_case(sample_cdef_name_crc EXIT 0 STDOUT "^0x3185E3B8  CWolfDef\n$" ARGS crc CWolfDef)
-myrel_sample_case(sample_cdef_name_key EXIT 0 STDOUT "CDefName: 830858168\n +Links to \\(NamesBINEnum\\) : CWolfDef\n"
+myrel_sample_case(sample_cdef_name_key EXIT 0 STDOUT "CDefName: 830858168 +\\[.CDefs.0.CDefName\\]\n +Links to \\(NamesBINEnum\\) : CWolfDef\n"
   ARGS gamebin show ${S}/game_xbox.bin --names ${S}/names.bin --defs ${S}/definitions.xml --record WOLF_002)
