@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement::gfx {
 
 // How a listing is rendered: plain assembly text, or the same text with HTML colour markup
@@ -11,7 +13,7 @@ namespace Myrel::ContentManagement::gfx {
 enum class ShaderListingStyle { PlainText, Html };
 
 // The listing of one program, complete or up to the point where reading stopped.
-struct ShaderListing {
+struct MYREL_CM_API ShaderListing {
   std::string Text;
   // False when the program could not be read to its end token; the last line of Text then
   // says what was wrong and at which byte offset.
@@ -30,7 +32,7 @@ struct ShaderListing {
 // and comment blocks, then the end token 0x0000FFFF. Input is untrusted: an unknown opcode, a
 // token stream cut short or a missing end token gives the listing up to that point and one
 // line "// error: ..." naming the problem; nothing is read outside the given bytes.
-class ShaderDisassembler {
+class MYREL_CM_API ShaderDisassembler {
  public:
   static ShaderListing Disassemble(std::span<const uint8_t> program,
                                    ShaderListingStyle style = ShaderListingStyle::PlainText);
