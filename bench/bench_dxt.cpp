@@ -26,10 +26,10 @@
 #include "myrel/archives/BIGArchive.h"
 #include "myrel/codecs/LZO.h"
 #include "myrel/graphics/Texture.h"
-#include "myrel/graphics/gfx/DDS.h"
-#include "myrel/graphics/gfx/DXT.h"
 #include "myrel/graphics/gfx/GfxTexture.h"
-#include "myrel/graphics/gfx/MipChain.h"
+#include "myrel/graphics/gfx/internal/DDS.h"
+#include "myrel/graphics/gfx/internal/DXT.h"
+#include "myrel/graphics/gfx/internal/MipChain.h"
 #include "testing/TestImages.h"
 
 namespace {

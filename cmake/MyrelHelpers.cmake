@@ -21,14 +21,23 @@ if(MYREL_BUILD_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# A library is the union of its folders under myrel/: every .cpp but the *_test.cpp files, which
-# go into the library's test program. New files are picked up without editing this list.
+# A library is the union of its folders under myrel/ and their internal/ subfolders: every .cpp
+# but the *_test.cpp files, which go into the library's test program. New files are picked up
+# without editing this list.
+#
+# The sources are compiled once, with hidden symbols, into ${name}Objects, and linked twice:
+#   ${name}        the shared library that is installed; it exports only what the public
+#                  headers mark with the library's API macro (see ArchivesExport.h);
+#   ${name}Static  the same objects as a static library, for the unit tests, fuzzers and
+#                  benchmarks, which also reach the classes of internal/ headers.
+# Hosts (the myrel command line, an installed host) link the shared library only.
 function(myrel_add_library name)
   cmake_parse_arguments(ARG "" "EXPORT_NAME" "FOLDERS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   set(sources)
   set(tests)
   foreach(folder IN LISTS ARG_FOLDERS)
-    file(GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/myrel/${folder}/*.cpp")
+    file(GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/myrel/${folder}/*.cpp"
+      "${PROJECT_SOURCE_DIR}/myrel/${folder}/internal/*.cpp")
     foreach(file IN LISTS found)
       if(file MATCHES "_test\\.cpp$")
         list(APPEND tests "${file}")
@@ -38,22 +47,40 @@ function(myrel_add_library name)
     endforeach()
   endforeach()
 
-  add_library(${name} SHARED ${sources})
+  add_library(${name}Objects OBJECT ${sources})
+  set_target_properties(${name}Objects PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(${name}Objects PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name}Objects PRIVATE ${ARG_PRIVATE_LIBS})
+  myrel_set_warnings(${name}Objects)
+
+  add_library(${name} SHARED $<TARGET_OBJECTS:${name}Objects>)
   add_library(Myrel::${ARG_EXPORT_NAME} ALIAS ${name})
   set_target_properties(${name} PROPERTIES
     EXPORT_NAME ${ARG_EXPORT_NAME}
+    LINKER_LANGUAGE CXX
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR})
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-  myrel_set_warnings(${name})
+
+  set(static_public_libs)
+  foreach(lib IN LISTS ARG_PUBLIC_LIBS)
+    list(APPEND static_public_libs ${lib}Static)
+  endforeach()
+  add_library(${name}Static STATIC $<TARGET_OBJECTS:${name}Objects>)
+  set_target_properties(${name}Static PROPERTIES LINKER_LANGUAGE CXX)
+  target_include_directories(${name}Static PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${name}Static PUBLIC ${static_public_libs} ${ARG_PRIVATE_LIBS})
 
   if(BUILD_TESTING AND tests)
     find_package(GTest REQUIRED)
     add_executable(${name}Tests ${tests})
-    target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_PRIVATE_LIBS} MyrelTesting GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name}Tests PRIVATE ${name}Static MyrelTesting GTest::gmock GTest::gtest_main)
     myrel_set_warnings(${name}Tests)
     include(GoogleTest)
     gtest_discover_tests(${name}Tests DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "LC_ALL=C")

@@ -6,8 +6,10 @@ install(TARGETS MyrelArchives MyrelContentManagement EXPORT MyrelTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The public headers only: what lies in internal/ folders is not interface.
 install(DIRECTORY myrel/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/myrel
-  FILES_MATCHING PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.h"
+  PATTERN "internal" EXCLUDE)
 install(EXPORT MyrelTargets NAMESPACE Myrel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Myrel)
 
 configure_package_config_file(cmake/MyrelConfig.cmake.in

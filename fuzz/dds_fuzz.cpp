@@ -5,8 +5,8 @@
 #include <span>
 
 #include "myrel/common/Error.h"
-#include "myrel/graphics/gfx/DDS.h"
 #include "myrel/graphics/gfx/GfxTexture.h"
+#include "myrel/graphics/gfx/internal/DDS.h"
 
 using namespace Myrel::ContentManagement::gfx;
 

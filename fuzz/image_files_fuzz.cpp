@@ -6,10 +6,10 @@
 #include <span>
 
 #include "myrel/common/Error.h"
-#include "myrel/graphics/gfx/DIB.h"
 #include "myrel/graphics/gfx/ImageFile.h"
-#include "myrel/graphics/gfx/PFM.h"
-#include "myrel/graphics/gfx/PPM.h"
+#include "myrel/graphics/gfx/internal/DIB.h"
+#include "myrel/graphics/gfx/internal/PFM.h"
+#include "myrel/graphics/gfx/internal/PPM.h"
 
 using namespace Myrel::ContentManagement::gfx;
 

@@ -10,7 +10,7 @@
 #include "myrel/archives/BIGArchive.h"
 #include "myrel/common/Error.h"
 #include "myrel/graphics/Texture.h"
-#include "myrel/graphics/gfx/DDS.h"
+#include "myrel/graphics/gfx/internal/DDS.h"
 
 using namespace Myrel::ContentManagement;
 using Myrel::Archives::AssetEntry;

@@ -2,12 +2,12 @@
 
 #include "fuzz/seeds/Seeds.h"
 #include "myrel/common/ByteWriter.h"
-#include "myrel/graphics/gfx/DDS.h"
-#include "myrel/graphics/gfx/DIB.h"
 #include "myrel/graphics/gfx/ImageFile.h"
-#include "myrel/graphics/gfx/MipChain.h"
-#include "myrel/graphics/gfx/PFM.h"
-#include "myrel/graphics/gfx/PPM.h"
+#include "myrel/graphics/gfx/internal/DDS.h"
+#include "myrel/graphics/gfx/internal/DIB.h"
+#include "myrel/graphics/gfx/internal/MipChain.h"
+#include "myrel/graphics/gfx/internal/PFM.h"
+#include "myrel/graphics/gfx/internal/PPM.h"
 
 namespace Myrel::Fuzz {
 

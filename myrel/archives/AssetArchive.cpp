@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "myrel/archives/FileCursor.h"
+#include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/Error.h"
 
 namespace Myrel::Archives {

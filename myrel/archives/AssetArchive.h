@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "myrel/archives/ArchiveFile.h"
 #include "myrel/archives/AssetBank.h"
+#include "myrel/common/ArchivesExport.h"
 
 namespace Myrel::Archives {
 
+class ArchiveFile;
 class FileCursor;
 
 // How an archive holds its source file open. Editing never writes the source file; ReadWrite
@@ -19,7 +20,7 @@ enum class OpenMode { ReadWrite, ReadOnly };
 // One archive file: an ordered list of banks, each a list of entries. Everything is read from
 // the file at opening except entry data, which is read on first use; edits stay in memory until
 // Recompile writes a complete new file (never the source file itself).
-class AssetArchive {
+class MYREL_ARCHIVES_API AssetArchive {
  public:
   virtual ~AssetArchive();
   AssetArchive(const AssetArchive&) = delete;
@@ -46,11 +47,11 @@ class AssetArchive {
   virtual void Dispose();
 
   // Library-internal.
-  const ArchiveFile* SourceFile() const { return m_ArchiveFile.get(); }
+  MYREL_ARCHIVES_LOCAL const ArchiveFile* SourceFile() const { return m_ArchiveFile.get(); }
   // Accounts for `count` entry records about to be read at the cursor. The records of every bank
   // together cannot be larger than the file, so damaged counts fail here instead of making an
   // archive of a few bytes load millions of entries.
-  void ClaimEntryRecords(uint64_t count, const FileCursor& cursor);
+  MYREL_ARCHIVES_LOCAL void ClaimEntryRecords(uint64_t count, const FileCursor& cursor);
 
  protected:
   AssetArchive() = default;
@@ -71,6 +72,6 @@ class AssetArchive {
 };
 
 // The smallest multiple of `blockSize` (not 0) that is at least `size`.
-uint64_t RoundUpToBlock(uint64_t size, uint32_t blockSize);
+MYREL_ARCHIVES_API uint64_t RoundUpToBlock(uint64_t size, uint32_t blockSize);
 
 }  // namespace Myrel::Archives

@@ -2,13 +2,15 @@
 
 #include <cstdint>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel::Archives {
 
 class AssetArchive;
 
 // What banks and entries share: the archive they belong to and where their own record lay in
 // the file they were loaded from (both 0 for items created in memory).
-class AssetArchiveItem {
+class MYREL_ARCHIVES_API AssetArchiveItem {
  public:
   virtual ~AssetArchiveItem() = default;
   AssetArchiveItem(const AssetArchiveItem&) = delete;

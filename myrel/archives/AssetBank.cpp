@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "myrel/archives/ArchiveFile.h"
 #include "myrel/archives/AssetArchive.h"
-#include "myrel/archives/FileCursor.h"
-#include "myrel/archives/LoadedEntryTable.h"
+#include "myrel/archives/internal/ArchiveFile.h"
+#include "myrel/archives/internal/FileCursor.h"
+#include "myrel/archives/internal/LoadedEntryTable.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"

@@ -9,6 +9,7 @@
 #include "myrel/archives/AssetArchiveItem.h"
 #include "myrel/archives/AssetEntry.h"
 #include "myrel/archives/TypeCountEntry.h"
+#include "myrel/common/ArchivesExport.h"
 
 namespace Myrel {
 class AtomicFileWriter;
@@ -23,7 +24,7 @@ class LoadedEntryTable;
 
 // An ordered list of entries inside an archive; the bank owns its entries. The formats derive
 // their banks from it and add the bank record of their files.
-class AssetBank : public AssetArchiveItem {
+class MYREL_ARCHIVES_API AssetBank : public AssetArchiveItem {
  public:
   ~AssetBank() override;
 
@@ -71,7 +72,7 @@ class AssetBank : public AssetArchiveItem {
 
   // Reads `count` entry header records back to back at the cursor. Every record is checked
   // now; the entry objects are built on first use.
-  void LoadEntries(FileCursor& cursor, uint32_t count);
+  MYREL_ARCHIVES_LOCAL void LoadEntries(FileCursor& cursor, uint32_t count);
   // The checks every format shares: entries need a block size, data that can be written, and
   // (for a loaded bank) a type table that fits.
   void CheckEntriesCanBeWritten(const std::string& bank, uint32_t blockSize, bool loaded) const;
@@ -87,7 +88,7 @@ class AssetBank : public AssetArchiveItem {
  private:
   // The entry at `index`, built from its loaded record when it does not exist yet.
   AssetEntry& Entry(size_t index) const;
-  const ArchiveFile& SourceFileOfLoadedEntries() const;
+  MYREL_ARCHIVES_LOCAL const ArchiveFile& SourceFileOfLoadedEntries() const;
   uint32_t IDOf(size_t index) const;
   uint32_t TypeOf(size_t index) const;
   uint32_t LengthOf(size_t index) const;

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "myrel/archives/ArchiveFile.h"
 #include "myrel/archives/AssetArchive.h"
 #include "myrel/archives/AssetBank.h"
-#include "myrel/archives/FileCursor.h"
+#include "myrel/archives/internal/ArchiveFile.h"
+#include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"

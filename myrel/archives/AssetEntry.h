@@ -9,6 +9,7 @@
 
 #include "myrel/archives/AssetArchiveItem.h"
 #include "myrel/archives/AssetEntryHeader.h"
+#include "myrel/common/ArchivesExport.h"
 
 namespace Myrel {
 class AtomicFileWriter;
@@ -25,13 +26,13 @@ class FileCursor;
 // record as a copy of it, and reads use the new record when there is one. Data is read from the
 // archive's file on first use and kept until Purge, a recompile (unless it was set in memory)
 // or release.
-class AssetEntry : public AssetArchiveItem {
+class MYREL_ARCHIVES_API AssetEntry : public AssetArchiveItem {
  public:
   // Loads the entry whose header record starts at `startpos` of the archive's file (internal).
   // `archive` must be the bank's archive.
   AssetEntry(AssetArchive& archive, AssetBank& bank, uint32_t startpos);
   // The same, reading the record at the cursor, which is left at the record's end (internal).
-  AssetEntry(AssetArchive& archive, AssetBank& bank, FileCursor& cursor);
+  MYREL_ARCHIVES_LOCAL AssetEntry(AssetArchive& archive, AssetBank& bank, FileCursor& cursor);
   // A new entry with empty data; not yet added to `bank` (call bank.AddEntry).
   AssetEntry(const std::string& symbolname, uint32_t id, uint32_t type, AssetBank& bank);
   // A copy of `ent`'s current header and data bound to `bank`; not yet added to it. Reads
@@ -92,7 +93,7 @@ class AssetEntry : public AssetArchiveItem {
 
   // Library-internal: the parts of a recompile.
   static uint32_t GetHeaderLength(const AssetEntryHeader& header);
-  void LoadFromArchive(FileCursor& cursor);
+  MYREL_ARCHIVES_LOCAL void LoadFromArchive(FileCursor& cursor);
   // Fails unless RecompileWriteData can write Length bytes: held in memory, or inside the file.
   void CheckDataCanBeWritten() const;
   void RecompileWriteData(AtomicFileWriter& out);

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "myrel/archives/FileCursor.h"
+#include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 

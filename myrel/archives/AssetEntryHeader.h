@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel {
 class ByteReader;
 class ByteWriter;
@@ -15,7 +17,7 @@ class FileCursor;
 
 // One name of the development sources an entry was built from. `Text` holds the 8-bit bytes as
 // stored; `TextLength` counts them.
-struct DevSourceEntry {
+struct MYREL_ARCHIVES_API DevSourceEntry {
   uint32_t TextLength = 0;
   std::string Text;
 
@@ -28,7 +30,7 @@ struct DevSourceEntry {
 // On disk, little-endian without alignment: MagicNumber, ID, Type, Length, StartOffset,
 // DevFileType, DevSymbolNameLength, the name bytes, DevCRC, DevSourceCount, each source as a
 // length and its bytes, SubHeaderLength and the sub-header bytes. No text carries a terminator.
-struct AssetEntryHeader {
+struct MYREL_ARCHIVES_API AssetEntryHeader {
   uint32_t MagicNumber = 0;
   uint32_t ID = 0;
   uint32_t Type = 0;
@@ -49,7 +51,7 @@ struct AssetEntryHeader {
   static constexpr uint32_t kMinimumLength = 40;
 
   // Reads one record at the cursor, leaving it at the end of the record.
-  static AssetEntryHeader Read(FileCursor& in);
+  MYREL_ARCHIVES_LOCAL static AssetEntryHeader Read(FileCursor& in);
   // The same from bytes already in memory.
   static AssetEntryHeader Read(ByteReader& in);
   // Appends the record in its on-disk layout.

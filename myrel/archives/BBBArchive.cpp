@@ -3,7 +3,7 @@
 #include <array>
 #include <span>
 
-#include "myrel/archives/FileCursor.h"
+#include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"

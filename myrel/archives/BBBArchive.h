@@ -8,12 +8,13 @@
 #include "myrel/archives/AssetArchive.h"
 #include "myrel/archives/BBBBank.h"
 #include "myrel/archives/BBBHeader.h"
+#include "myrel/common/ArchivesExport.h"
 
 namespace Myrel::Archives {
 
 // A BBB archive: a 12-byte header with the bank table right behind it, entry data from the end
 // of the header area, then each bank's entry table.
-class BBBArchive : public AssetArchive {
+class MYREL_ARCHIVES_API BBBArchive : public AssetArchive {
  public:
   // An archive created in memory: no file, no banks.
   explicit BBBArchive(int32_t type);

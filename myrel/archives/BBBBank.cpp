@@ -1,7 +1,7 @@
 #include "myrel/archives/BBBBank.h"
 
 #include "myrel/archives/AssetArchive.h"
-#include "myrel/archives/FileCursor.h"
+#include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"

@@ -6,15 +6,16 @@
 
 #include "myrel/archives/AssetBank.h"
 #include "myrel/archives/BBBBankHeader.h"
+#include "myrel/common/ArchivesExport.h"
 
 namespace Myrel::Archives {
 
 // An unnamed bank of a BBB archive: a BBBBankHeader in the bank table and an entry table (type
 // table and header records) at its EntryStartOffset.
-class BBBBank : public AssetBank {
+class MYREL_ARCHIVES_API BBBBank : public AssetBank {
  public:
   // Loads the bank header at the cursor (left at its end) and the bank's entries (internal).
-  BBBBank(AssetArchive& archive, FileCursor& bankTable);
+  MYREL_ARCHIVES_LOCAL BBBBank(AssetArchive& archive, FileCursor& bankTable);
   // A new, empty bank; not yet added to `archive` (call archive.AddBank).
   BBBBank(uint32_t blocksize, AssetArchive& archive);
   ~BBBBank() override;

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel::Archives {
 
 // A BBB bank's 16-byte record in the bank table.
-struct BBBBankHeader {
+struct MYREL_ARCHIVES_API BBBBankHeader {
   static constexpr uint32_t kSize = 16;
 
   uint32_t BlockSize = 0;

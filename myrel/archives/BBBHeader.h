@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel::Archives {
 
 // The 12-byte file header of a BBB archive: Magic "BBBB", Version (117 in archives we create)
 // and the kind of archive. The bank table follows it directly.
-struct BBBHeader {
+struct MYREL_ARCHIVES_API BBBHeader {
   static constexpr uint32_t kSize = 12;
   static constexpr uint32_t kMagic = 0x42424242;  // "BBBB"
   static constexpr uint32_t kVersion = 117;

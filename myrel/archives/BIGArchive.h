@@ -8,12 +8,13 @@
 #include "myrel/archives/AssetArchive.h"
 #include "myrel/archives/BIGBank.h"
 #include "myrel/archives/BIGHeader.h"
+#include "myrel/common/ArchivesExport.h"
 
 namespace Myrel::Archives {
 
 // A BIG archive: a 16-byte header, entry data, each bank's entry table, and the bank table of
 // named banks at the end, where the header points.
-class BIGArchive : public AssetArchive {
+class MYREL_ARCHIVES_API BIGArchive : public AssetArchive {
  public:
   // An archive created in memory: no file, no banks.
   explicit BIGArchive(int32_t type);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "myrel/archives/BBBBank.h"
+#include "myrel/archives/internal/ArchiveFile.h"
 #include "myrel/common/Error.h"
 #include "testing/ArchiveBuilder.h"
 #include "testing/TempDir.h"

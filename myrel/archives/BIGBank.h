@@ -7,16 +7,17 @@
 
 #include "myrel/archives/AssetBank.h"
 #include "myrel/archives/BIGBankHeader.h"
+#include "myrel/common/ArchivesExport.h"
 
 namespace Myrel::Archives {
 
 // A named bank of a BIG archive. Its record in the bank table is the name, a zero byte and a
 // BIGBankHeader; its entry table is a type table followed by the entries' header records.
-class BIGBank : public AssetBank {
+class MYREL_ARCHIVES_API BIGBank : public AssetBank {
  public:
   // Loads the bank record at the cursor (left at the record's end) and the bank's entries
   // (internal).
-  BIGBank(AssetArchive& archive, FileCursor& bankTable);
+  MYREL_ARCHIVES_LOCAL BIGBank(AssetArchive& archive, FileCursor& bankTable);
   // A new, empty bank; not yet added to `archive` (call archive.AddBank).
   BIGBank(const std::string& name, uint32_t id, uint32_t blocksize, AssetArchive& archive);
   ~BIGBank() override;

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel::Archives {
 
 // The 20 bytes behind a BIG bank's name in the bank table.
-struct BIGBankHeader {
+struct MYREL_ARCHIVES_API BIGBankHeader {
   static constexpr uint32_t kSize = 20;
 
   uint32_t ID = 0;

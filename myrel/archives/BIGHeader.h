@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel::Archives {
 
 // The 16-byte file header of a BIG archive: Magic "BIGB", Version (101 in archives we create),
 // the offset of the bank table and the kind of archive.
-struct BIGHeader {
+struct MYREL_ARCHIVES_API BIGHeader {
   static constexpr uint32_t kSize = 16;
   static constexpr uint32_t kMagic = 0x42474942;  // "BIGB" as stored
   static constexpr uint32_t kVersion = 101;

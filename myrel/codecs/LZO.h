@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement {
 
 // LZO1X streams and LZO chunks.
@@ -18,7 +20,7 @@ namespace Myrel::ContentManagement {
 // Pointer forms take an in/out length: on entry the capacity of `out`, on return the bytes
 // produced. Array forms take (bytes, offset, count) and return a new array. Failures raise
 // Myrel::Error; an offset or count outside the array raises std::out_of_range.
-class LZO {
+class MYREL_CM_API LZO {
  public:
   // One row per chunk found: {offset of the chunk, length of its prefix and stream}.
   using ChunkTable = std::vector<std::array<uint32_t, 2>>;

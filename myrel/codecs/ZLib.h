@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement {
 
 // Whole-buffer zlib streams and the two checksums. Pointer forms take an in/out length (the
@@ -11,7 +13,7 @@ namespace Myrel::ContentManagement {
 // count), never change the caller's array and return a new one. Failures raise Myrel::Error
 // with "ZLib compression error." or "ZLib decompression error."; an offset or count outside the
 // array raises std::out_of_range.
-class ZLib {
+class MYREL_CM_API ZLib {
  public:
   static void Decompress(const uint8_t* in, uint32_t inlen, uint8_t* out, uint32_t* outlen);
   // Output is limited to 10 times the input.

@@ -6,12 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel {
 
 // A little-endian cursor over bytes that came from outside (a file, an archive entry). Every
 // read is checked against the end of the span; running out raises FormatError naming the
 // source and the absolute offset (the span's offset in its file plus the cursor position).
-class ByteReader {
+class MYREL_ARCHIVES_API ByteReader {
  public:
   ByteReader(std::span<const uint8_t> data, std::string source, uint64_t baseOffset = 0);
 

@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel {
 
 // Builds little-endian bytes in a growing buffer; the counterpart of ByteReader.
-class ByteWriter {
+class MYREL_ARCHIVES_API ByteWriter {
  public:
   ByteWriter() = default;
   explicit ByteWriter(size_t reserve) { m_Data.reserve(reserve); }

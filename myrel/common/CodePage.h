@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "myrel/common/ArchivesExport.h"
+
 // Conversion between the UTF-8 of the public interface and the text encodings of the files.
 //
 // 8-bit fields are Windows-1252. The mapping is a bijection over all 256 byte values: the five
@@ -18,12 +20,12 @@
 // read back to the same unit.
 namespace Myrel::CodePage {
 
-std::string ToUtf8(std::string_view windows1252);
-std::string FromUtf8(std::string_view utf8);
+MYREL_ARCHIVES_API std::string ToUtf8(std::string_view windows1252);
+MYREL_ARCHIVES_API std::string FromUtf8(std::string_view utf8);
 // Whether every byte is below 0x80: such text is the same in Windows-1252 and in UTF-8.
-bool IsAscii(std::string_view text);
+MYREL_ARCHIVES_API bool IsAscii(std::string_view text);
 
-std::string Utf16LeToUtf8(std::span<const uint8_t> utf16le);
-std::vector<uint8_t> Utf8ToUtf16Le(std::string_view utf8);
+MYREL_ARCHIVES_API std::string Utf16LeToUtf8(std::span<const uint8_t> utf16le);
+MYREL_ARCHIVES_API std::vector<uint8_t> Utf8ToUtf16Le(std::string_view utf8);
 
 }  // namespace Myrel::CodePage

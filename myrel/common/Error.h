@@ -4,17 +4,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel {
 
 // Every failure of the libraries that is not an index error or a file-system error.
-class Error : public std::runtime_error {
+class MYREL_ARCHIVES_API Error : public std::runtime_error {
  public:
   explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
 // Malformed or truncated input: names the file or structure and the byte offset where reading
 // went wrong, so that a user can find the damage with a hex viewer.
-class FormatError : public Error {
+class MYREL_ARCHIVES_API FormatError : public Error {
  public:
   FormatError(std::string source, uint64_t offset, std::string detail);
 

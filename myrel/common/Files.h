@@ -7,25 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel {
 
 // File helpers. Failures of the file system raise std::system_error with the path in the
 // message; reads past the end of a file raise FormatError.
 
-std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
+MYREL_ARCHIVES_API std::vector<uint8_t> ReadWholeFile(const std::filesystem::path& path);
 
 // Writes `bytes` as the whole of `path`, atomically (see AtomicFileWriter).
-void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+MYREL_ARCHIVES_API void WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 // True when both paths name the same existing file (same device and inode), whatever their
 // spelling; false when either does not exist.
-bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+MYREL_ARCHIVES_API bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Writes a new file under a temporary name in the destination's folder and renames it over the
 // destination only on Commit, after the data reached the disk. Until then an existing file of
 // that name is untouched; a writer destroyed without Commit removes its temporary file, so a
 // failure part-way leaves nothing behind.
-class AtomicFileWriter {
+class MYREL_ARCHIVES_API AtomicFileWriter {
  public:
   explicit AtomicFileWriter(std::filesystem::path destination);
   ~AtomicFileWriter();

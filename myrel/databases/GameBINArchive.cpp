@@ -11,11 +11,14 @@
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/common/NameCRC.h"
-#include "myrel/databases/GameBINWriter.h"
+#include "myrel/databases/internal/GameBINLayout.h"
+#include "myrel/databases/internal/GameBINWriter.h"
 
 namespace Myrel::Archives {
 
 using namespace GameBINLimits;
+
+static_assert(GameBINArchive::kHeaderSize == kHeaderSize);
 
 namespace {
 
@@ -297,6 +300,8 @@ const GameBINArchive::Header& GameBINArchive::HeaderBytes() const {
   RequireHeader();
   return *m_Header;
 }
+
+bool GameBINArchive::IsXBoxHeader(const Header& header) { return header[kPlatformByte] == kXBoxMarker; }
 
 bool GameBINArchive::IsXBox() const { return m_Header && (*m_Header)[kPlatformByte] == kXBoxMarker; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -10,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "myrel/common/ArchivesExport.h"
 #include "myrel/databases/GameBINEntry.h"
-#include "myrel/databases/GameBINLayout.h"
 #include "myrel/databases/NamesBINArchive.h"
 
 namespace Myrel::Archives {
@@ -22,9 +23,12 @@ namespace Myrel::Archives {
 //
 // Lookups return the first match in record order, as a scan would, through indexes built on
 // first use and kept in step by AddEntry and by renaming a record.
-class GameBINArchive {
+class MYREL_ARCHIVES_API GameBINArchive {
  public:
-  using Header = std::array<uint8_t, GameBINLimits::kHeaderSize>;
+  // The 9 bytes that open the file; byte 1 tells the format (0xAA: XBox, anything else: PC).
+  static constexpr size_t kHeaderSize = 9;
+  using Header = std::array<uint8_t, kHeaderSize>;
+  static bool IsXBoxHeader(const Header& header);
 
   // Loads a file; FormatError when it is damaged (it names the file and the offset).
   GameBINArchive(const std::filesystem::path& filename, NamesBINArchive& names);

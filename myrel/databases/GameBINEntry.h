@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel::Archives {
 
 class GameBINArchive;
@@ -15,7 +17,7 @@ class GameBINArchive;
 // Records are shared (std::shared_ptr): the database lists them and callers may keep them.
 // A loaded record keeps its bytes in the buffer of the block it was loaded from, shared with
 // the other records of that block, until its data is replaced or disposed of.
-class GameBINEntry {
+class MYREL_ARCHIVES_API GameBINEntry {
  public:
   // Both copy `datalen` bytes of `data` (std::out_of_range when the span is shorter). The first
   // keys the record by the name CRC of `name`, the second by `nameEnum`.

@@ -9,6 +9,8 @@
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
+#include "myrel/databases/internal/NameOffsetIndex.h"
+#include "myrel/databases/internal/NameTextIndex.h"
 
 namespace Myrel::Archives {
 
@@ -27,12 +29,17 @@ uint32_t StoredNameLength(const std::string& utf8Name) {
   return static_cast<uint32_t>(CodePage::FromUtf8(utf8Name).size());
 }
 
-NamesBINArchive::NamesBINArchive(const std::filesystem::path& filename) : m_OriginalFileName(filename.string()) {
+NamesBINArchive::NamesBINArchive(const std::filesystem::path& filename)
+    : m_OriginalFileName(filename.string()),
+      m_ByOffset(std::make_unique<NameOffsetIndex>()),
+      m_FirstByName(std::make_unique<NameTextIndex>()) {
   Load(ReadWholeFile(filename));
 }
 
 NamesBINArchive::NamesBINArchive(std::span<const uint8_t> image, std::string source)
-    : m_OriginalFileName(std::move(source)) {
+    : m_OriginalFileName(std::move(source)),
+      m_ByOffset(std::make_unique<NameOffsetIndex>()),
+      m_FirstByName(std::make_unique<NameTextIndex>()) {
   Load(image);
 }
 
@@ -61,7 +68,7 @@ void NamesBINArchive::Load(std::span<const uint8_t> image) {
       reader.Fail(NameCountText(i, count) + " has no terminating zero byte before the end of the file");
     const auto length = static_cast<size_t>(zero - rest.begin());
     m_Entries.emplace_back(static_cast<uint32_t>(start - NamesBINHeader::kSize), key, rest.first(length));
-    m_ByOffset.Add(m_Entries.back().Offset(), i);
+    m_ByOffset->Add(m_Entries.back().Offset(), i);
     reader.Skip(length + 1);
   }
   m_Header = header;
@@ -100,7 +107,7 @@ uint32_t NamesBINArchive::NextOffset() const {
 void NamesBINArchive::IndexEntry(uint32_t index) const {
   const NamesBINEntry& entry = m_Entries[index];
   m_FirstByEnum.emplace(entry.Enum(), index);
-  m_FirstByName.Add(m_Entries, index);
+  m_FirstByName->Add(m_Entries, index);
 }
 
 void NamesBINArchive::BuildIndexes() const {
@@ -118,18 +125,18 @@ const NamesBINEntry* NamesBINArchive::GetEntryByEnum(uint32_t enumval) const {
 
 const NamesBINEntry* NamesBINArchive::GetEntryByName(const std::string& name) const {
   BuildIndexes();
-  const auto found = m_FirstByName.Find(m_Entries, name);
+  const auto found = m_FirstByName->Find(m_Entries, name);
   return found ? &m_Entries[*found] : nullptr;
 }
 
 const NamesBINEntry* NamesBINArchive::GetEntryByOffset(uint32_t offset) const {
-  const auto found = m_ByOffset.Find(offset);
+  const auto found = m_ByOffset->Find(offset);
   return found ? &m_Entries[*found] : nullptr;
 }
 
 int32_t NamesBINArchive::GetEntryIndex(const NamesBINEntry* entry) const {
   if (entry == nullptr) return -1;
-  const auto found = m_ByOffset.Find(entry->Offset());
+  const auto found = m_ByOffset->Find(entry->Offset());
   return found && &m_Entries[*found] == entry ? static_cast<int32_t>(*found) : -1;
 }
 
@@ -138,7 +145,7 @@ const NamesBINEntry& NamesBINArchive::AddEntry(const std::string& name) {
   const uint32_t offset = NextOffset();
   m_Modified = true;
   m_Entries.emplace_back(offset, name);
-  m_ByOffset.Add(offset, static_cast<uint32_t>(m_Entries.size() - 1));
+  m_ByOffset->Add(offset, static_cast<uint32_t>(m_Entries.size() - 1));
   m_Count = static_cast<int32_t>(m_Entries.size());
   if (m_Indexed) IndexEntry(static_cast<uint32_t>(m_Entries.size() - 1));
   return m_Entries.back();
@@ -162,12 +169,12 @@ void NamesBINArchive::Save(const std::filesystem::path& filename) { WriteFileAto
 
 void NamesBINArchive::Dispose() {
   m_Entries.clear();
-  m_ByOffset.Clear();
+  m_ByOffset->Clear();
   m_Count = 0;
   m_Header.reset();
   m_Indexed = false;
   m_FirstByEnum.clear();
-  m_FirstByName.Clear();
+  m_FirstByName->Clear();
 }
 
 }  // namespace Myrel::Archives

@@ -3,18 +3,21 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "myrel/databases/NameOffsetIndex.h"
-#include "myrel/databases/NameTextIndex.h"
+#include "myrel/common/ArchivesExport.h"
 #include "myrel/databases/NamesBINEntry.h"
 #include "myrel/databases/NamesBINHeader.h"
 
 namespace Myrel::Archives {
+
+class NameOffsetIndex;
+class NameTextIndex;
 
 // The names table file: the names of database records and definition types, each with its key.
 // The whole table is held in memory; the file is not kept open, so saving over it is allowed.
@@ -22,7 +25,7 @@ namespace Myrel::Archives {
 // Lookups return the first match in list order, as a scan would, but through hash indexes kept in
 // step by AddEntry: by offset (offsets are unique) from the start, as every database load needs
 // it; by key and by text built on first use. Entries keep their addresses until the table is released.
-class NamesBINArchive {
+class MYREL_ARCHIVES_API NamesBINArchive {
  public:
   // Loads a file; FormatError when it ends before its counted names.
   explicit NamesBINArchive(const std::filesystem::path& filename);
@@ -79,14 +82,14 @@ class NamesBINArchive {
   std::deque<NamesBINEntry> m_Entries;
   int32_t m_Count = 0;
 
-  NameOffsetIndex m_ByOffset;
+  std::unique_ptr<NameOffsetIndex> m_ByOffset;
 
   mutable bool m_Indexed = false;
   mutable std::unordered_map<uint32_t, uint32_t> m_FirstByEnum;
-  mutable NameTextIndex m_FirstByName;
+  std::unique_ptr<NameTextIndex> m_FirstByName;
 };
 
 // The length of a name as stored: its 8-bit form.
-uint32_t StoredNameLength(const std::string& utf8Name);
+MYREL_ARCHIVES_API uint32_t StoredNameLength(const std::string& utf8Name);
 
 }  // namespace Myrel::Archives

@@ -5,11 +5,13 @@
 #include <span>
 #include <string>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel::Archives {
 
 // One name of the names table: its position in the table (Offset, counted from the end of the
 // 20-byte header), its 32-bit key (Enum) and its text (UTF-8; stored as 8-bit Windows-1252).
-class NamesBINEntry {
+class MYREL_ARCHIVES_API NamesBINEntry {
  public:
   // The key is the name CRC of the name.
   NamesBINEntry(uint32_t offset, std::string name);

@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 
+#include "myrel/common/ArchivesExport.h"
+
 namespace Myrel::Archives {
 
 // The 20-byte header of the names table. Only the name count (at 8) and the offset the next
 // appended name would receive (at 12) mean anything; the other bytes are kept as loaded.
-struct NamesBINHeader {
+struct MYREL_ARCHIVES_API NamesBINHeader {
   static constexpr size_t kSize = 20;
   static constexpr size_t kEntryCountAt = 8;
   static constexpr size_t kNextOffsetAt = 12;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/gamebin/Member.h"
 #include "myrel/gamebin/MemberCollection.h"
 
@@ -13,7 +14,7 @@ namespace Myrel::ContentManagement::GameBIN {
 
 // A repeated group of members. The number of elements is held in the record by a count member
 // that stands earlier in the enclosing collection; the array itself writes only its elements.
-class ArrayMember {
+class MYREL_CM_API ArrayMember {
  public:
   // A template with no members consumes no bytes per element, so the count read from a record
   // bounds nothing; such an array takes at most this many elements.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/gamebin/MemberCollection.h"
 #include "myrel/gamebin/RecordError.h"
 
@@ -11,7 +12,7 @@ namespace Myrel::ContentManagement::GameBIN {
 // A numbered, named group of members. In a record each control opens with a header that
 // repeats its ID: on PC all four bytes, most significant first (the one big-endian field of a
 // record); on XBox only the most significant byte.
-class Control {
+class MYREL_CM_API Control {
  public:
   Control(uint32_t id, std::string name);
   // ID, name and a structural copy of the members, every value blank.

@@ -8,7 +8,7 @@
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/gamebin/ArrayMember.h"
-#include "myrel/gamebin/EnumNames.h"
+#include "myrel/gamebin/internal/EnumNames.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/gamebin/Control.h"
 #include "myrel/gamebin/DefinitionType.h"
 #include "myrel/gamebin/MemberCollection.h"
@@ -41,7 +42,7 @@ namespace Myrel::ContentManagement::GameBIN {
 // Control instances may refer to controls whatever the order of the two sections. Lookups take
 // the first match in document order and hand out blank deep copies owned by the caller; the
 // database never changes after loading.
-class DefinitionDB {
+class MYREL_CM_API DefinitionDB {
  public:
   // Arrays nest to at most this depth.
   static constexpr int kMaxArrayDepth = 100;

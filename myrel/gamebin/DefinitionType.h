@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/databases/GameBINEntry.h"
 #include "myrel/gamebin/ArrayMember.h"
 #include "myrel/gamebin/Control.h"
@@ -19,7 +20,7 @@ namespace Myrel::ContentManagement::GameBIN {
 //     value), int32 CDefDataEntry and int32 InheritedEntryID (record indexes)
 //   each control in order: its header, then its members
 // Bytes after the last control are not part of the layout.
-class DefinitionType {
+class MYREL_CM_API DefinitionType {
  public:
   // The largest record that Write encodes.
   static constexpr int32_t kMaxRecordSize = 1048576;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/gamebin/Control.h"
 #include "myrel/gamebin/DefinitionType.h"
 #include "myrel/gamebin/Member.h"
@@ -24,7 +25,7 @@ namespace Myrel::ContentManagement::GameBIN {
 // control name can stand in for them. A name matches exactly first; otherwise it matches a
 // control whose name differs only in the case of ASCII letters, when that spelling is the only
 // one that does. As with IDs, the first of several controls of one name wins.
-class KeyPath {
+class MYREL_CM_API KeyPath {
  public:
   // Splits the path at its dots; what the parts name is checked only against a type.
   explicit KeyPath(std::string_view path);
@@ -57,12 +58,12 @@ using ConstMemberVisit = std::function<void(const std::string& path, const Membe
 // elements; arrays themselves are not members) with the key path that KeyPath finds it by, the
 // control's ID in decimal: the members of each control in order, then those of the CDef listing;
 // within a collection in item order, each array's elements in order.
-void ForEachMember(const DefinitionType& type, const ConstMemberVisit& visit);
-void ForEachMember(DefinitionType& type, const MemberVisit& visit);
+MYREL_CM_API void ForEachMember(const DefinitionType& type, const ConstMemberVisit& visit);
+MYREL_CM_API void ForEachMember(DefinitionType& type, const MemberVisit& visit);
 
 // ForEachMember for the linked members only (a member with a Link), the members whose paths key
 // a mod package's link names.
-void ForEachLinkedMember(const DefinitionType& type, const ConstMemberVisit& visit);
-void ForEachLinkedMember(DefinitionType& type, const MemberVisit& visit);
+MYREL_CM_API void ForEachLinkedMember(const DefinitionType& type, const ConstMemberVisit& visit);
+MYREL_CM_API void ForEachLinkedMember(DefinitionType& type, const MemberVisit& visit);
 
 }  // namespace Myrel::ContentManagement::GameBIN

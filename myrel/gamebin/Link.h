@@ -4,13 +4,14 @@
 #include <string>
 #include <utility>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/gamebin/LinkDestination.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 
 // Where a member's number points, and optionally a regular expression that limits the entries
 // an entry picker offers for it. Immutable: a member and all its copies share one Link.
-class Link {
+class MYREL_CM_API Link {
  public:
   Link(LinkDestination to, std::optional<std::string> restriction) : m_To(to), m_Restriction(std::move(restriction)) {}
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "myrel/common/Error.h"
-#include "myrel/gamebin/EnumNames.h"
+#include "myrel/gamebin/internal/EnumNames.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement::GameBIN {
 
 // What a linked member's number refers to: an asset ID in one of the archives, a names table
@@ -27,10 +29,10 @@ enum class LinkDestination : int32_t {
   ShaderID = 15,
 };
 
-std::string LinkDestinationName(LinkDestination to);
+MYREL_CM_API std::string LinkDestinationName(LinkDestination to);
 
 // A name compared without regard to case, surrounding blanks ignored, or the decimal number of
 // a defined destination. Raises Myrel::Error naming the text otherwise.
-LinkDestination ParseLinkDestination(std::string_view text);
+MYREL_CM_API LinkDestination ParseLinkDestination(std::string_view text);
 
 }  // namespace Myrel::ContentManagement::GameBIN

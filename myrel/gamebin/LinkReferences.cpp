@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <span>
 
-#include "myrel/gamebin/RestrictionPattern.h"
+#include "myrel/gamebin/internal/RestrictionPattern.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 

@@ -10,6 +10,7 @@
 #include "myrel/archives/AssetEntry.h"
 #include "myrel/archives/BBBArchive.h"
 #include "myrel/archives/BIGArchive.h"
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/databases/GameBINArchive.h"
 #include "myrel/databases/GameBINEntry.h"
 #include "myrel/databases/NamesBINArchive.h"
@@ -37,7 +38,7 @@ using DisplayGameBINEntryEventHandler = std::function<void(const std::shared_ptr
 //   GameBINEntryID, FrontEndBINEntryID, ScriptBINEntryID
 //                                 Game, FrontEndBIN and Script, by record index
 //   NamesBINName, ParticleID, ShaderID   nothing: never open
-class LinkReferences {
+class MYREL_CM_API LinkReferences {
  public:
   // The outcome of resolving a number.
   struct Resolution {

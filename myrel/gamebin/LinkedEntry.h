@@ -4,6 +4,7 @@
 #include <string>
 
 #include "myrel/archives/AssetEntry.h"
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/databases/GameBINEntry.h"
 #include "myrel/databases/NamesBINEntry.h"
 
@@ -12,7 +13,7 @@ namespace Myrel::ContentManagement::GameBIN {
 // What a linked number refers to: an asset entry, a game definition record or a name of the
 // names table. Non-owning for assets and names (valid while their archive is open); records are
 // shared.
-class LinkedEntry {
+class MYREL_CM_API LinkedEntry {
  public:
   explicit LinkedEntry(Archives::AssetEntry& asset) : m_Asset(&asset) {}
   explicit LinkedEntry(std::shared_ptr<Archives::GameBINEntry> record) : m_Record(std::move(record)) {}

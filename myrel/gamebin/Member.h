@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/gamebin/Link.h"
 #include "myrel/gamebin/MemberType.h"
 #include "myrel/gamebin/MemberValue.h"
@@ -15,7 +16,7 @@ namespace Myrel::ContentManagement::GameBIN {
 
 // One typed, named value of a game definition record, optionally a link to another asset or
 // record. Values are little-endian in a record; STRING is 8-bit text ending in a zero byte.
-class Member {
+class MYREL_CM_API Member {
  public:
   Member(MemberType type, std::string name, std::optional<std::string> comments,
          std::shared_ptr<const GameBIN::Link> link);

@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/gamebin/Member.h"
 
 namespace Myrel::ContentManagement::GameBIN {
@@ -20,7 +21,7 @@ using ConstMemberItem = std::variant<const Member*, const ArrayMember*>;
 
 // An ordered list of members and arrays; the order is the byte order in the record. An array's
 // count member stands before it in the same collection, so it is decoded and encoded first.
-class MemberCollection {
+class MYREL_CM_API MemberCollection {
  public:
   MemberCollection();
   // The structure only, every value blank and every array without elements; each copied array

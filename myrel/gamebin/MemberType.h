@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement::GameBIN {
 
 // The kind of a member's value. Each kind has a fixed width in a record except STRING, which
@@ -21,14 +23,14 @@ enum class MemberType : int32_t {
 };
 
 // "INT", "UINT", ... as in the definition listing.
-std::string MemberTypeName(MemberType type);
+MYREL_CM_API std::string MemberTypeName(MemberType type);
 // "int", "uint", ... as shown beside a member's name.
-std::string MemberTypeLowerName(MemberType type);
+MYREL_CM_API std::string MemberTypeLowerName(MemberType type);
 // Bytes of a fixed-width kind; 0 for STRING, whose size depends on its text.
-int32_t MemberTypeWidth(MemberType type);
+MYREL_CM_API int32_t MemberTypeWidth(MemberType type);
 
 // A name compared without regard to case, surrounding blanks ignored, or the decimal number of
 // a defined kind. Raises Myrel::Error naming the text otherwise.
-MemberType ParseMemberType(std::string_view text);
+MYREL_CM_API MemberType ParseMemberType(std::string_view text);
 
 }  // namespace Myrel::ContentManagement::GameBIN

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "myrel/common/Error.h"
-#include "myrel/gamebin/EnumNames.h"
+#include "myrel/gamebin/internal/EnumNames.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 

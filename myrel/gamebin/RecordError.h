@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/common/Error.h"
 
 namespace Myrel::ContentManagement::GameBIN {
@@ -11,7 +12,7 @@ namespace Myrel::ContentManagement::GameBIN {
 // message is the failing member's (wrapped by its control); Offset() is where the failing item
 // starts, counted from the start of the bytes given to the outermost ReadIn or Write, so that
 // a user can find the spot in the record.
-class RecordError : public Error {
+class MYREL_CM_API RecordError : public Error {
  public:
   RecordError(const std::string& message, int64_t offset) : Error(message), m_Offset(offset) {}
 

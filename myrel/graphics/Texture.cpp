@@ -8,8 +8,8 @@
 #include "myrel/codecs/LZO.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
-#include "myrel/graphics/gfx/DDS.h"
-#include "myrel/graphics/gfx/MipChain.h"
+#include "myrel/graphics/gfx/internal/DDS.h"
+#include "myrel/graphics/gfx/internal/MipChain.h"
 
 namespace Myrel::ContentManagement {
 

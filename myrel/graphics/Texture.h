@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/graphics/TextureFileType.h"
 #include "myrel/graphics/TextureFormat.h"
 #include "myrel/graphics/TextureSubHeader.h"
@@ -23,7 +24,7 @@ namespace Myrel::ContentManagement {
 // A frame whose pixels an entry does not hold (a top level larger than the bytes the sub-header
 // gives a frame, a size of 0) is an empty slot: FrameTexture returns nullptr for it, Save skips
 // it, and ApplyToEntry refuses to write a texture that has one.
-class Texture {
+class MYREL_CM_API Texture {
  public:
   // Decodes the entry. Raises Myrel::FormatError when the sub-header is not 34 bytes or the data
   // is shorter than its frames (checked before anything is decoded) or a packed top level is

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement {
 
 // TEXTURE_SUBHEADER: the 34 bytes a texture entry keeps as its sub-header, little-endian.
@@ -19,7 +21,7 @@ namespace Myrel::ContentManagement {
 // FirstLevelSize / 4^i bytes (rounded down), a frame the sum over its MipLevels levels. A
 // frame is stored either as those bytes (FirstLevelPackedSize 0) or as an LZO chunk of
 // FirstLevelPackedSize bytes holding the top level, followed by the other levels as they are.
-struct TextureSubHeader {
+struct MYREL_CM_API TextureSubHeader {
   static constexpr size_t kSize = 34;
   static constexpr uint16_t kFormatCodeDXT1 = 31;
   static constexpr uint16_t kFormatCodeDXT3 = 32;

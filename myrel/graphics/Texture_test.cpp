@@ -11,9 +11,9 @@
 #include "myrel/codecs/LZO.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
-#include "myrel/graphics/gfx/DXT.h"
 #include "myrel/graphics/gfx/ImageFile.h"
-#include "myrel/graphics/gfx/MipChain.h"
+#include "myrel/graphics/gfx/internal/DXT.h"
+#include "myrel/graphics/gfx/internal/MipChain.h"
 #include "testing/TempDir.h"
 #include "testing/TestImages.h"
 

@@ -4,33 +4,34 @@
 #include <cstdint>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 
 namespace Myrel::ContentManagement {
 
-struct CLTH_Tri {
+struct MYREL_CM_API CLTH_Tri {
   uint16_t indices[3] = {};
   bool operator==(const CLTH_Tri&) const = default;
 };
 
-struct CLTH_TexCoord {
+struct MYREL_CM_API CLTH_TexCoord {
   float u = 0, v = 0;
   bool operator==(const CLTH_TexCoord&) const = default;
 };
 
-struct VGRP_Vertex {
+struct MYREL_CM_API VGRP_Vertex {
   std::array<uint8_t, 8> bytes = {};
   bool operator==(const VGRP_Vertex&) const = default;
 };
 
-struct VGRPSub {
+struct MYREL_CM_API VGRPSub {
   uint32_t unknown = 0;
   std::vector<VGRP_Vertex> vertices;
   bool operator==(const VGRPSub&) const = default;
 };
 
-struct VGRP {
+struct MYREL_CM_API VGRP {
   std::vector<VGRPSub> groups;
   bool operator==(const VGRP&) const = default;
 };
@@ -38,7 +39,7 @@ struct VGRP {
 // A cloth record of a sub-mesh: a 12-byte head and a payload that is carried unchanged. The
 // payload's arrays are held apart so that each keeps its own count; the arrays whose elements are
 // not interpreted hold raw bytes.
-struct CLTH {
+struct MYREL_CM_API CLTH {
   static constexpr size_t kHeadSize = 12;
 
   uint32_t opaqueH = 0;

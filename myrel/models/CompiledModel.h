@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/models/ModelRecords.h"
 #include "myrel/models/SUBM.h"
 
@@ -24,7 +25,7 @@ namespace Myrel::ContentManagement {
 // Loading checks every count and size against the bytes present and raises Myrel::FormatError
 // naming the structure and offset; writing rebuilds the name blocks and counts from the arrays
 // and packs every section afresh, so a model written back may differ in section form only.
-class CompiledModel {
+class MYREL_CM_API CompiledModel {
  public:
   static constexpr size_t kHeaderSize = 51;
   static constexpr size_t kCountsSize = 21;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/models/CompiledModel.h"
 
 namespace Myrel::ContentManagement {
@@ -12,7 +13,7 @@ namespace Myrel::ContentManagement {
 // model. The view owns nothing. Once the model's material list is added to, removed from or
 // cleared, or the model itself is released or replaced, the view refers to nothing and every use
 // raises Myrel::Error instead of reaching storage that may have moved.
-class Material {
+class MYREL_CM_API Material {
  public:
   // The view of material `index` of `model` as the list stands now; std::out_of_range when there
   // is no such material.

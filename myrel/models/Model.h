@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/models/ModelLOD.h"
 #include "myrel/models/ModelSubHeader.h"
 
@@ -18,7 +19,7 @@ namespace Myrel::ContentManagement {
 // A model asset entry: its sub-header and its levels of detail, which lie back to back in the
 // entry's data as the sub-header's LOD sizes cut it. Edits stay in the levels until
 // CompileToEntry writes them, with a regenerated sub-header, into an entry.
-class Model {
+class MYREL_CM_API Model {
  public:
   // Reads the sub-header and every level of detail of `ent`; `textures` is handed to each level.
   // Raises Myrel::FormatError, naming the entry and the offset in its sub-header or data, when

@@ -4,13 +4,14 @@
 #include <span>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/models/CompiledModel.h"
 #include "myrel/models/ModelSubHeader.h"
 
 namespace Myrel::ContentManagement {
 
 // Compiling the levels of a model back into one entry's data and sub-header.
-class ModelCompiler {
+class MYREL_CM_API ModelCompiler {
  public:
   // All LODs of one entry together must fit this buffer.
   static constexpr uint32_t kCompileBufferSize = 1048576;

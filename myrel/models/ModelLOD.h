@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/models/CompiledModel.h"
 #include "myrel/models/Material.h"
 #include "myrel/models/SubMesh.h"
@@ -21,7 +22,7 @@ namespace Myrel::ContentManagement {
 // name by ID (none when not given). Material and SubMesh views handed out check the compiled
 // model's list generations, so a view taken before a list changed raises instead of reaching
 // freed storage; replacing the compiled model makes every earlier view refer to nothing.
-class ModelLOD {
+class MYREL_CM_API ModelLOD {
  public:
   // Builds the compiled model from the `length` bytes at `data` (Myrel::FormatError when they
   // do not hold one).

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/graphics/gfx/Math.h"
@@ -13,7 +14,7 @@
 namespace Myrel::ContentManagement {
 
 // Helper point: a named position attached to a bone (20 bytes).
-struct HPNT {
+struct MYREL_CM_API HPNT {
   static constexpr size_t kSize = 20;
 
   uint32_t nameCrc = 0;
@@ -30,7 +31,7 @@ struct HPNT {
 
 // Helper dummy: a named transform attached to a bone (56 bytes). The matrix keeps the first
 // three columns, row by row; column 3 is always 0, 0, 0, 1.
-struct HDMY {
+struct MYREL_CM_API HDMY {
   static constexpr size_t kSize = 56;
 
   uint32_t nameCrc = 0;
@@ -45,7 +46,7 @@ struct HDMY {
 };
 
 // A bone's name, parent, child count and offset matrix (60 bytes; the matrix as in HDMY).
-struct BONE_SUB_CHUNK_1 {
+struct MYREL_CM_API BONE_SUB_CHUNK_1 {
   static constexpr size_t kSize = 60;
 
   uint32_t nameCrc = 0;
@@ -61,7 +62,7 @@ struct BONE_SUB_CHUNK_1 {
 };
 
 // A bone's transform relative to its parent as scale, rotation and translation (48 bytes).
-struct BONE_SUB_CHUNK_2 {
+struct MYREL_CM_API BONE_SUB_CHUNK_2 {
   static constexpr size_t kSize = 48;
 
   // x, y, z of the rotation quaternion, then its w negated, as stored.
@@ -82,7 +83,7 @@ struct BONE_SUB_CHUNK_2 {
 };
 
 // A full 4x4 matrix stored column by column (64 bytes).
-struct BONE_SUB_CHUNK_3 {
+struct MYREL_CM_API BONE_SUB_CHUNK_3 {
   static constexpr size_t kSize = 64;
 
   float offsetMatrixT[16] = {};  // m[r][c] at 4c + r
@@ -95,7 +96,7 @@ struct BONE_SUB_CHUNK_3 {
 };
 
 // Material: ID, name and 33 bytes of fields. Texture IDs are IDs of texture entries, 0 for none.
-struct MTRL {
+struct MYREL_CM_API MTRL {
   uint32_t ID = 0;
   std::string name;  // 8-bit, as stored
   uint32_t Padding = 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement {
 
 // The sub-header of a model entry: how the entry's data is cut into levels of detail, and the
@@ -15,7 +17,7 @@ namespace Myrel::ContentManagement {
 //   48      N uint32 sizes of LODs 0 .. N-1 (the last LOD takes the rest of the data)
 //   48+4N   N LOD values when N >= 1: the first is kept, the others are regenerated on writing
 //   48+8N   uint32 texture count, then the texture IDs
-class ModelSubHeader {
+class MYREL_CM_API ModelSubHeader {
  public:
   static constexpr size_t kHeadSize = 48;
   static constexpr size_t kMaxTextureIds = 256;

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement {
 
 // A unit vector or normalised position in 32 bits: bits 0-10 x and bits 11-21 y, each an 11-bit
 // two's-complement integer over 1023; bits 22-31 z, a 10-bit two's-complement integer over 511.
-class PackedXYZ {
+class MYREL_CM_API PackedXYZ {
  public:
   PackedXYZ() = default;
   explicit PackedXYZ(uint32_t bits) : m_Bits(bits) {}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/models/CLTH.h"
 #include "myrel/models/Vertex.h"
 #include "myrel/models/VertexFormat.h"
@@ -12,7 +13,7 @@
 namespace Myrel::ContentManagement {
 
 // A group of triangles drawn from the sub-mesh's indices (15 bytes).
-struct SUBM_SUB_CHUNK_1 {
+struct MYREL_CM_API SUBM_SUB_CHUNK_1 {
   static constexpr size_t kSize = 15;
   static constexpr uint16_t kTriangleStrip = 1;  // any other type is a triangle list
 
@@ -27,7 +28,7 @@ struct SUBM_SUB_CHUNK_1 {
 
 // A skinned group: a plain group, the most bone weights one vertex uses, and the bone palette
 // that maps the vertices' bone references to the model's bones (19 bytes and the palette).
-struct SUBM_SUB_CHUNK_2 : SUBM_SUB_CHUNK_1 {
+struct MYREL_CM_API SUBM_SUB_CHUNK_2 : SUBM_SUB_CHUNK_1 {
   static constexpr size_t kHeadSize = 19;
 
   uint16_t maxInfluences = 0;
@@ -39,7 +40,7 @@ struct SUBM_SUB_CHUNK_2 : SUBM_SUB_CHUNK_1 {
 
 // A sub-mesh: one material's vertices and triangles. The vertex bytes and indices hold
 // max(DestroyableMeshLevel, 1) copies; the first is the one drawn and decoded.
-struct SUBM {
+struct MYREL_CM_API SUBM {
   static constexpr size_t kHeadSize = 60;
   static constexpr size_t kTailSize = 40;
 

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/models/CompiledModel.h"
 
 namespace Myrel::ContentManagement {
 
 // A view of one sub-mesh of a level of detail. Like Material, it owns nothing and raises
 // Myrel::Error once the model's sub-mesh list changed or the model was released or replaced.
-class SubMesh {
+class MYREL_CM_API SubMesh {
  public:
   // The view of sub-mesh `index` of `model`; std::out_of_range when there is no such sub-mesh.
   SubMesh(const std::shared_ptr<CompiledModel>& model, uint32_t index);

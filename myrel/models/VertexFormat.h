@@ -4,12 +4,14 @@
 #include <span>
 #include <string_view>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement {
 
 // Where the parts of one vertex lie in one of the nine stored layouts, selected by the pair
 // (vertexStride, vertexFormat) of a sub-mesh. Offsets are within the vertex; bytes not named here
 // are carried unchanged and play no part in decoding.
-struct VertexFormat {
+struct MYREL_CM_API VertexFormat {
   std::string_view name;  // "Vertex_<stride>_<code>"
   uint32_t stride;
   uint32_t code;

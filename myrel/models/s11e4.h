@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement {
 
 // A 16-bit float for texture coordinates: bit 15 the sign, bits 11-14 an exponent e, bits 0-10 a
 // mantissa m; the value is +-m / 2^(19 - e).
-class s11e4 {
+class MYREL_CM_API s11e4 {
  public:
   s11e4() = default;
   explicit s11e4(uint16_t bits) : m_Bits(bits) {}

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::Archives {
 class AssetEntry;
 }
@@ -27,7 +29,7 @@ namespace Myrel::ContentManagement {
 // 8-bit text is Windows-1252 and every string of the interface is UTF-8; the fields keep the
 // stored bytes, so that an entry read and written back is byte-identical. Stored content uses a
 // bare line feed, callers see carriage return + line feed.
-class BIGText {
+class MYREL_CM_API BIGText {
  public:
   // An empty text: content and identifier empty, no modifiers, sound file and speaker unset.
   BIGText() = default;

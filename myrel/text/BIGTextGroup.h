@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::Archives {
 class AssetEntry;
 }
@@ -14,7 +16,7 @@ namespace Myrel::ContentManagement {
 // A text group entry of the text archive: a list of entry IDs.
 //
 // Entry data: u32 count n, then n u32 entry IDs (4 + 4n bytes).
-class BIGTextGroup {
+class MYREL_CM_API BIGTextGroup {
  public:
   BIGTextGroup() = default;
 

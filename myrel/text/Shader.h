@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::Archives {
 class AssetEntry;
 }
@@ -21,7 +23,7 @@ namespace Myrel::ContentManagement {
 //   n bytes        the program (Direct3D 9 token stream)
 //   4 bytes        not read
 //   8-bit text     the tag (Windows-1252), ending with one zero byte
-class Shader {
+class MYREL_CM_API Shader {
  public:
   // Reads the entry's data (from its archive's file when it is not in memory) as FromBytes
   // does, naming the entry and the offset in its data in errors.

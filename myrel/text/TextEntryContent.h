@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/common/Error.h"
 #include "myrel/text/BIGText.h"
 #include "myrel/text/BIGTextGroup.h"
@@ -23,7 +24,7 @@ enum class TextEntryKind { Text, Group, Unreadable };
 // bytes is no group, whose length would be 4 + 4 x its first word; a group is no text, whose
 // fields would have to end exactly at its end). Entries with bytes after their fields are taken
 // as a text, then as a group; what reads as neither is unreadable.
-class TextEntryContent {
+class MYREL_CM_API TextEntryContent {
  public:
   // Reads the entry's data (from its archive's file when it is not in memory); errors name the
   // entry. Failing to get the data at all is not a kind of entry: its error is raised.

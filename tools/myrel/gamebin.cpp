@@ -180,8 +180,7 @@ void Pack(const PackOptions& options) {
   GameBINArchive::Header header{};
   if (headerBytes.size() != header.size()) throw Error(where + ": the header must be 9 bytes (18 hexadecimal digits)");
   std::copy(headerBytes.begin(), headerBytes.end(), header.begin());
-  if ((header[Archives::GameBINLimits::kPlatformByte] == Archives::GameBINLimits::kXBoxMarker) !=
-      (platform == "XBox")) {
+  if (GameBINArchive::IsXBoxHeader(header) != (platform == "XBox")) {
     throw Error(where + ": header byte 1 does not match the platform " + platform);
   }
   const fs::path namesPath = reader.PlainFileInFolder(

@@ -5,13 +5,14 @@
 #include <span>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/graphics/gfx/Image.h"
 
 namespace Myrel::ContentManagement::gfx {
 
 // A picture with a 32-bit float per channel (red, green, blue, alpha), rows top to bottom: what
 // the high dynamic range files (HDR, PFM) hold. 0.0 ... 1.0 is the range of an 8-bit Image.
-class FloatImage {
+class MYREL_CM_API FloatImage {
  public:
   FloatImage() = default;
   // Transparent black.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/graphics/gfx/Image.h"
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "myrel/graphics/gfx/PixelFormat.h"
@@ -14,7 +15,7 @@
 namespace Myrel::ContentManagement::gfx {
 
 // The size and layout of one mip level.
-struct LevelDesc {
+struct MYREL_CM_API LevelDesc {
   PixelFormat Format = PixelFormat::Unknown;
   uint32_t Width = 0;
   uint32_t Height = 0;
@@ -25,7 +26,7 @@ struct LevelDesc {
 // levels as bytes, level i being max(1, Width >> i) x max(1, Height >> i). Made from image files
 // in memory and saved to them; everything a texture asset needs to decode, encode and export
 // itself, without a graphics device.
-class GfxTexture {
+class MYREL_CM_API GfxTexture {
  public:
   // How CreateFromFileInMemoryEx builds the texture; each 0 or Unknown means "as the file has it".
   struct CreateOptions {

@@ -7,9 +7,9 @@
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
-#include "myrel/graphics/gfx/DDS.h"
-#include "myrel/graphics/gfx/DXT.h"
-#include "myrel/graphics/gfx/MipChain.h"
+#include "myrel/graphics/gfx/internal/DDS.h"
+#include "myrel/graphics/gfx/internal/DXT.h"
+#include "myrel/graphics/gfx/internal/MipChain.h"
 #include "testing/TempDir.h"
 #include "testing/TestImages.h"
 

@@ -5,11 +5,13 @@
 #include <span>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement::gfx {
 
 // A picture on the CPU: 8-bit red, green, blue and alpha per pixel, rows top to bottom, no
 // padding between rows. What every decoder produces and every encoder takes.
-class Image {
+class MYREL_CM_API Image {
  public:
   // The largest side any reader accepts; a 16384 x 16384 picture already takes 1 GiB.
   static constexpr uint32_t kMaxSide = 16384;

@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "myrel/common/Error.h"
-#include "myrel/graphics/gfx/DDS.h"
-#include "myrel/graphics/gfx/DIB.h"
-#include "myrel/graphics/gfx/PFM.h"
-#include "myrel/graphics/gfx/PPM.h"
-#include "myrel/graphics/gfx/StbImage.h"
+#include "myrel/graphics/gfx/internal/DDS.h"
+#include "myrel/graphics/gfx/internal/DIB.h"
+#include "myrel/graphics/gfx/internal/PFM.h"
+#include "myrel/graphics/gfx/internal/PPM.h"
+#include "myrel/graphics/gfx/internal/StbImage.h"
 
 namespace Myrel::ContentManagement::gfx {
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/graphics/TextureFileType.h"
 #include "myrel/graphics/gfx/FloatImage.h"
 #include "myrel/graphics/gfx/Image.h"
@@ -18,7 +19,7 @@ namespace Myrel::ContentManagement::gfx {
 using ImageFileFormat = TextureFileType;
 
 // What a file holds, as found by reading it.
-struct ImageInfo {
+struct MYREL_CM_API ImageInfo {
   uint32_t Width = 0;
   uint32_t Height = 0;
   uint32_t MipLevels = 1;
@@ -30,7 +31,7 @@ struct ImageInfo {
 // Reading and writing single pictures in any of the nine file types. The type of a file being
 // read is found from its content, not its name: the signatures of DDS, PFM, PPM, BMP, PNG, JPG
 // and HDR, then a bitmap header for DIB, and TGA (which has no signature) last.
-class ImageFile {
+class MYREL_CM_API ImageFile {
  public:
   static std::optional<ImageFileFormat> Detect(std::span<const uint8_t> file);
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "myrel/common/Error.h"
-#include "myrel/graphics/gfx/DXT.h"
+#include "myrel/graphics/gfx/internal/DXT.h"
 
 namespace Myrel::ContentManagement::gfx {
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/graphics/gfx/Image.h"
 
 namespace Myrel::ContentManagement::gfx {
@@ -26,19 +27,19 @@ enum class PixelFormat : uint32_t {
   DXT3 = 0x33545844,
 };
 
-bool IsSupported(PixelFormat format);
-bool IsCompressed(PixelFormat format);
-bool HasAlpha(PixelFormat format);
+MYREL_CM_API bool IsSupported(PixelFormat format);
+MYREL_CM_API bool IsCompressed(PixelFormat format);
+MYREL_CM_API bool HasAlpha(PixelFormat format);
 // "DXT1", "A8R8G8B8", ... or the number for formats we do not know.
-std::string PixelFormatName(PixelFormat format);
+MYREL_CM_API std::string PixelFormatName(PixelFormat format);
 
 // Bytes of one level of width x height: whole 4 x 4 blocks for the compressed formats (a level
 // smaller than a block still takes one), rows without padding for the others.
-size_t LevelByteSize(PixelFormat format, uint32_t width, uint32_t height);
+MYREL_CM_API size_t LevelByteSize(PixelFormat format, uint32_t width, uint32_t height);
 
 // One level's bytes to and from RGBA8. Raises Myrel::Error for a format that is not supported
 // or bytes of the wrong size.
-Image DecodeLevel(PixelFormat format, std::span<const uint8_t> bytes, uint32_t width, uint32_t height);
-std::vector<uint8_t> EncodeLevel(PixelFormat format, const Image& image);
+MYREL_CM_API Image DecodeLevel(PixelFormat format, std::span<const uint8_t> bytes, uint32_t width, uint32_t height);
+MYREL_CM_API std::vector<uint8_t> EncodeLevel(PixelFormat format, const Image& image);
 
 }  // namespace Myrel::ContentManagement::gfx

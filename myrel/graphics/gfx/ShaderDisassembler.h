@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "myrel/codecs/ContentManagementExport.h"
+
 namespace Myrel::ContentManagement::gfx {
 
 // How a listing is rendered: plain assembly text, or the same text with HTML colour markup
@@ -14,7 +16,7 @@ enum class ShaderListingStyle { PlainText, Html };
 enum class ShaderKind { Vertex, Pixel };
 
 // What a program's version token says: "vs_2_0" is a vertex shader of version 2.0.
-struct ShaderVersion {
+struct MYREL_CM_API ShaderVersion {
   ShaderKind Kind = ShaderKind::Vertex;
   uint32_t Major = 0;
   // 1 for 2.x, 0xFF for the software versions 2_sw and 3_sw.
@@ -26,7 +28,7 @@ struct ShaderVersion {
 };
 
 // The listing of one program, complete or up to the point where reading stopped.
-struct ShaderListing {
+struct MYREL_CM_API ShaderListing {
   std::string Text;
   // False when the program could not be read to its end token; the last line of Text then
   // says what was wrong and at which byte offset.
@@ -54,7 +56,7 @@ struct ShaderListing {
 // by its opcode's operands as in the earlier versions. Input is untrusted: an unknown opcode, a
 // token stream cut short or a missing end token gives the listing up to that point and one line
 // "// error: ..." naming the problem; nothing is read outside the given bytes.
-class ShaderDisassembler {
+class MYREL_CM_API ShaderDisassembler {
  public:
   static ShaderListing Disassemble(std::span<const uint8_t> program,
                                    ShaderListingStyle style = ShaderListingStyle::PlainText);

@@ -1,4 +1,4 @@
-#include "myrel/graphics/gfx/DDS.h"
+#include "myrel/graphics/gfx/internal/DDS.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
-#include "myrel/graphics/gfx/MipChain.h"
+#include "myrel/graphics/gfx/internal/MipChain.h"
 
 namespace Myrel::ContentManagement::gfx {
 

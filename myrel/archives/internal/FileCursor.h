@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "myrel/archives/ArchiveFile.h"
+#include "myrel/archives/internal/ArchiveFile.h"
 
 namespace Myrel::Archives {
 

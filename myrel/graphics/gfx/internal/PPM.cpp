@@ -1,9 +1,9 @@
-#include "myrel/graphics/gfx/PPM.h"
+#include "myrel/graphics/gfx/internal/PPM.h"
 
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
-#include "myrel/graphics/gfx/NetpbmTokens.h"
+#include "myrel/graphics/gfx/internal/NetpbmTokens.h"
 
 namespace Myrel::ContentManagement::gfx {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "myrel/databases/NamesBINEntry.h"
-#include "myrel/databases/PackedSlots.h"
+#include "myrel/databases/internal/PackedSlots.h"
 
 namespace Myrel::Archives {
 

@@ -1,4 +1,4 @@
-#include "myrel/databases/NameOffsetIndex.h"
+#include "myrel/databases/internal/NameOffsetIndex.h"
 
 namespace Myrel::Archives {
 

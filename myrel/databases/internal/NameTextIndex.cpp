@@ -1,4 +1,4 @@
-#include "myrel/databases/NameTextIndex.h"
+#include "myrel/databases/internal/NameTextIndex.h"
 
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "myrel/archives/FileCursor.h"
+#include "myrel/archives/internal/FileCursor.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "myrel/graphics/gfx/DXT.h"
+#include "myrel/graphics/gfx/internal/DXT.h"
 
 #include <squish.h>
 #include <stb_dxt.h>

@@ -1,10 +1,10 @@
-#include "myrel/archives/LoadedEntryTable.h"
+#include "myrel/archives/internal/LoadedEntryTable.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "myrel/archives/ArchiveFile.h"
-#include "myrel/archives/FileCursor.h"
+#include "myrel/archives/internal/ArchiveFile.h"
+#include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 

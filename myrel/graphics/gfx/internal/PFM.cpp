@@ -1,4 +1,4 @@
-#include "myrel/graphics/gfx/PFM.h"
+#include "myrel/graphics/gfx/internal/PFM.h"
 
 #include <array>
 #include <bit>
@@ -9,7 +9,7 @@
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
-#include "myrel/graphics/gfx/NetpbmTokens.h"
+#include "myrel/graphics/gfx/internal/NetpbmTokens.h"
 
 namespace Myrel::ContentManagement::gfx {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "myrel/databases/PackedSlots.h"
+#include "myrel/databases/internal/PackedSlots.h"
 
 namespace Myrel::Archives {
 

@@ -1,4 +1,4 @@
-#include "myrel/archives/ArchiveFile.h"
+#include "myrel/archives/internal/ArchiveFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

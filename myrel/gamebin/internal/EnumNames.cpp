@@ -1,4 +1,4 @@
-#include "myrel/gamebin/EnumNames.h"
+#include "myrel/gamebin/internal/EnumNames.h"
 
 #include <charconv>
 

@@ -1,11 +1,11 @@
-#include "myrel/graphics/gfx/DIB.h"
+#include "myrel/graphics/gfx/internal/DIB.h"
 
 #include <cstdlib>
 
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
-#include "myrel/graphics/gfx/StbImage.h"
+#include "myrel/graphics/gfx/internal/StbImage.h"
 
 namespace Myrel::ContentManagement::gfx {
 

@@ -1,4 +1,4 @@
-#include "myrel/gamebin/RestrictionPattern.h"
+#include "myrel/gamebin/internal/RestrictionPattern.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

@@ -1,4 +1,4 @@
-#include "myrel/databases/PackedSlots.h"
+#include "myrel/databases/internal/PackedSlots.h"
 
 namespace Myrel::Archives {
 

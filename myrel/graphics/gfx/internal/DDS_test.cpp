@@ -1,4 +1,4 @@
-#include "myrel/graphics/gfx/DDS.h"
+#include "myrel/graphics/gfx/internal/DDS.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
-#include "myrel/graphics/gfx/MipChain.h"
+#include "myrel/graphics/gfx/internal/MipChain.h"
 #include "testing/TempDir.h"
 #include "testing/TestImages.h"
 

@@ -1,4 +1,4 @@
-#include "myrel/databases/GameBINWriter.h"
+#include "myrel/databases/internal/GameBINWriter.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "myrel/graphics/gfx/MipChain.h"
+#include "myrel/graphics/gfx/internal/MipChain.h"
 
 #include <algorithm>
 

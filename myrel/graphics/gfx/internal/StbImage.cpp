@@ -1,4 +1,4 @@
-#include "myrel/graphics/gfx/StbImage.h"
+#include "myrel/graphics/gfx/internal/StbImage.h"
 
 #include <stb_image.h>
 #include <stb_image_write.h>

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "myrel/databases/GameBINEntry.h"
-#include "myrel/databases/GameBINLayout.h"
 #include "myrel/databases/NamesBINArchive.h"
+#include "myrel/databases/internal/GameBINLayout.h"
 
 namespace Myrel::Archives {
 

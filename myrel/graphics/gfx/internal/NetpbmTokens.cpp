@@ -1,4 +1,4 @@
-#include "myrel/graphics/gfx/NetpbmTokens.h"
+#include "myrel/graphics/gfx/internal/NetpbmTokens.h"
 
 namespace Myrel::ContentManagement::gfx {
 

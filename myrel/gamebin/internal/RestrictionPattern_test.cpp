@@ -1,4 +1,4 @@
-#include "myrel/gamebin/RestrictionPattern.h"
+#include "myrel/gamebin/internal/RestrictionPattern.h"
 
 #include <gtest/gtest.h>
 
