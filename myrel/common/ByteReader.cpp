@@ -1,15 +1,11 @@
 #include "myrel/common/ByteReader.h"
 
 #include <string>
-#include <utility>
 
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 
 namespace Myrel {
-
-ByteReader::ByteReader(std::span<const uint8_t> data, std::string source, uint64_t baseOffset)
-    : m_Data(data), m_Source(std::move(source)), m_BaseOffset(baseOffset) {}
 
 void ByteReader::Seek(size_t position) {
   if (position > m_Data.size()) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace Myrel {
 
@@ -17,7 +18,8 @@ namespace Myrel {
 // The fixed-width reads are inline: record decoders call them for every value.
 class ByteReader {
  public:
-  ByteReader(std::span<const uint8_t> data, std::string source, uint64_t baseOffset = 0);
+  ByteReader(std::span<const uint8_t> data, std::string source, uint64_t baseOffset = 0)
+      : m_Data(data), m_Source(std::move(source)), m_BaseOffset(baseOffset) {}
 
   const std::string& Source() const { return m_Source; }
   size_t Position() const { return m_Position; }
