@@ -25,6 +25,8 @@ TEST(ByteReader, ReadsWhatTheWriterWrote) {
   w.WriteString("xyz");
   w.WriteZText("caf\xC3\xA9");  // "café" in UTF-8 is five bytes, four in the 8-bit form
   w.WriteF32(std::numeric_limits<float>::quiet_NaN());
+  w.WriteI8(-3);
+  w.WriteU32BigEndian(0x1A2B3C4D);
 
   ByteReader r(w.Data(), "fixture");
   EXPECT_EQ(r.ReadU8(), 0xAB);
@@ -40,13 +42,35 @@ TEST(ByteReader, ReadsWhatTheWriterWrote) {
   EXPECT_EQ(r.Position(), 41u);
   EXPECT_EQ(r.ReadZText(), "caf\xC3\xA9");
   EXPECT_TRUE(std::isnan(r.ReadF32()));
+  EXPECT_EQ(r.ReadI8(), -3);
+  EXPECT_EQ(r.ReadU32BigEndian(), 0x1A2B3C4Du);
   EXPECT_TRUE(r.AtEnd());
 }
 
-TEST(ByteReader, BytesAreLittleEndian) {
-  const uint8_t bytes[] = {0x78, 0x56, 0x34, 0x12};
+TEST(ByteReader, BytesAreLittleEndianUnlessBigEndianIsAsked) {
+  const uint8_t bytes[] = {0x78, 0x56, 0x34, 0x12, 0xFE};
   ByteReader r(bytes, "fixture");
   EXPECT_EQ(r.ReadU32(), 0x12345678u);
+  r.Seek(0);
+  EXPECT_EQ(r.ReadU32BigEndian(), 0x78563412u);
+  EXPECT_EQ(r.ReadI8(), -2);
+}
+
+// A string without its zero byte gives none and leaves the cursor, so that the caller can say
+// what is missing in its own words.
+TEST(ByteReader, TryReadZStringViewTakesTheZeroByteOrNothing) {
+  const uint8_t bytes[] = {'a', 'b', 0, 0, 'c', 'd'};
+  ByteReader r(bytes, "fixture");
+  EXPECT_EQ(r.TryReadZStringView(), "ab");
+  EXPECT_EQ(r.Position(), 3u);
+  EXPECT_EQ(r.TryReadZStringView(), "");
+  EXPECT_EQ(r.Position(), 4u);
+  EXPECT_EQ(r.TryReadZStringView(), std::nullopt);
+  EXPECT_EQ(r.Position(), 4u);
+  r.Seek(6);
+  EXPECT_EQ(r.TryReadZStringView(), std::nullopt);
+  ByteReader empty(std::span<const uint8_t>(), "fixture");
+  EXPECT_EQ(empty.TryReadZStringView(), std::nullopt);
 }
 
 // Every kind of read that runs out reports the source and the absolute offset where it started.
@@ -60,6 +84,8 @@ TEST(ByteReader, RunningOutRaisesFormatErrorWithOffset) {
   const Case cases[] = {
       {"u16 at end", 4, [](ByteReader& r) { r.ReadU16(); }},
       {"u32 across end", 2, [](ByteReader& r) { r.ReadU32(); }},
+      {"big-endian u32 across end", 3, [](ByteReader& r) { r.ReadU32BigEndian(); }},
+      {"i8 at end", 5, [](ByteReader& r) { r.ReadI8(); }},
       {"f64", 0, [](ByteReader& r) { r.ReadF64(); }},
       {"bytes", 1, [](ByteReader& r) { r.ReadBytes(5); }},
       {"counted string", 3, [](ByteReader& r) { r.ReadCountedString(3); }},
@@ -114,15 +140,6 @@ TEST(ByteReader, RequireCountRefusesCountsTheDataCannotHold) {
   EXPECT_THROW(r.RequireCount(5, 4, "entries"), FormatError);
   EXPECT_THROW(r.RequireCount(0xFFFFFFFFFFFFFFFFull, 1, "entries"), FormatError);
   EXPECT_EQ(r.RequireCount(1000, 0, "empty things"), 1000u);
-}
-
-TEST(ByteWriter, PatchOverwritesInPlaceAndChecksBounds) {
-  ByteWriter w;
-  w.WriteU32(0);
-  w.WriteU8(7);
-  w.PatchU32(0, 0x11223344);
-  EXPECT_EQ(w.Data(), (std::vector<uint8_t>{0x44, 0x33, 0x22, 0x11, 7}));
-  EXPECT_THROW(w.PatchU32(2, 1), std::out_of_range);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "myrel/common/Error.h"
 #include "myrel/gamebin/RecordError.h"
+#include "myrel/gamebin/internal/RecordCursor.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 
@@ -114,26 +115,36 @@ uint32_t ArrayMember::CountFromValue() const {
   }
 }
 
-int32_t ArrayMember::ReadIn(const uint8_t* data, int32_t length) {
+void ArrayMember::ReadIn(ByteReader& in) {
   const uint32_t count = CountFromRecord();
   m_Elements.clear();
-  int32_t offset = 0;
+  const size_t start = in.Position();
   for (uint32_t i = 0; i < count; ++i) {
     auto element = CreateElement();
     // An element that does not fit stops the array with its member's underrun; the elements
     // decoded before it stay.
-    offset += RecordError::At(offset, [&] { return element->ReadIn(data + offset, length - offset); });
+    RecordError::At(in.Position() - start, [&] { element->ReadIn(in); });
     m_Elements.push_back(std::move(element));
   }
-  return offset;
+}
+
+int32_t ArrayMember::ReadIn(const uint8_t* data, int32_t length) {
+  ByteReader in = RecordReader(data, length);
+  ReadIn(in);
+  return BytesDone(in.Position());
+}
+
+void ArrayMember::Write(ByteWriter& out) {
+  const size_t start = out.Position();
+  for (auto& element : m_Elements) {
+    RecordError::At(out.Position() - start, [&] { element->Write(out); });
+  }
 }
 
 int32_t ArrayMember::Write(uint8_t* data, int32_t length) {
-  int32_t offset = 0;
-  for (auto& element : m_Elements) {
-    offset += RecordError::At(offset, [&] { return element->Write(data + offset, length - offset); });
-  }
-  return offset;
+  ByteWriter out = RecordWriter(data, length);
+  Write(out);
+  return BytesDone(out.Position());
 }
 
 std::string ArrayMember::ToString() const {

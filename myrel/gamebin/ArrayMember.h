@@ -49,11 +49,14 @@ class MYREL_CM_API ArrayMember {
   // member's own kind decides whether it fits.
   void UpdateCount();
 
-  // Replaces the elements by decoding as many as the count member holds; returns the bytes
-  // consumed. A count that is not a whole number from 0 to 4294967295 fails before anything is
-  // decoded and the previous elements stay.
+  // Replaces the elements by decoding as many as the count member holds. A count that is not a whole number from 0 to
+  // 4294967295 fails before anything is decoded and the previous elements stay.
+  void ReadIn(ByteReader& in);
+  // The same from at most `length` bytes; returns the bytes consumed.
   int32_t ReadIn(const uint8_t* data, int32_t length);
-  // Encodes the elements in order (not the count member); returns the bytes written.
+  // Encodes the elements in order (not the count member).
+  void Write(ByteWriter& out);
+  // The same into at most `length` bytes; returns the bytes written.
   int32_t Write(uint8_t* data, int32_t length);
 
   // "Array: Name[n]" and each element's items, one per line, CR LF line breaks.

@@ -5,6 +5,7 @@
 
 #include "myrel/common/Error.h"
 #include "myrel/gamebin/RecordError.h"
+#include "myrel/gamebin/internal/RecordCursor.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 
@@ -18,17 +19,16 @@ std::string Control::HexText(uint32_t value) {
   return buffer;
 }
 
-void Control::CheckHeader(const uint8_t* data, int32_t length, bool isXBox) const {
-  if (length < HeaderSize(isXBox)) {
+void Control::CheckHeader(ByteReader& in, bool isXBox) const {
+  if (in.Remaining() < static_cast<size_t>(HeaderSize(isXBox))) {
     throw RecordError("Buffer underrun reading the header of Control ID=" + HexText(m_ID) + ".", 0);
   }
   const auto topByte = static_cast<uint8_t>(m_ID >> 24);
   if (isXBox) {
-    if (data[0] != topByte) throw RecordError("Control byte mismatch.  Byte=" + HexText(topByte), 0);
+    if (in.ReadU8() != topByte) throw RecordError("Control byte mismatch.  Byte=" + HexText(topByte), 0);
     return;
   }
-  const uint32_t stored = uint32_t{data[0]} << 24 | uint32_t{data[1]} << 16 | uint32_t{data[2]} << 8 | data[3];
-  if (stored != m_ID) throw RecordError("Control bytes mismatch. ID=" + HexText(m_ID), 0);
+  if (in.ReadU32BigEndian() != m_ID) throw RecordError("Control bytes mismatch. ID=" + HexText(m_ID), 0);
 }
 
 void Control::RethrowForMember(const RecordError& failure, int32_t header) const {
@@ -36,30 +36,42 @@ void Control::RethrowForMember(const RecordError& failure, int32_t header) const
 }
 
 template <typename Step>
-int32_t Control::MembersAt(int32_t header, Step step) const {
+void Control::MembersAt(int32_t header, Step step) const {
   try {
-    return header + RecordError::At(0, step);
+    RecordError::At(0, step);
   } catch (const RecordError& failure) {
     RethrowForMember(failure, header);
   }
 }
 
+void Control::ReadIn(ByteReader& in, bool isXBox) {
+  CheckHeader(in, isXBox);
+  MembersAt(HeaderSize(isXBox), [&] { m_Members.ReadIn(in); });
+}
+
 int32_t Control::ReadIn(const uint8_t* data, int32_t length, bool IsXBox) {
-  CheckHeader(data, length, IsXBox);
-  const int32_t header = HeaderSize(IsXBox);
-  return MembersAt(header, [&] { return m_Members.ReadIn(data + header, length - header); });
+  ByteReader in = RecordReader(data, length);
+  ReadIn(in, IsXBox);
+  return BytesDone(in.Position());
+}
+
+void Control::Write(ByteWriter& out, bool isXBox) {
+  const int32_t header = HeaderSize(isXBox);
+  if (out.Room() < static_cast<size_t>(header)) {
+    throw RecordError("Buffer underrun writing the header of Control ID=" + HexText(m_ID) + ".", 0);
+  }
+  if (isXBox) {
+    out.WriteU8(static_cast<uint8_t>(m_ID >> 24));
+  } else {
+    out.WriteU32BigEndian(m_ID);
+  }
+  MembersAt(header, [&] { m_Members.Write(out); });
 }
 
 int32_t Control::Write(uint8_t* data, int32_t length, bool IsXBox) {
-  const int32_t header = HeaderSize(IsXBox);
-  if (length < header) throw RecordError("Buffer underrun writing the header of Control ID=" + HexText(m_ID) + ".", 0);
-  data[0] = static_cast<uint8_t>(m_ID >> 24);
-  if (!IsXBox) {
-    data[1] = static_cast<uint8_t>(m_ID >> 16);
-    data[2] = static_cast<uint8_t>(m_ID >> 8);
-    data[3] = static_cast<uint8_t>(m_ID);
-  }
-  return MembersAt(header, [&] { return m_Members.Write(data + header, length - header); });
+  ByteWriter out = RecordWriter(data, length);
+  Write(out, IsXBox);
+  return BytesDone(out.Position());
 }
 
 }  // namespace Myrel::ContentManagement::GameBIN

@@ -26,22 +26,27 @@ class MYREL_CM_API Control {
 
   static int32_t HeaderSize(bool isXBox) { return isXBox ? 1 : 4; }
 
-  // Checks the header and decodes the members from at most `length` bytes; returns the bytes
-  // consumed, header included. A wrong header fails with "Control bytes mismatch. ID=<hex>" (PC)
-  // or "Control byte mismatch.  Byte=<hex>" (XBox); a member's failure is raised as
-  // "Control ID=<hex>" CR LF + the member's message. Failures are RecordErrors.
+  // Checks the header and decodes the members from `in`. A wrong header fails with
+  // "Control bytes mismatch. ID=<hex>" (PC) or "Control byte mismatch.  Byte=<hex>" (XBox); a
+  // member's failure is raised as "Control ID=<hex>" CR LF + the member's message. Failures are
+  // RecordErrors.
+  void ReadIn(ByteReader& in, bool isXBox);
+  // The same from at most `length` bytes; returns the bytes consumed, header included.
   int32_t ReadIn(const uint8_t* data, int32_t length, bool IsXBox);
-  // Writes the header and the members into at most `length` bytes; returns the bytes written.
+  // Writes the header and the members into `out`.
+  void Write(ByteWriter& out, bool isXBox);
+  // The same into at most `length` bytes; returns the bytes written.
   int32_t Write(uint8_t* data, int32_t length, bool IsXBox);
 
   // The ID in upper-case hexadecimal without leading zeros, as messages and listings show it.
   static std::string HexText(uint32_t value);
 
  private:
-  void CheckHeader(const uint8_t* data, int32_t length, bool isXBox) const;
+  // Reads the header and fails unless it is this control's.
+  void CheckHeader(ByteReader& in, bool isXBox) const;
   // Runs a step over the members after the header; a failure is raised as this control's.
   template <typename Step>
-  int32_t MembersAt(int32_t header, Step step) const;
+  void MembersAt(int32_t header, Step step) const;
   [[noreturn]] void RethrowForMember(const RecordError& failure, int32_t header) const;
 
   uint32_t m_ID;

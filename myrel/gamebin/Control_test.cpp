@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "myrel/common/ByteReader.h"
+#include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
 #include "testing/ErrorMessage.h"
 #include "testing/SchemaBuilder.h"
@@ -33,6 +35,26 @@ TEST(Control, HeaderIsTheIdMostSignificantByteFirstOrItsTopByteOnXBox) {
     Bytes out(32);
     out.resize(static_cast<size_t>(control.Write(out.data(), 32, isXBox)));
     EXPECT_EQ(out, record) << (isXBox ? "XBox" : "PC");
+  }
+}
+
+// Through one cursor, controls follow each other; a growing writer takes them the same way.
+TEST(Control, CursorFormsReadAndWriteControlsOneAfterAnother) {
+  for (const bool isXBox : {false, true}) {
+    SCOPED_TRACE(isXBox ? "XBox" : "PC");
+    auto first = MakeControl(0x1A2B3C4D);
+    auto second = MakeControl(0x5E6F7081);
+    const Bytes record = RecordBytes().Header(0x1A2B3C4D, isXBox).I32(-1).U8(2).Header(0x5E6F7081, isXBox).I32(7).U8(9);
+    ByteReader in(record, "fixture");
+    first->ReadIn(in, isXBox);
+    EXPECT_EQ(in.Position(), static_cast<size_t>(Control::HeaderSize(isXBox) + 5));
+    second->ReadIn(in, isXBox);
+    EXPECT_TRUE(in.AtEnd());
+    EXPECT_EQ(second->Members().GetMemberByName("Level")->ValueText(), "9");
+    ByteWriter out;
+    first->Write(out, isXBox);
+    second->Write(out, isXBox);
+    EXPECT_EQ(out.Data(), record);
   }
 }
 

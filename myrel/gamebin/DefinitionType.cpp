@@ -9,11 +9,12 @@
 
 #include "myrel/common/Error.h"
 #include "myrel/gamebin/RecordError.h"
+#include "myrel/gamebin/internal/RecordCursor.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 
 namespace {
-constexpr int32_t kFlagBytes = 3;
+constexpr size_t kFlagBytes = 3;
 constexpr std::string_view kLineBreak = "\r\n";
 
 int32_t ClampedLength(size_t size) {
@@ -102,20 +103,20 @@ void DefinitionType::AddControl(std::unique_ptr<Control> control) {
 }
 
 int32_t DefinitionType::ReadIn(const uint8_t* data, int32_t length, bool IsXBox) {
-  if (length < kFlagBytes) throw RecordError("Buffer underrun reading the flag bytes of " + m_Name + ".", 0);
-  m_Bool1 = data[0] != 0;
-  m_Bool2 = data[1] != 0;
-  m_Bool3 = data[2] != 0;
-  int32_t offset = kFlagBytes;
+  ByteReader in = RecordReader(data, length);
+  if (in.Remaining() < kFlagBytes) throw RecordError("Buffer underrun reading the flag bytes of " + m_Name + ".", 0);
+  m_Bool1 = in.ReadU8() != 0;
+  m_Bool2 = in.ReadU8() != 0;
+  m_Bool3 = in.ReadU8() != 0;
   if (m_HasCDefListing) {
     m_CDefs->Elements().clear();
-    offset += RecordError::At(offset, [&] { return m_CDefCount->ReadIn(data + offset, length - offset); });
-    offset += RecordError::At(offset, [&] { return m_CDefs->ReadIn(data + offset, length - offset); });
+    RecordError::At(in.Position(), [&] { m_CDefCount->ReadIn(in); });
+    RecordError::At(in.Position(), [&] { m_CDefs->ReadIn(in); });
   }
   for (auto& control : m_Controls) {
-    offset += RecordError::At(offset, [&] { return control->ReadIn(data + offset, length - offset, IsXBox); });
+    RecordError::At(in.Position(), [&] { control->ReadIn(in, IsXBox); });
   }
-  return offset;
+  return BytesDone(in.Position());
 }
 
 int32_t DefinitionType::ReadIn(std::span<const uint8_t> record, bool isXBox) {
@@ -123,20 +124,20 @@ int32_t DefinitionType::ReadIn(std::span<const uint8_t> record, bool isXBox) {
 }
 
 int32_t DefinitionType::Write(uint8_t* data, int32_t length, bool IsXBox) {
-  if (length < kFlagBytes) throw RecordError("Buffer underrun writing the flag bytes of " + m_Name + ".", 0);
-  data[0] = m_Bool1 ? 1 : 0;
-  data[1] = m_Bool2 ? 1 : 0;
-  data[2] = m_Bool3 ? 1 : 0;
-  int32_t offset = kFlagBytes;
+  ByteWriter out = RecordWriter(data, length);
+  if (out.Room() < kFlagBytes) throw RecordError("Buffer underrun writing the flag bytes of " + m_Name + ".", 0);
+  out.WriteU8(m_Bool1 ? 1 : 0);
+  out.WriteU8(m_Bool2 ? 1 : 0);
+  out.WriteU8(m_Bool3 ? 1 : 0);
   if (m_HasCDefListing) {
-    RecordError::At(offset, [&] { m_CDefs->UpdateCount(); });
-    offset += RecordError::At(offset, [&] { return m_CDefCount->Write(data + offset, length - offset); });
-    offset += RecordError::At(offset, [&] { return m_CDefs->Write(data + offset, length - offset); });
+    RecordError::At(out.Position(), [&] { m_CDefs->UpdateCount(); });
+    RecordError::At(out.Position(), [&] { m_CDefCount->Write(out); });
+    RecordError::At(out.Position(), [&] { m_CDefs->Write(out); });
   }
   for (auto& control : m_Controls) {
-    offset += RecordError::At(offset, [&] { return control->Write(data + offset, length - offset, IsXBox); });
+    RecordError::At(out.Position(), [&] { control->Write(out, IsXBox); });
   }
-  return offset;
+  return BytesDone(out.Position());
 }
 
 std::vector<uint8_t> DefinitionType::Write(bool isXBox) {

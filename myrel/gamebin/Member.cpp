@@ -1,9 +1,7 @@
 #include "myrel/gamebin/Member.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <utility>
@@ -11,24 +9,11 @@
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/gamebin/RecordError.h"
+#include "myrel/gamebin/internal/RecordCursor.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 
 namespace {
-
-static_assert(std::endian::native == std::endian::little, "big-endian hosts are not supported");
-
-template <typename T>
-T Load(const uint8_t* data) {
-  T value;
-  std::memcpy(&value, data, sizeof(T));
-  return value;
-}
-
-template <typename T>
-void Store(uint8_t* data, T value) {
-  std::memcpy(data, &value, sizeof(T));
-}
 
 // Every not-a-number FLOAT is written with one bit pattern, whatever its payload or sign.
 constexpr uint32_t kFloatNaNBits = 0xFFFFFFFF;
@@ -74,52 +59,61 @@ void Member::FailUnderrun(std::string_view direction) const {
   throw RecordError("Buffer underrun " + std::string(direction) + " " + Name() + ".", 0);
 }
 
-int32_t Member::ReadIn(const uint8_t* data, int32_t length) {
-  const MemberType type = Type();
-  const int32_t room = std::max(length, 0);
-  if (type == MemberType::STRING) {
-    const uint8_t* end = data + room;
-    const uint8_t* zero = room == 0 ? end : std::find(data, end, uint8_t{0});
-    if (zero == end) FailUnderrun("reading");
-    const std::string_view stored(reinterpret_cast<const char*>(data), static_cast<size_t>(zero - data));
-    if (CodePage::IsAscii(stored)) {
-      std::get<std::string>(m_Value).assign(stored);  // keeps the room of the text read before
-    } else {
-      m_Value = CodePage::ToUtf8(stored);
-    }
-    return static_cast<int32_t>(stored.size()) + 1;
-  }
-  const int32_t width = MemberTypeWidth(type);
-  if (room < width) FailUnderrun("reading");
-  switch (type) {
+void Member::ReadIn(ByteReader& in) {
+  // Each kind asks for its own width, so that the reader's check of the same room folds into it.
+  const auto fits = [&](size_t width) {
+    if (in.Remaining() < width) FailUnderrun("reading");
+  };
+  switch (Type()) {
     case MemberType::INT:
-      m_Value = Load<int32_t>(data);
+      fits(sizeof(int32_t));
+      m_Value = in.ReadI32();
       break;
     case MemberType::UINT:
-      m_Value = Load<uint32_t>(data);
+      fits(sizeof(uint32_t));
+      m_Value = in.ReadU32();
       break;
     case MemberType::SHORT:
-      m_Value = Load<int16_t>(data);
+      fits(sizeof(int16_t));
+      m_Value = in.ReadI16();
       break;
     case MemberType::USHORT:
-      m_Value = Load<uint16_t>(data);
+      fits(sizeof(uint16_t));
+      m_Value = in.ReadU16();
       break;
     case MemberType::CHAR:
-      m_Value = Load<int8_t>(data);
+      fits(sizeof(int8_t));
+      m_Value = in.ReadI8();
       break;
     case MemberType::BYTE:
-      m_Value = Load<uint8_t>(data);
+      fits(sizeof(uint8_t));
+      m_Value = in.ReadU8();
       break;
     case MemberType::FLOAT:
-      m_Value = Load<float>(data);
+      fits(sizeof(float));
+      m_Value = in.ReadF32();
       break;
     case MemberType::DOUBLE:
-      m_Value = Load<double>(data);
+      fits(sizeof(double));
+      m_Value = in.ReadF64();
       break;
-    case MemberType::STRING:
+    case MemberType::STRING: {
+      const auto stored = in.TryReadZStringView();
+      if (!stored) FailUnderrun("reading");
+      if (CodePage::IsAscii(*stored)) {
+        std::get<std::string>(m_Value).assign(*stored);  // keeps the room of the text read before
+      } else {
+        m_Value = CodePage::ToUtf8(*stored);
+      }
       break;
+    }
   }
-  return width;
+}
+
+int32_t Member::ReadIn(const uint8_t* data, int32_t length) {
+  ByteReader in = RecordReader(data, length);
+  ReadIn(in);
+  return BytesDone(in.Position());
 }
 
 int32_t Member::ReadIn(std::span<const uint8_t> bytes, int32_t offset) {
@@ -132,54 +126,71 @@ int32_t Member::ReadIn(std::span<const uint8_t> bytes, int32_t offset) {
   return ReadIn(bytes.data() + offset, length);
 }
 
-int32_t Member::Write(uint8_t* data, int32_t length) const {
-  const MemberType type = Type();
-  if (type == MemberType::STRING) {
-    const std::string& text = std::get<std::string>(m_Value);
-    return CodePage::IsAscii(text) ? WriteStored(data, length, text)
-                                   : WriteStored(data, length, CodePage::FromUtf8(text));
-  }
-  const int32_t width = MemberTypeWidth(type);
-  if (length < width) FailUnderrun("writing");
-  switch (type) {
+void Member::Write(ByteWriter& out) const {
+  // Each kind asks for its own width, so that the writer's check of the same room folds into it.
+  const auto fits = [&](size_t width) {
+    if (out.Room() < width) FailUnderrun("writing");
+  };
+  switch (Type()) {
     case MemberType::INT:
-      Store(data, std::get<int32_t>(m_Value));
+      fits(sizeof(int32_t));
+      out.WriteI32(std::get<int32_t>(m_Value));
       break;
     case MemberType::UINT:
-      Store(data, std::get<uint32_t>(m_Value));
+      fits(sizeof(uint32_t));
+      out.WriteU32(std::get<uint32_t>(m_Value));
       break;
     case MemberType::SHORT:
-      Store(data, std::get<int16_t>(m_Value));
+      fits(sizeof(int16_t));
+      out.WriteI16(std::get<int16_t>(m_Value));
       break;
     case MemberType::USHORT:
-      Store(data, std::get<uint16_t>(m_Value));
+      fits(sizeof(uint16_t));
+      out.WriteU16(std::get<uint16_t>(m_Value));
       break;
     case MemberType::CHAR:
-      Store(data, std::get<int8_t>(m_Value));
+      fits(sizeof(int8_t));
+      out.WriteI8(std::get<int8_t>(m_Value));
       break;
     case MemberType::BYTE:
-      Store(data, std::get<uint8_t>(m_Value));
+      fits(sizeof(uint8_t));
+      out.WriteU8(std::get<uint8_t>(m_Value));
       break;
     case MemberType::FLOAT: {
+      fits(sizeof(float));
       const float value = std::get<float>(m_Value);
-      Store(data, std::isnan(value) ? kFloatNaNBits : std::bit_cast<uint32_t>(value));
+      if (std::isnan(value)) {
+        out.WriteU32(kFloatNaNBits);
+      } else {
+        out.WriteF32(value);
+      }
       break;
     }
     case MemberType::DOUBLE:
-      Store(data, std::get<double>(m_Value));
+      fits(sizeof(double));
+      out.WriteF64(std::get<double>(m_Value));
       break;
-    case MemberType::STRING:
+    case MemberType::STRING: {
+      const std::string& text = std::get<std::string>(m_Value);
+      if (CodePage::IsAscii(text)) {
+        WriteStored(out, text);
+      } else {
+        WriteStored(out, CodePage::FromUtf8(text));
+      }
       break;
+    }
   }
-  return width;
 }
 
-int32_t Member::WriteStored(uint8_t* data, int32_t length, std::string_view bytes) const {
-  const auto size = static_cast<int64_t>(bytes.size()) + 1;
-  if (length < size) FailUnderrun("writing");
-  std::memcpy(data, bytes.data(), bytes.size());
-  data[bytes.size()] = 0;
-  return static_cast<int32_t>(size);
+int32_t Member::Write(uint8_t* data, int32_t length) const {
+  ByteWriter out = RecordWriter(data, length);
+  Write(out);
+  return BytesDone(out.Position());
+}
+
+void Member::WriteStored(ByteWriter& out, std::string_view bytes) const {
+  if (out.Room() <= bytes.size()) FailUnderrun("writing");  // the text and its zero byte
+  out.WriteZString(bytes);
 }
 
 std::string Member::ToString() const { return "(" + MemberTypeLowerName(Type()) + ")" + Name() + ": " + ValueText(); }

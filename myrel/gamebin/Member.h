@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "myrel/codecs/ContentManagementExport.h"
+#include "myrel/common/ByteReader.h"
+#include "myrel/common/ByteWriter.h"
 #include "myrel/gamebin/Link.h"
 #include "myrel/gamebin/MemberType.h"
 #include "myrel/gamebin/MemberValue.h"
@@ -45,13 +47,17 @@ class MYREL_CM_API Member {
   void SetValue(const std::string& text) { SetValue(std::string_view(text)); }
   void SetValue(const char* text) { SetValue(std::string_view(text)); }
 
-  // Decodes the value from at most `length` bytes; returns the bytes consumed. Fails with
-  // "Buffer underrun reading <Name>." when the value does not fit, leaving it unchanged.
+  // Decodes the value from the bytes left in `in` and moves past them. Fails with
+  // "Buffer underrun reading <Name>." when the value does not fit, leaving it and `in` unchanged.
+  void ReadIn(ByteReader& in);
+  // The same from at most `length` bytes; returns the bytes consumed.
   int32_t ReadIn(const uint8_t* data, int32_t length);
   // Decodes from `bytes` starting at `offset`; std::out_of_range when `offset` is outside.
   int32_t ReadIn(std::span<const uint8_t> bytes, int32_t offset);
-  // Encodes the value into at most `length` bytes; returns the bytes written. Fails with
-  // "Buffer underrun writing <Name>." and writes nothing when they do not fit.
+  // Encodes the value into `out`. Fails with "Buffer underrun writing <Name>." and writes
+  // nothing when the value does not fit the writer's room.
+  void Write(ByteWriter& out) const;
+  // The same into at most `length` bytes; returns the bytes written.
   int32_t Write(uint8_t* data, int32_t length) const;
 
   // "(" + lower-case kind + ")" + Name + ": " + value text, e.g. "(int)Health: 100".
@@ -60,7 +66,7 @@ class MYREL_CM_API Member {
  private:
   [[noreturn]] void FailUnderrun(std::string_view direction) const;
   // Writes a STRING's 8-bit bytes and the zero byte that ends them.
-  int32_t WriteStored(uint8_t* data, int32_t length, std::string_view bytes) const;
+  void WriteStored(ByteWriter& out, std::string_view bytes) const;
 
   // What a member and all its copies share; it never changes, so a copy costs no text copies.
   struct Shape {

@@ -5,6 +5,7 @@
 
 #include "myrel/gamebin/ArrayMember.h"
 #include "myrel/gamebin/RecordError.h"
+#include "myrel/gamebin/internal/RecordCursor.h"
 
 namespace Myrel::ContentManagement::GameBIN {
 
@@ -75,27 +76,33 @@ ArrayMember& MemberCollection::AddArrayMember(std::unique_ptr<ArrayMember> arr) 
   return added;
 }
 
-int32_t MemberCollection::ReadIn(const uint8_t* data, int32_t length) {
-  int32_t offset = 0;
+void MemberCollection::ReadIn(ByteReader& in) {
+  const size_t start = in.Position();
   for (auto& item : m_Items) {
-    offset += RecordError::At(offset, [&] {
-      return std::visit([&](auto& owned) { return owned->ReadIn(data + offset, length - offset); }, item);
-    });
+    RecordError::At(in.Position() - start, [&] { std::visit([&](auto& owned) { owned->ReadIn(in); }, item); });
   }
-  return offset;
 }
 
-int32_t MemberCollection::Write(uint8_t* data, int32_t length) {
+int32_t MemberCollection::ReadIn(const uint8_t* data, int32_t length) {
+  ByteReader in = RecordReader(data, length);
+  ReadIn(in);
+  return BytesDone(in.Position());
+}
+
+void MemberCollection::Write(ByteWriter& out) {
   for (auto& item : m_Items) {
     if (auto* arr = std::get_if<std::unique_ptr<ArrayMember>>(&item)) (*arr)->UpdateCount();
   }
-  int32_t offset = 0;
+  const size_t start = out.Position();
   for (auto& item : m_Items) {
-    offset += RecordError::At(offset, [&] {
-      return std::visit([&](auto& owned) { return owned->Write(data + offset, length - offset); }, item);
-    });
+    RecordError::At(out.Position() - start, [&] { std::visit([&](auto& owned) { owned->Write(out); }, item); });
   }
-  return offset;
+}
+
+int32_t MemberCollection::Write(uint8_t* data, int32_t length) {
+  ByteWriter out = RecordWriter(data, length);
+  Write(out);
+  return BytesDone(out.Position());
 }
 
 int32_t MemberCollection::MinimumSize() const {

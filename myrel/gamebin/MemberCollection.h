@@ -44,10 +44,14 @@ class MYREL_CM_API MemberCollection {
   Member& AddMember(std::unique_ptr<Member> member);
   ArrayMember& AddArrayMember(std::unique_ptr<ArrayMember> arr);
 
-  // Decodes every item in order from at most `length` bytes; returns the bytes consumed.
+  // Decodes every item in order from `in`; a failure is a RecordError giving where the failing
+  // item starts, counted from where `in` stood.
+  void ReadIn(ByteReader& in);
+  // The same from at most `length` bytes; returns the bytes consumed.
   int32_t ReadIn(const uint8_t* data, int32_t length);
-  // Sets each array's count member to its element count, then encodes every item in order;
-  // returns the bytes written.
+  // Sets each array's count member to its element count, then encodes every item in order.
+  void Write(ByteWriter& out);
+  // The same into at most `length` bytes; returns the bytes written.
   int32_t Write(uint8_t* data, int32_t length);
 
   // The fewest bytes the items can take in a record (arrays taken as empty).

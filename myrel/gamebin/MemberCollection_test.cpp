@@ -4,8 +4,11 @@
 
 #include <stdexcept>
 
+#include "myrel/common/ByteReader.h"
+#include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
 #include "myrel/gamebin/ArrayMember.h"
+#include "myrel/gamebin/RecordError.h"
 #include "testing/SchemaBuilder.h"
 
 namespace Myrel::ContentManagement::GameBIN {
@@ -43,6 +46,43 @@ TEST(MemberCollection, DecodesAndEncodesItemsInOrder) {
   EXPECT_EQ(items.Elements()[1]->GetMemberByName("Id")->ValueText(), "9");
   EXPECT_EQ(MemberAt(members, 2).ValueText(), "-5");
   EXPECT_EQ(WriteAll(members), record);
+}
+
+// The cursor forms start where the cursor stands, leave it behind the items, and count a
+// failure's offset from where they started.
+TEST(MemberCollection, CursorFormsWorkFromWhereTheCursorStands) {
+  MemberCollection members;
+  BuildInventory(members);
+  const Bytes first = RecordBytes().U8(1).U16(7).Z("sword").I32(-5);
+  const Bytes second = RecordBytes().U8(0).I32(3);
+  Bytes bytes = {0xAA, 0xBB};
+  bytes.insert(bytes.end(), first.begin(), first.end());
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  ByteReader in(bytes, "fixture");
+  in.Skip(2);
+  members.ReadIn(in);
+  EXPECT_EQ(in.Position(), 2 + first.size());
+  EXPECT_EQ(ArrayAt(members, 1).Elements()[0]->GetMemberByName("Name")->ValueText(), "sword");
+
+  ByteWriter out;
+  out.WriteU8(0xAA);
+  members.Write(out);
+  EXPECT_EQ(Bytes(out.Data().begin() + 1, out.Data().end()), first);
+
+  members.ReadIn(in);
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_TRUE(ArrayAt(members, 1).Elements().empty());
+
+  const Bytes cut = RecordBytes().U8(0xAA).U8(1).U16(7);  // the first Name has no zero byte
+  ByteReader cutIn(cut, "fixture");
+  cutIn.Skip(1);
+  try {
+    members.ReadIn(cutIn);
+    FAIL() << "no error";
+  } catch (const RecordError& e) {
+    EXPECT_STREQ(e.what(), "Buffer underrun reading Name.");
+    EXPECT_EQ(e.Offset(), 1 + 2) << "the array after Count, the Name after Id";
+  }
 }
 
 TEST(MemberCollection, WriteSetsTheCountFromTheElementsFirst) {
