@@ -101,12 +101,10 @@ std::string_view NounOf(FileKind kind) {
   return "";
 }
 
-// Whether `noun` reads files of `kind` somewhere: `gamebin` reads names tables beside its
-// databases, and BIG archives for links, as well.
-bool Reads(std::string_view noun, FileKind kind) {
-  if (noun == "gamebin") return kind == FileKind::GameDatabase || kind == FileKind::NamesTable || kind == FileKind::BIG;
-  return NounOf(kind) == noun;
-}
+// Whether a file of another kind given to `noun` is more likely given in the wrong place than to
+// the wrong noun: `gamebin` takes databases, names tables and link archives, each by an option of
+// its own.
+bool TakesSeveralKinds(std::string_view noun) { return noun == "gamebin"; }
 
 std::string_view KindName(FileKind kind) {
   switch (kind) {
@@ -154,7 +152,7 @@ void RequireFileKind(const fs::path& path, FileKind expected, std::string_view n
   const FileKind found = SniffFileKind(path);
   if (found == expected || found == FileKind::Unknown) return;
   std::string message = path.string() + " is " + std::string(DescribeFileKind(found));
-  if (Reads(noun, found)) {
+  if (TakesSeveralKinds(noun)) {
     message += ", not " + std::string(KindName(expected));
   } else {
     message += "; use 'myrel " + std::string(NounOf(found)) + "'";

@@ -24,9 +24,9 @@ FileKind SniffFileKind(const std::filesystem::path& path);
 std::string_view DescribeFileKind(FileKind kind);
 
 // Raises Error when the file at `path` is, by its bytes, of another known kind than `expected`:
-// "PATH is a BIG archive (magic BIGB); use 'myrel big'", or, when `noun` (the noun running)
-// itself reads files of the kind found (`gamebin` reads databases, names tables and BIG archives),
-// "PATH is a names table, not a game definition database".
+// "PATH is a BIG archive (magic BIGB); use 'myrel big'", or, from `gamebin` (the noun running),
+// which takes several kinds of file by options of their own, "PATH is a names table, not a game
+// definition database".
 // Files of the expected kind, of no known kind or that cannot be read pass.
 void RequireFileKind(const std::filesystem::path& path, FileKind expected, std::string_view noun);
 

@@ -103,11 +103,13 @@ TEST_F(FileKindTest, AnotherKindIsNamedWithTheNounForIt) {
   EXPECT_EQ(Refusal(db, FileKind::BIG, "texture"), db.string() + " is a game definition database; use 'myrel gamebin'");
   EXPECT_EQ(Refusal(big, FileKind::NamesTable, "names"),
             big.string() + " is a BIG archive (magic BIGB); use 'myrel big'");
-  // The noun that takes both kinds says which it wanted instead.
+  // gamebin, which takes several kinds of file, says which it wanted instead.
   EXPECT_EQ(Refusal(names, FileKind::GameDatabase, "gamebin"),
             names.string() + " is a names table, not a game definition database");
   EXPECT_EQ(Refusal(db, FileKind::NamesTable, "gamebin"),
             db.string() + " is a game definition database, not a names table");
+  const auto bbb = Write("level.wad", EmptyBBB());
+  EXPECT_EQ(Refusal(bbb, FileKind::BIG, "gamebin"), bbb.string() + " is a BBB archive (magic BBBB), not a BIG archive");
   // The right kind, an unknown kind and a missing file pass.
   EXPECT_EQ(Refusal(big, FileKind::BIG, "big"), "");
   EXPECT_EQ(Refusal(Write("x.txt", BytesOf("x")), FileKind::BIG, "big"), "");
