@@ -15,8 +15,12 @@
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
+#include "tools/myrel/ErrorText.h"
+#include "tools/myrel/FileKind.h"
 #include "tools/myrel/FileNames.h"
 #include "tools/myrel/Manifest.h"
+#include "tools/myrel/OutputOption.h"
+#include "tools/myrel/Suggest.h"
 #include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
@@ -135,8 +139,37 @@ bool IsIndex(const std::string& text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+std::string BankName(ArchiveFormat format, const AssetArchive& archive, int32_t index) {
+  return format == ArchiveFormat::BIG ? static_cast<const BIGBank&>(archive[index]).Name() : std::string();
+}
+
+// The one bank of an archive, for a command given no --bank; with more banks to choose from, a
+// usage error that lists them.
+int32_t OnlyBank(ArchiveFormat format, const AssetArchive& archive) {
+  if (archive.Count() == 1) return 0;
+  if (archive.Count() == 0) throw Error(archive.OriginalFileName() + " has no banks");
+  std::string banks;
+  for (int32_t i = 0; i < archive.Count(); ++i) {
+    const std::string name = BankName(format, archive, i);
+    banks += (i == 0 ? "" : ", ") + std::to_string(i) + (name.empty() ? "" : " " + name);
+  }
+  throw UsageError(archive.OriginalFileName() + " has " + std::to_string(archive.Count()) + " banks (" + banks +
+                   "): choose one with --bank " + (format == ArchiveFormat::BIG ? "NAME or --bank INDEX" : "INDEX"));
+}
+
+// " (did you mean GBANK_MAIN?)" when a bank's name is close to `choice`.
+std::string CloseBankNames(ArchiveFormat format, const AssetArchive& archive, const std::string& choice) {
+  if (format != ArchiveFormat::BIG) return "";
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < archive.Count(); ++i) names.push_back(BankName(format, archive, i));
+  const auto close = ClosestNames(choice, names);
+  return close.empty() ? "" : " (did you mean " + AlternativesText(close) + "?)";
+}
+
 // A BIG bank is chosen by name first, then by index; a BBB bank (which has no name) by index.
+// No choice picks the archive's only bank.
 int32_t ResolveBank(ArchiveFormat format, const AssetArchive& archive, const std::string& choice) {
+  if (choice.empty()) return OnlyBank(format, archive);
   if (format == ArchiveFormat::BIG) {
     const auto& big = static_cast<const BIGArchive&>(archive);
     if (const BIGBank* bank = big[choice]) {
@@ -152,7 +185,8 @@ int32_t ResolveBank(ArchiveFormat format, const AssetArchive& archive, const std
                 std::to_string(archive.Count()) + ")");
   }
   throw Error(std::string("no bank ") + (format == ArchiveFormat::BIG ? "named '" : "'") + choice + "' in " +
-              archive.OriginalFileName() + (format == ArchiveFormat::BBB ? " (BBB banks are chosen by index)" : ""));
+              archive.OriginalFileName() + (format == ArchiveFormat::BBB ? " (BBB banks are chosen by index)" : "") +
+              CloseBankNames(format, archive, choice));
 }
 
 std::vector<int32_t> SelectBanks(ArchiveFormat format, const AssetArchive& archive,
@@ -208,7 +242,7 @@ void PrintInfo(ArchiveFormat format, const std::string& file, bool json) {
 }
 
 void Extract(ArchiveFormat format, const std::string& file, const std::string& dir,
-             const std::vector<std::string>& bankChoices) {
+             const std::vector<std::string>& bankChoices, bool json) {
   auto archive = OpenArchive(format, file, OpenMode::ReadOnly);
   const std::vector<int32_t> banks = SelectBanks(format, *archive, bankChoices);
   fs::create_directories(dir);
@@ -228,6 +262,13 @@ void Extract(ArchiveFormat format, const std::string& file, const std::string& d
     manifest["banks"].push_back(bankDoc);
   }
   WriteFileAtomically(fs::path(dir) / Manifest::kFileName, AsBytes(manifest.dump(2) + "\n"));
+  if (json) {
+    Json report = WriteReport(dir);
+    report["banks"] = banks.size();
+    report["entries"] = written;
+    PrintJson(report);
+    return;
+  }
   std::printf("extracted %zu entries of %zu bank%s to %s\n", written, banks.size(), banks.size() == 1 ? "" : "s",
               dir.c_str());
 }
@@ -321,7 +362,7 @@ void PatchRecordedFields(ArchiveFormat format, const Json& doc, const fs::path& 
   if (!file) throw std::system_error(EIO, std::generic_category(), "cannot write " + path.string());
 }
 
-void Pack(ArchiveFormat format, const std::string& dir, const std::string& out) {
+void Pack(ArchiveFormat format, const std::string& dir, const std::string& out, bool json) {
   const fs::path manifestPath = fs::path(dir) / "manifest.json";
   const auto text = ReadWholeFile(manifestPath);
   try {
@@ -338,15 +379,23 @@ void Pack(ArchiveFormat format, const std::string& dir, const std::string& out) 
     archive->Recompile(first.Path().string());
     PatchRecordedFields(format, doc, first.Path());
     OpenArchive(format, first.Path().string(), OpenMode::ReadOnly)->Recompile(out);
+    if (json) {
+      PrintJson(ArchiveReport(*archive, out));
+      return;
+    }
   } catch (const Json::exception& e) {
-    throw Error(manifestPath.string() + ": " + e.what());
+    throw Error(manifestPath.string() + ": " + JsonErrorText(e));
   }
   std::printf("packed %s into %s\n", dir.c_str(), out.c_str());
 }
 
-void Repack(ArchiveFormat format, const std::string& in, const std::string& out) {
+void Repack(ArchiveFormat format, const std::string& in, const std::string& out, bool json) {
   auto archive = OpenArchive(format, in, OpenMode::ReadOnly);
   archive->Recompile(out);
+  if (json) {
+    PrintJson(ArchiveReport(*archive, out));
+    return;
+  }
   std::printf("rewrote %s as %s\n", in.c_str(), out.c_str());
 }
 
@@ -358,35 +407,46 @@ struct EditOptions {
   uint32_t type = 0;
   std::string data;
   std::string output;
+  bool json = false;
 };
 
 void Add(ArchiveFormat format, const EditOptions& o) {
   auto archive = OpenArchive(format, o.file, OpenMode::ReadOnly);
-  AssetBank& bank = (*archive)[ResolveBank(format, *archive, o.bank)];
+  const int32_t index = ResolveBank(format, *archive, o.bank);
+  const std::string label = BankLabel(format, *archive, index, o.bank);
+  AssetBank& bank = (*archive)[index];
   const uint32_t id = o.id.value_or(bank.GetNewID());
   if (bank.FindEntryByID(id) != nullptr) {
-    throw Error("bank " + o.bank + " already has an entry with ID " + std::to_string(id) + "; choose one with --id");
+    throw Error("bank " + label + " already has an entry with ID " + std::to_string(id) + "; choose one with --id");
   }
   auto entry = std::make_unique<AssetEntry>(o.symbol, id, o.type, bank);
   entry->SetData(ReadWholeFile(o.data));
-  bank.AddEntry(std::move(entry));
+  AssetEntry& added = bank.Entries(bank.AddEntry(std::move(entry)));
   archive->Recompile(o.output);
-  std::printf("added entry ID %u \"%s\" to bank %s in %s\n", id, o.symbol.c_str(), o.bank.c_str(), o.output.c_str());
+  if (o.json) {
+    Json report = ArchiveReport(*archive, o.output);
+    report["changed"].push_back(EntryChange(format, added, "added"));
+    PrintJson(report);
+    return;
+  }
+  std::printf("added entry ID %u \"%s\" to bank %s in %s\n", id, o.symbol.c_str(), label.c_str(), o.output.c_str());
 }
 
 void Replace(ArchiveFormat format, const EditOptions& o) {
   if (o.id.has_value() == !o.symbol.empty()) throw UsageError("replace needs exactly one of --id and --symbol");
   auto archive = OpenArchive(format, o.file, OpenMode::ReadOnly);
-  AssetBank& bank = (*archive)[ResolveBank(format, *archive, o.bank)];
-  AssetEntry* entry = o.id ? bank.FindEntryByID(*o.id) : bank.FindEntryBySymbolName(o.symbol);
-  if (entry == nullptr) {
-    throw Error("bank " + o.bank + " has no entry " +
-                (o.id ? "with ID " + std::to_string(*o.id) : "named '" + o.symbol + "'"));
-  }
-  entry->SetData(ReadWholeFile(o.data));
+  const int32_t index = ResolveBank(format, *archive, o.bank);
+  AssetEntry& entry = SelectEntry((*archive)[index], BankLabel(format, *archive, index, o.bank), o.id, o.symbol);
+  entry.SetData(ReadWholeFile(o.data));
   archive->Recompile(o.output);
-  std::printf("replaced the data of entry ID %u \"%s\" (%s) in %s\n", entry->ID(), entry->DevSymbolName().c_str(),
-              HumanSize(entry->Length()).c_str(), o.output.c_str());
+  if (o.json) {
+    Json report = ArchiveReport(*archive, o.output);
+    report["changed"].push_back(EntryChange(format, entry, "replaced"));
+    PrintJson(report);
+    return;
+  }
+  std::printf("replaced the data of entry ID %u \"%s\" (%s) in %s\n", entry.ID(), entry.DevSymbolName().c_str(),
+              HumanSize(entry.Length()).c_str(), o.output.c_str());
 }
 
 // "myrel big REST" or "myrel bbb REST", for the examples of the verbs.
@@ -402,25 +462,40 @@ struct InfoOptions {
 struct ExtractOptions {
   std::string file, dir;
   std::vector<std::string> banks;
+  bool json = false;
 };
 
 struct PackOptions {
   std::string dir, out;
+  bool json = false;
 };
 
 struct RepackOptions {
   std::string in, out;
+  bool json = false;
 };
+
+// --bank of the verbs over one bank.
+std::string BankHelp(ArchiveFormat format, const std::string& what) {
+  return what + (format == ArchiveFormat::BIG ? ", by name or index" : ", by index") +
+         " (may be left out when the archive has one bank)";
+}
+
+const char* kArchiveReport =
+    "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\"}], \"banks\", "
+    "\"entries\"}: the archive written, the entry changed (\"bank\", its name, for BIG only) and the archive's "
+    "counts";
 
 void DefineEditOptions(CLI::App& verb, EditOptions& o, ArchiveFormat format) {
   verb.add_option("FILE", o.file, "The archive to start from (not changed)")->required();
-  verb.add_option("--bank", o.bank, format == ArchiveFormat::BIG ? "The bank, by name or index" : "The bank, by index")
-      ->required();
+  verb.add_option("--bank", o.bank, BankHelp(format, "The bank"));
+  verb.add_flag("--json", o.json, kArchiveReport);
 }
 
 }  // namespace
 
 std::unique_ptr<AssetArchive> OpenArchive(ArchiveFormat format, const std::string& path, OpenMode mode) {
+  RequireFileKind(path, format == ArchiveFormat::BIG ? FileKind::BIG : FileKind::BBB, NounName(format));
   if (format == ArchiveFormat::BIG) return std::make_unique<BIGArchive>(path, mode);
   return std::make_unique<BBBArchive>(path, mode);
 }
@@ -435,15 +510,50 @@ int32_t ResolveBankChoice(ArchiveFormat format, const AssetArchive& archive, con
   return ResolveBank(format, archive, choice);
 }
 
+std::string BankLabel(ArchiveFormat format, const AssetArchive& archive, int32_t index, const std::string& choice) {
+  if (!choice.empty()) return choice;
+  const std::string name = BankName(format, archive, index);
+  return name.empty() ? std::to_string(index) : name;
+}
+
+std::string SymbolSuggestion(const AssetBank& bank, const std::string& symbol) {
+  std::vector<std::string> symbols;
+  for (int32_t i = 0; i < bank.EntryCount(); ++i) symbols.push_back(bank.Entries(i).DevSymbolName());
+  const auto close = ClosestNames(symbol, symbols);
+  return close.empty() ? "" : " (did you mean " + AlternativesText(close) + "?)";
+}
+
 AssetEntry& SelectEntry(const AssetBank& bank, const std::string& bankLabel, const std::optional<uint32_t>& id,
                         const std::string& symbol) {
   if (id.has_value() == !symbol.empty()) throw UsageError("choose the entry with exactly one of --id and --symbol");
   AssetEntry* entry = id ? bank.FindEntryByID(*id) : bank.FindEntryBySymbolName(symbol);
   if (entry == nullptr) {
     throw Error("bank " + bankLabel + " has no entry " +
-                (id ? "with ID " + std::to_string(*id) : "named '" + symbol + "'"));
+                (id ? "with ID " + std::to_string(*id) : "named '" + symbol + "'" + SymbolSuggestion(bank, symbol)));
   }
   return *entry;
+}
+
+Json EntryChange(ArchiveFormat format, const AssetEntry& entry, const char* action) {
+  const AssetArchive& archive = entry.Bank().Archive();
+  int32_t index = 0;
+  while (index < archive.Count() && &archive[index] != &entry.Bank()) ++index;
+  Json change = Json::object();
+  if (format == ArchiveFormat::BIG) change["bank"] = BankName(format, archive, index);
+  change["bankIndex"] = index;
+  change["id"] = entry.ID();
+  change["symbol"] = entry.DevSymbolName();
+  change["action"] = action;
+  return change;
+}
+
+Json ArchiveReport(const AssetArchive& archive, const std::string& output) {
+  Json report = WriteReport(output);
+  int64_t entries = 0;
+  for (int32_t b = 0; b < archive.Count(); ++b) entries += archive[b].EntryCount();
+  report["banks"] = archive.Count();
+  report["entries"] = entries;
+  return report;
 }
 
 void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
@@ -457,26 +567,34 @@ void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
   info.add_option("FILE", io.file, "The archive")->required();
   info.add_flag("--json", io.json, "Print one JSON document");
 
-  auto [extract, eo] =
-      DefineVerb<ExtractOptions>(noun, "extract", "Write each entry's data to its own file, with DIR/manifest.json",
-                                 Command(format, "extract main" + ext + " out/main"),
-                                 [format](const ExtractOptions& o) { Extract(format, o.file, o.dir, o.banks); });
+  auto [extract, eo] = DefineVerb<ExtractOptions>(
+      noun, "extract", "Write each entry's data to its own file, with DIR/manifest.json",
+      Command(format, "extract main" + ext + " -o out/main"),
+      [format](const ExtractOptions& o) { Extract(format, o.file, o.dir, o.banks, o.json); });
   extract.add_option("FILE", eo.file, "The archive")->required();
-  extract.add_option("DIR", eo.dir, "The folder to write into (created when missing)")->required();
+  DefineOutput(extract, eo.dir, "The folder to write into (created when missing)", "DIR");
   extract.add_option("--bank", eo.banks,
                      big ? "Only this bank, by name or index (repeatable)" : "Only this bank, by index (repeatable)");
+  extract.add_flag("--json", eo.json,
+                   "Print {\"output\", \"changed\": [], \"banks\", \"entries\"}: the folder written and how many "
+                   "banks and entries went into it");
 
   auto [pack, po] = DefineVerb<PackOptions>(noun, "pack", "Build an archive from a folder written by extract",
-                                            Command(format, "pack out/main main-new" + ext),
-                                            [format](const PackOptions& o) { Pack(format, o.dir, o.out); });
+                                            Command(format, "pack out/main -o main-new" + ext),
+                                            [format](const PackOptions& o) { Pack(format, o.dir, o.out, o.json); });
   pack.add_option("DIR", po.dir, "A folder holding manifest.json and the data files it names")->required();
-  pack.add_option("OUT", po.out, "The archive to write")->required();
+  DefineOutput(pack, po.out, "The archive to write", "OUT");
+  pack.add_flag("--json", po.json,
+                "Print {\"output\", \"changed\": [], \"banks\", \"entries\"}: the archive written and its counts");
 
-  auto [repack, ro] = DefineVerb<RepackOptions>(noun, "repack", "Open an archive and write it out again unchanged",
-                                                Command(format, "repack main" + ext + " main-copy" + ext),
-                                                [format](const RepackOptions& o) { Repack(format, o.in, o.out); });
+  auto [repack, ro] =
+      DefineVerb<RepackOptions>(noun, "repack", "Open an archive and write it out again unchanged",
+                                Command(format, "repack main" + ext + " -o main-copy" + ext),
+                                [format](const RepackOptions& o) { Repack(format, o.in, o.out, o.json); });
   repack.add_option("IN", ro.in, "The archive to read")->required();
-  repack.add_option("OUT", ro.out, "The archive to write (never IN itself)")->required();
+  DefineOutput(repack, ro.out, "The archive to write (never IN itself)", "OUT");
+  repack.add_flag("--json", ro.json,
+                  "Print {\"output\", \"changed\": [], \"banks\", \"entries\"}: the archive written and its counts");
 
   auto [add, ao] = DefineVerb<EditOptions>(noun, "add", "Add an entry from a data file and write the result to OUT",
                                            Command(format, "add main" + ext + " --bank " + (big ? "GBANK_MAIN" : "0") +
@@ -487,7 +605,7 @@ void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
   add.add_option("--type", ao.type, "The new entry's type number")->required();
   add.add_option("DATAFILE", ao.data, "The file holding the entry's data")->required();
   add.add_option("--id", ao.id, "The new entry's ID (default: one more than the bank's largest)");
-  add.add_option("-o,--output", ao.output, "The archive to write")->required();
+  DefineOutput(add, ao.output, "The archive to write");
 
   auto [replace, xo] =
       DefineVerb<EditOptions>(noun, "replace", "Replace an entry's data from a data file and write the result to OUT",
@@ -498,20 +616,20 @@ void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
   replace.add_option("--id", xo.id, "The entry, by ID");
   replace.add_option("--symbol", xo.symbol, "The entry, by symbol name");
   replace.add_option("DATAFILE", xo.data, "The file holding the new data")->required();
-  replace.add_option("-o,--output", xo.output, "The archive to write")->required();
+  DefineOutput(replace, xo.output, "The archive to write");
 }
 
 void DefineEntryChoice(CLI::App& verb, EntryChoice& choice, ArchiveFormat format) {
-  verb.add_option("--bank", choice.bank,
-                  format == ArchiveFormat::BIG ? "The entry's bank, by name or index" : "The entry's bank, by index")
-      ->required();
+  verb.add_option("--bank", choice.bank, BankHelp(format, "The entry's bank"));
   verb.add_option("--id", choice.id, "The entry, by ID");
   verb.add_option("--symbol", choice.symbol, "The entry, by symbol name");
 }
 
 AssetEntry& ChooseEntry(ArchiveFormat format, const AssetArchive& archive, const EntryChoice& choice) {
-  const AssetBank& bank = archive[ResolveBank(format, archive, choice.bank)];
-  return SelectEntry(bank, choice.bank + " of " + archive.OriginalFileName(), choice.id, choice.symbol);
+  const int32_t index = ResolveBank(format, archive, choice.bank);
+  return SelectEntry(archive[index],
+                     BankLabel(format, archive, index, choice.bank) + " of " + archive.OriginalFileName(), choice.id,
+                     choice.symbol);
 }
 
 }  // namespace Myrel::Cli

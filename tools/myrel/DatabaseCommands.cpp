@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "myrel/common/Files.h"
+#include "tools/myrel/FileKind.h"
 #include "tools/myrel/Output.h"
 
 namespace Myrel::Cli {
@@ -43,15 +44,28 @@ void RefuseCrossedOutputs(const fs::path& outDb, const fs::path& outNames, const
 // Saves the database and the names it extends. The names table goes first: should writing the
 // database then fail, the table only holds a few names more, whereas a database written without
 // its names would point at names that are not there.
-void SaveBoth(GameBINArchive& db, NamesBINArchive& names, const fs::path& outDb, const fs::path& outNames) {
+void RequireDatabaseInputs(const fs::path& db, const fs::path& names) {
+  RequireFileKind(db, FileKind::GameDatabase, "gamebin");
+  RequireFileKind(names, FileKind::NamesTable, "gamebin");
+}
+
+Json SaveBoth(GameBINArchive& db, NamesBINArchive& names, const fs::path& outDb, const fs::path& outNames, bool json) {
   const int32_t before = names.EntryCount();
   const std::vector<uint8_t> image = db.SaveToBytes(names);
   names.Save(outNames);
   WriteFileAtomically(outDb, image);
+  // The shape of WriteReport, with the second file written beside the first.
+  Json report{{"output", outDb.string()}, {"namesOutput", outNames.string()}, {"changed", Json::array()}};
+  report["platform"] = PlatformName(db);
+  report["records"] = db.EntryCount();
+  report["names"] = names.EntryCount();
+  report["namesAdded"] = names.EntryCount() - before;
+  if (json) return report;
   std::printf("wrote %s: %s database, %d records, %s\n", outDb.string().c_str(), PlatformName(db), db.EntryCount(),
               HumanSize(image.size()).c_str());
   std::printf("wrote %s: %d names (%d added)\n", outNames.string().c_str(), names.EntryCount(),
               names.EntryCount() - before);
+  return report;
 }
 
 }  // namespace Myrel::Cli

@@ -5,6 +5,7 @@
 
 #include "myrel/databases/GameBINArchive.h"
 #include "myrel/databases/NamesBINArchive.h"
+#include "tools/myrel/Output.h"
 
 namespace Myrel::Cli {
 
@@ -19,8 +20,13 @@ void RefuseCrossedOutputs(const std::filesystem::path& outDb, const std::filesys
                           const std::vector<std::filesystem::path>& dbInputs,
                           const std::vector<std::filesystem::path>& namesInputs);
 
-// Saves the database and the names it extends, each atomically, and says what was written.
-void SaveBoth(Archives::GameBINArchive& db, Archives::NamesBINArchive& names, const std::filesystem::path& outDb,
-              const std::filesystem::path& outNames);
+// Refuses (Error) a database or a names table that is, by its first bytes, another kind of file.
+void RequireDatabaseInputs(const std::filesystem::path& db, const std::filesystem::path& names);
+
+// Saves the database and the names it extends, each atomically, and says what was written; with
+// `json` it says nothing and only returns the document the verb prints: {"output", "namesOutput",
+// "changed": [], "platform", "records", "names", "namesAdded"}.
+Json SaveBoth(Archives::GameBINArchive& db, Archives::NamesBINArchive& names, const std::filesystem::path& outDb,
+              const std::filesystem::path& outNames, bool json = false);
 
 }  // namespace Myrel::Cli

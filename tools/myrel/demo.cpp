@@ -14,6 +14,7 @@
 #include "myrel/common/Error.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/OutputOption.h"
 #include "tools/myrel/Verb.h"
 
 extern char** environ;
@@ -109,13 +110,13 @@ std::vector<Step> Tour(const fs::path& dir) {
   };
   return {
       {"List an archive: banks and entries of the textures", {"big", "info", in("textures.big")}},
-      {"Extract it, each entry's data to a file", {"big", "extract", in("textures.big"), out("textures")}},
-      {"Pack the folder back into an archive", {"big", "pack", out("textures"), out("textures-packed.big")}},
+      {"Extract it, each entry's data to a file", {"big", "extract", in("textures.big"), "-o", out("textures")}},
+      {"Pack the folder back into an archive", {"big", "pack", out("textures"), "-o", out("textures-packed.big")}},
       {"Export a texture as PNG",
-       {"texture", "export", in("textures.big"), "--bank", "GBANK_MAIN_PC", "--symbol", "TEX_BANNER",
+       {"texture", "export", in("textures.big"), "--bank", "GBANK_MAIN_PC", "--symbol", "TEX_BANNER", "-o",
         out("banner.png")}},
       {"Import the PNG as a new texture",
-       {"texture", "import", in("textures.big"), "--bank", "GBANK_MAIN_PC", "--symbol", "TEX_BANNER_COPY",
+       {"texture", "import", in("textures.big"), "--bank", "GBANK_MAIN_PC", "--symbol", "TEX_BANNER_COPY", "--add",
         out("banner.png"), "-o", out("textures-new.big")}},
       {"Show the new texture",
        {"texture", "info", out("textures-new.big"), "--bank", "GBANK_MAIN_PC", "--symbol", "TEX_BANNER_COPY"}},
@@ -142,7 +143,7 @@ std::vector<Step> Tour(const fs::path& dir) {
 void RunDemo(const std::string& given) {
   const fs::path dir = given.empty() ? FreshTemporaryFolder() : fs::path(given);
   fs::create_directories(dir / "out");
-  int failed = RunStep({"Write the sample installation", {"sample", dir.string()}}) ? 0 : 1;
+  int failed = RunStep({"Write the sample installation", {"sample", "-o", dir.string()}}) ? 0 : 1;
   for (const Step& step : Tour(dir)) {
     if (!RunStep(step)) ++failed;
     if (step.args.at(1) == "pack") {
@@ -157,8 +158,9 @@ void RunDemo(const std::string& given) {
 }
 
 void DefineDemo(CLI::App& demo) {
-  std::string& dir = DefineRun(demo, "myrel demo demo-out", RunDemo);
-  demo.add_option("DIR", dir, "Where to write the sample installation (a new temporary folder when not given)");
+  std::string& dir = DefineRun(demo, "myrel demo -o demo-out", RunDemo);
+  DefineOutput(demo, dir, "Where to write the sample installation (a new temporary folder when not given)", "DIR",
+               false);
 }
 
 const RegisterNoun kDemo({"demo", "Write the sample installation and tour the main jobs on it", 0, DefineDemo});

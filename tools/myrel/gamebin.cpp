@@ -13,10 +13,12 @@
 #include "myrel/databases/GameBINArchive.h"
 #include "myrel/databases/NamesBINArchive.h"
 #include "tools/myrel/DatabaseCommands.h"
+#include "tools/myrel/FileKind.h"
 #include "tools/myrel/FileNames.h"
 #include "tools/myrel/Manifest.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/OutputOption.h"
 #include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
@@ -62,6 +64,7 @@ struct InfoOptions {
 };
 
 void PrintInfo(const InfoOptions& options) {
+  RequireDatabaseInputs(options.file, options.names);
   NamesBINArchive names(options.names);
   const GameBINArchive db(options.file, names);
   if (options.json) {
@@ -97,13 +100,16 @@ struct RepackOptions {
   std::string names;
   std::string output;
   std::string namesOutput;
+  bool json = false;
 };
 
 void Repack(const RepackOptions& options) {
   RefuseCrossedOutputs(options.output, options.namesOutput, {options.file}, {options.names});
+  RequireDatabaseInputs(options.file, options.names);
   NamesBINArchive names(options.names);
   GameBINArchive db(options.file, names);
-  SaveBoth(db, names, options.output, options.namesOutput);
+  const Json report = SaveBoth(db, names, options.output, options.namesOutput, options.json);
+  if (options.json) PrintJson(report);
 }
 
 // A record's file: its index, and its name.
@@ -127,9 +133,11 @@ struct ExtractOptions {
   std::string file;
   std::string names;
   std::string folder;
+  bool json = false;
 };
 
 void Extract(const ExtractOptions& options) {
+  RequireDatabaseInputs(options.file, options.names);
   NamesBINArchive names(options.names);
   const GameBINArchive db(options.file, names);
   const fs::path folder = options.folder;
@@ -158,6 +166,13 @@ void Extract(const ExtractOptions& options) {
                          {"records", std::move(records)}};
   const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
   WriteFileAtomically(folder / Manifest::kFileName, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  if (options.json) {
+    Json report = WriteReport(folder.string());
+    report["platform"] = PlatformName(db);
+    report["records"] = db.EntryCount();
+    PrintJson(report);
+    return;
+  }
   std::printf("extracted %d records of %s (%s) to %s\n", db.EntryCount(), options.file.c_str(), PlatformName(db),
               folder.string().c_str());
 }
@@ -166,6 +181,7 @@ struct PackOptions {
   std::string folder;
   std::string output;
   std::string namesOutput;
+  bool json = false;
 };
 
 void Pack(const PackOptions& options) {
@@ -186,6 +202,7 @@ void Pack(const PackOptions& options) {
   const fs::path namesPath = reader.PlainFileInFolder(
       RequiredField(manifest, "names", Json::value_t::string, where).get<std::string>(), where);
   RefuseCrossedOutputs(options.output, options.namesOutput, {}, {namesPath});
+  RequireFileKind(namesPath, FileKind::NamesTable, "gamebin");
 
   NamesBINArchive names(namesPath);
   GameBINArchive db(header, names);
@@ -206,8 +223,14 @@ void Pack(const PackOptions& options) {
     }
     db.AddEntryWithEnum(name, nameEnum, definition, ReadWholeFile(file));
   }
-  SaveBoth(db, names, options.output, options.namesOutput);
+  const Json report = SaveBoth(db, names, options.output, options.namesOutput, options.json);
+  if (options.json) PrintJson(report);
 }
+
+const char* kSavedReport =
+    "Print {\"output\", \"namesOutput\", \"changed\": [], \"platform\", \"records\", \"names\", \"namesAdded\"}: "
+    "the database and the names table written, the database's format and count of records, and the table's count "
+    "of names and of names added";
 
 void DefineGameBin(CLI::App& gamebin) {
   gamebin.require_subcommand(1);
@@ -226,22 +249,27 @@ void DefineGameBin(CLI::App& gamebin) {
                  "myrel gamebin repack game.bin --names names.bin -o game-new.bin --names-out names-new.bin", Repack);
   repack.add_option("DB", ro.file, "Game definition database file (not changed)")->required();
   repack.add_option("--names", ro.names, "The names table the database refers to (not changed)")->required();
-  repack.add_option("-o,--output", ro.output, "The database to write")->required();
+  DefineOutput(repack, ro.output, "The database to write");
   repack.add_option("--names-out", ro.namesOutput, "The names table to write (saving may add names)")->required();
+  repack.add_flag("--json", ro.json, kSavedReport);
 
   auto [extract, eo] =
       DefineVerb(gamebin, "extract",
                  "Write every record to a file of its own, with the names table and a manifest.json to pack from",
-                 "myrel gamebin extract game.bin --names names.bin game-records", Extract);
+                 "myrel gamebin extract game.bin --names names.bin -o game-records", Extract);
   extract.add_option("DB", eo.file, "Game definition database file")->required();
   extract.add_option("--names", eo.names, "The names table the database refers to")->required();
-  extract.add_option("DIR", eo.folder, "A new (or empty) folder")->required();
+  DefineOutput(extract, eo.folder, "A new (or empty) folder", "DIR");
+  extract.add_flag("--json", eo.json,
+                   "Print {\"output\", \"changed\": [], \"platform\", \"records\"}: the folder written, the "
+                   "database's format and how many records went into it");
 
   auto [pack, po] = DefineVerb(gamebin, "pack", "Build a database and its names table from an extracted folder",
                                "myrel gamebin pack game-records -o game-new.bin --names-out names-new.bin", Pack);
   pack.add_option("DIR", po.folder, "A folder written by 'myrel gamebin extract'")->required();
-  pack.add_option("-o,--output", po.output, "The database to write")->required();
+  DefineOutput(pack, po.output, "The database to write");
   pack.add_option("--names-out", po.namesOutput, "The names table to write")->required();
+  pack.add_flag("--json", po.json, kSavedReport);
 }
 
 const RegisterNoun kGameBin({"gamebin",

@@ -24,8 +24,10 @@
 #include "myrel/gamebin/MemberType.h"
 #include "myrel/gamebin/RecordError.h"
 #include "tools/myrel/DatabaseCommands.h"
+#include "tools/myrel/FileKind.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/OutputOption.h"
 
 namespace Myrel::Cli {
 
@@ -94,12 +96,14 @@ class Session {
   void OpenBIG(const std::string& path, std::unique_ptr<BIGArchive>& archive,
                void (LinkReferences::*set)(BIGArchive*)) {
     if (path.empty()) return;
+    RequireFileKind(path, FileKind::BIG, "gamebin");
     archive = std::make_unique<BIGArchive>(path, OpenMode::ReadOnly);
     (m_Refs.*set)(archive.get());
   }
   void OpenDatabase(const std::string& path, std::unique_ptr<GameBINArchive>& db,
                     void (LinkReferences::*set)(GameBINArchive*)) {
     if (path.empty()) return;
+    RequireFileKind(path, FileKind::GameDatabase, "gamebin");
     db = std::make_unique<GameBINArchive>(path, m_Names);
     (m_Refs.*set)(db.get());
   }
@@ -407,6 +411,7 @@ struct ShowOptions {
 };
 
 void Show(const ShowOptions& options) {
+  RequireDatabaseInputs(options.file, options.names);
   Session session(options.file, options.names, options.defs, options.links);
   const ChosenRecord chosen = Choose(session, options.record);
   auto type = RequireDefinition(session, chosen);
@@ -427,6 +432,7 @@ struct DumpOptions {
 };
 
 void Dump(const DumpOptions& options) {
+  RequireDatabaseInputs(options.file, options.names);
   Session session(options.file, options.names, options.defs, options.links);
   GameBINArchive& db = session.Game();
   int32_t decoded = 0, failed = 0, undefined = 0;
@@ -496,16 +502,19 @@ struct SetOptions {
   std::vector<std::string> assignments;
   std::string output, namesOutput;
   LinkOptions links;  // not needed to set values; accepted so that scripts give every verb the same options
+  bool json = false;
 };
 
 void Set(const SetOptions& options) {
   RefuseCrossedOutputs(options.output, options.namesOutput, {options.file}, {options.names});
+  RequireDatabaseInputs(options.file, options.names);
   Session session(options.file, options.names, options.defs, options.links);
   const ChosenRecord chosen = Choose(session, options.record);
   auto type = RequireDefinition(session, chosen);
   const int32_t consumed = Decode(session, chosen, *type);
 
   std::vector<std::string> changes;
+  Json changed = Json::array();
   for (const std::string& assignment : options.assignments) {
     const size_t equals = assignment.find('=');
     if (equals == std::string::npos) throw UsageError("'" + assignment + "' is not PATH=VALUE");
@@ -516,9 +525,14 @@ void Set(const SetOptions& options) {
     try {
       member.SetValue(value);
     } catch (const Error& failure) {
-      throw Error(path + ": " + OneLine(failure.what()));
+      throw UsageError(path + ": " + OneLine(failure.what()));  // a value the member cannot take
     }
     changes.push_back(path + " = " + member.ValueText() + " (was " + before + ")");
+    changed.push_back({{"record", chosen.record->Name()},
+                       {"index", chosen.index},
+                       {"path", path},
+                       {"value", member.ValueText()},
+                       {"was", before}});
   }
 
   // The bytes after the schema are not the definition type's to drop: they go back after it.
@@ -528,6 +542,12 @@ void Set(const SetOptions& options) {
     throw Error(session.File() + ": " + Describe(chosen) + ": " + OneLine(failure.what()));
   }
 
+  if (options.json) {
+    Json report = SaveBoth(session.Game(), session.Names(), options.output, options.namesOutput, true);
+    report["changed"] = std::move(changed);
+    PrintJson(report);
+    return;
+  }
   for (const auto& change : changes) std::printf("set %s\n", change.c_str());
   SaveBoth(session.Game(), session.Names(), options.output, options.namesOutput);
 }
@@ -665,9 +685,14 @@ void DefineSet(CLI::App& noun) {
                   "its name (CreatureBody); then member and array names and element positions: "
                   "CreatureBody.Health, 0x11000000.Layers.0.Texture, .CDefs.0.CDefName")
       ->required();
-  set->add_option("-o,--output", options->output, "The database to write")->required();
+  DefineOutput(*set, options->output, "The database to write");
   set->add_option("--names-out", options->namesOutput, "The names table to write (saving may add names)")->required();
   AddLinkOptions(*set, options->links);
+  set->add_flag("--json", options->json,
+                "Print {\"output\", \"namesOutput\", \"changed\": [{\"record\", \"index\", \"path\", \"value\", "
+                "\"was\"}], "
+                "\"platform\", \"records\", \"names\", \"namesAdded\"}: the files written, each member set with "
+                "its value now and before, and the counts of the database and the names table");
   set->footer(
       "Example: myrel gamebin set game.bin --names names.bin --defs definitions.xml --record WOLF_001 "
       "CreatureBody.Health=120 -o game-new.bin --names-out names-new.bin");

@@ -14,6 +14,7 @@
 #include "tools/myrel/ArchiveCommands.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/OutputOption.h"
 #include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
@@ -451,6 +452,7 @@ struct SetMaterialOptions {
   uint32_t material = 0;
   std::vector<std::string> assignments;
   std::string output;
+  bool json = false;
 };
 
 void SetMaterial(const SetMaterialOptions& o) {
@@ -465,6 +467,19 @@ void SetMaterial(const SetMaterialOptions& o) {
   for (const Assignment& a : assignments) a.setter(*material, a.field, a.value);
   opened.model->CompileToEntry(*opened.entry);
   opened.archive->Recompile(o.output);
+  if (o.json) {
+    Json report = ArchiveReport(*opened.archive, o.output);
+    Json change = EntryChange(ArchiveFormat::BIG, *opened.entry, "replaced");
+    change["lod"] = o.lod;
+    change["material"] = o.material;
+    Json fields = Json::array();
+    for (const Assignment& a : assignments) fields.push_back(a.field);
+    change["fields"] = fields;
+    change["textureIds"] = opened.model->SubHeader().textureIds;
+    report["changed"].push_back(change);
+    PrintJson(report);
+    return;
+  }
   std::printf("set %zu field%s of LOD %u material %u (ID %u \"%s\") of %s; texture IDs now %s; wrote %s\n",
               assignments.size(), assignments.size() == 1 ? "" : "s", o.lod, o.material, material->ID(),
               material->Name().c_str(), DescribeEntry(*opened.entry).c_str(),
@@ -475,6 +490,7 @@ struct RecompileOptions {
   std::string file;
   EntryChoice entry;
   std::string output;
+  bool json = false;
 };
 
 void Recompile(const RecompileOptions& o) {
@@ -482,6 +498,15 @@ void Recompile(const RecompileOptions& o) {
   const uint32_t before = opened.entry->Length();
   opened.model->CompileToEntry(*opened.entry);
   opened.archive->Recompile(o.output);
+  if (o.json) {
+    Json report = ArchiveReport(*opened.archive, o.output);
+    Json change = EntryChange(ArchiveFormat::BIG, *opened.entry, "replaced");
+    change["length"] = opened.entry->Length();
+    change["was"] = before;
+    report["changed"].push_back(change);
+    PrintJson(report);
+    return;
+  }
   std::printf("recompiled %s: %s, %u bytes (was %u); wrote %s\n", DescribeEntry(*opened.entry).c_str(),
               Count(opened.model->LODCount(), "LOD", "LODs").c_str(), opened.entry->Length(), before, o.output.c_str());
 }
@@ -520,13 +545,21 @@ void DefineModel(CLI::App& noun) {
   set.add_option("--lod", so.lod, "The LOD, by index")->required();
   set.add_option("--material", so.material, "The material, by index within the LOD")->required();
   set.add_option("FIELD=VALUE", so.assignments, "Fields to set: " + FieldNames())->required();
-  set.add_option("-o,--output", so.output, "The archive to write (never FILE itself)")->required();
+  DefineOutput(set, so.output, "The archive to write (never FILE itself)");
+  set.add_flag("--json", so.json,
+               "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\", \"lod\", "
+               "\"material\", \"fields\", \"textureIds\"}], \"banks\", \"entries\"}: the archive written, the model "
+               "changed (the fields set, its texture IDs now) and the archive's counts");
 
   auto [recompile, ro] =
       DefineVerb(noun, "recompile", "Read every LOD of a model, compile it back unchanged and write the archive to OUT",
                  "myrel model recompile graphics.big --bank 0 --symbol MESH_HERO -o graphics-new.big", Recompile);
   AddArchiveAndEntry(recompile, ro.file, ro.entry);
-  recompile.add_option("-o,--output", ro.output, "The archive to write (never FILE itself)")->required();
+  DefineOutput(recompile, ro.output, "The archive to write (never FILE itself)");
+  recompile.add_flag("--json", ro.json,
+                     "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\", "
+                     "\"length\", \"was\"}], \"banks\", \"entries\"}: the archive written, the model compiled back "
+                     "(its length now and before) and the archive's counts");
 }
 
 const RegisterNoun kModel({"model", "Inspect, decode and edit compiled models (LODs, materials, sub-meshes)", 50,

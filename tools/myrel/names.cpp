@@ -6,8 +6,10 @@
 
 #include "myrel/common/Error.h"
 #include "myrel/databases/NamesBINArchive.h"
+#include "tools/myrel/FileKind.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/OutputOption.h"
 #include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
@@ -41,6 +43,8 @@ uint32_t ParseU32(const std::string& text, const std::string& option) {
   return static_cast<uint32_t>(value);
 }
 
+void RequireNamesTable(const std::string& file) { RequireFileKind(file, FileKind::NamesTable, "names"); }
+
 Json EntryJson(int32_t index, const NamesBINEntry& entry) {
   return {{"index", index}, {"offset", entry.Offset()}, {"enum", entry.Enum()}, {"name", entry.Name()}};
 }
@@ -61,6 +65,7 @@ struct InfoOptions {
 };
 
 void PrintInfo(const InfoOptions& options) {
+  RequireNamesTable(options.file);
   const NamesBINArchive names(options.file);
   const auto& header = names.Header();
   if (options.json) {
@@ -90,6 +95,7 @@ struct FindOptions {
 void Find(const FindOptions& options) {
   const int given = options.name.has_value() + options.offset.has_value() + options.enumval.has_value();
   if (given != 1) throw UsageError("names find: give exactly one of --name, --offset and --enum");
+  RequireNamesTable(options.file);
   const NamesBINArchive names(options.file);
   const NamesBINEntry* entry = nullptr;
   std::string what;
@@ -120,21 +126,28 @@ struct AddOptions {
 };
 
 void Add(const AddOptions& options) {
+  RequireNamesTable(options.file);
   NamesBINArchive names(options.file);
   Json report = Json::array();
+  Json added = Json::array();
   std::vector<std::string> lines;
   for (const std::string& name : options.names) {
     const NamesBINEntry* present = names.GetEntryByName(name);
     const NamesBINEntry& entry = present != nullptr ? *present : names.AddEntry(name);
     report.push_back(
         {{"name", name}, {"offset", entry.Offset()}, {"enum", entry.Enum()}, {"added", present == nullptr}});
+    if (present == nullptr) added.push_back({{"name", name}, {"offset", entry.Offset()}, {"enum", entry.Enum()}});
     char line[64];
     std::snprintf(line, sizeof line, "offset %10u  0x%08X  ", entry.Offset(), entry.Enum());
     lines.push_back(std::string(present != nullptr ? "present " : "added   ") + line + name);
   }
   names.Save(options.output);
   if (options.json) {
-    PrintJson({{"entryCount", names.EntryCount()}, {"names", std::move(report)}});
+    Json document = WriteReport(options.output);
+    document["changed"] = std::move(added);
+    document["entryCount"] = names.EntryCount();
+    document["names"] = std::move(report);
+    PrintJson(document);
     return;
   }
   for (const auto& line : lines) std::printf("%s\n", line.c_str());
@@ -164,8 +177,11 @@ void DefineNames(CLI::App& names) {
                               "myrel names add names.bin MY_SWORD MY_SHIELD -o names-new.bin", Add);
   add.add_option("FILE", ao.file, "Names table file (not changed)")->required();
   add.add_option("NAME", ao.names, "Names to append; a name already present is left as it is")->required();
-  add.add_option("-o,--output", ao.output, "The table to write")->required();
-  add.add_flag("--json", ao.json, "Print {\"entryCount\", \"names\": [{\"name\", \"offset\", \"enum\", \"added\"}]}");
+  DefineOutput(add, ao.output, "The table to write");
+  add.add_flag("--json", ao.json,
+               "Print {\"output\", \"changed\": [{\"name\", \"offset\", \"enum\"}], \"entryCount\", \"names\": "
+               "[{\"name\", \"offset\", \"enum\", \"added\"}]}: the table written, the names appended, its count "
+               "of names and every name given");
 }
 
 const RegisterNoun kNames({"names", "Inspect and extend the names table of records and definition types", 20,

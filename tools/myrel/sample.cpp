@@ -3,6 +3,7 @@
 
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/OutputOption.h"
 #include "tools/myrel/Verb.h"
 #include "tools/sample/Sample.h"
 
@@ -13,19 +14,30 @@ namespace {
 struct SampleOptions {
   std::string dir;
   uint32_t scale = 1;
+  bool json = false;
 };
 
 void WriteSample(const SampleOptions& options) {
   const auto files = Samples::Sample(options.scale).WriteTo(options.dir);
+  if (options.json) {
+    Json report = WriteReport(options.dir);
+    report["files"] = Json::array();
+    for (const auto& file : files) report["files"].push_back({{"name", file.name}, {"about", file.about}});
+    PrintJson(report);
+    return;
+  }
   for (const auto& file : files) std::printf("%s  %s\n", file.name.c_str(), file.about.c_str());
   std::printf("wrote %zu files in %s\n", files.size(), options.dir.c_str());
 }
 
 void DefineSample(CLI::App& sample) {
-  SampleOptions& o = DefineRun(sample, "myrel sample sample-dir --scale 4", WriteSample);
-  sample.add_option("DIR", o.dir, "The folder to write (made when missing; files in it are replaced)")->required();
+  SampleOptions& o = DefineRun(sample, "myrel sample -o sample-dir --scale 4", WriteSample);
+  DefineOutput(sample, o.dir, "The folder to write (made when missing; files in it are replaced)", "DIR");
   sample.add_option("--scale", o.scale, "Multiply the counts of entries and the sizes of textures")
       ->check(CLI::Range(1u, 8192u));
+  sample.add_flag("--json", o.json,
+                  "Print {\"output\", \"changed\": [], \"files\": [{\"name\", \"about\"}]}: the folder written and "
+                  "each file in it");
 }
 
 const RegisterNoun kSample({"sample", "Write a small sample installation of our own, the same bytes on every run", 1,

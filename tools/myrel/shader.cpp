@@ -21,7 +21,7 @@ namespace gfx = Myrel::ContentManagement::gfx;
 
 struct EntryChoice {
   std::string file;
-  std::string bank = "0";
+  std::string bank;
   std::optional<uint32_t> id;
   std::string symbol;
 };
@@ -30,7 +30,7 @@ void AddEntryChoice(CLI::App& verb, EntryChoice& o) {
   verb.add_option("FILE", o.file, "The shader archive")->required();
   verb.add_option("--id", o.id, "The entry, by ID");
   verb.add_option("--symbol", o.symbol, "The entry, by symbol name");
-  verb.add_option("--bank", o.bank, "The bank, by name or index (default: 0)");
+  verb.add_option("--bank", o.bank, "The bank, by name or index (may be left out when the archive has one bank)");
 }
 
 // The chosen entry's shader, read whole, and how errors name the entry.

@@ -18,6 +18,7 @@
 #include "tools/myrel/ArchiveCommands.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/OutputOption.h"
 
 namespace Myrel::Cli {
 
@@ -178,7 +179,7 @@ Json ListItem(const TextEntry& read) {
 
 struct ListOptions {
   std::string file;
-  std::string bank = "0";
+  std::string bank;
   bool json = false;
 };
 
@@ -216,7 +217,7 @@ void List(const ListOptions& o) {
 
 struct EntryChoice {
   std::string file;
-  std::string bank = "0";
+  std::string bank;
   std::optional<uint32_t> id;
   std::string symbol;
 };
@@ -275,6 +276,7 @@ void Show(const ShowOptions& o) {
 struct SetOptions : EntryChoice {
   std::optional<std::string> content, contentFile, speaker, soundFile, identifier, modifiers;
   std::string output;
+  bool json = false;
 };
 
 std::vector<std::string> SplitModifiers(const std::string& list) {
@@ -314,6 +316,12 @@ void Set(const SetOptions& o) {
   if (o.modifiers) edited.SetModifiers(SplitModifiers(*o.modifiers));
   edited.ApplyToEntry(*read.entry);
   text.archive->Recompile(o.output);
+  if (o.json) {
+    Json report = ArchiveReport(*text.archive, o.output);
+    report["changed"].push_back(EntryChange(ArchiveFormat::BIG, *read.entry, "replaced"));
+    PrintJson(report);
+    return;
+  }
   std::printf("set %s of bank %s in %s\n", Describe(*read.entry).c_str(), text.name.c_str(), o.output.c_str());
 }
 
@@ -335,24 +343,36 @@ Json ExportGroup(const TextEntry& read) {
 
 struct ExportOptions {
   std::string file;
-  std::string bank = "0";
+  std::string bank;
   std::string output;
+  bool json = false;
 };
 
 void Export(const ExportOptions& o) {
   TextBank text = OpenTextBank(o.file, o.bank);
   const std::vector<TextEntry> entries = ReadBank(*text.bank);
   Json texts = Json::array(), groups = Json::array();
+  size_t skipped = 0;
   for (const auto& read : entries) {
     if (read.text) texts.push_back(ExportText(read));
     if (read.group) groups.push_back(ExportGroup(read));
     if (!read.text && !read.group) {
+      ++skipped;
       std::fprintf(stderr, "myrel: skipped %s, which reads as neither a text nor a text group: %s\n",
                    Describe(*read.entry).c_str(), read.error.c_str());
     }
   }
   const std::string document = DumpDocument(Json{{"bank", text.name}, {"texts", texts}, {"groups", groups}});
   WriteFileAtomically(o.output, std::span(reinterpret_cast<const uint8_t*>(document.data()), document.size()));
+  if (o.json) {
+    Json report = WriteReport(o.output);
+    report["bank"] = text.name;
+    report["texts"] = texts.size();
+    report["groups"] = groups.size();
+    report["skipped"] = skipped;
+    PrintJson(report);
+    return;
+  }
   std::printf("exported %s of bank %s to %s\n", Summary(entries).c_str(), text.name.c_str(), o.output.c_str());
 }
 
@@ -361,6 +381,7 @@ struct ImportOptions {
   std::optional<std::string> bank;
   std::string input;
   std::string output;
+  bool json = false;
 };
 
 uint32_t IdValue(const Json& value) {
@@ -459,20 +480,25 @@ void Import(const ImportOptions& o) {
   } catch (const Json::exception& e) {
     throw Error(o.input + ": " + e.what());
   }
-  std::string bank = o.bank.value_or("0");
+  std::string bank = o.bank.value_or("");
   if (!o.bank && document.is_object() && document.contains("bank") && document["bank"].is_string()) {
     bank = document["bank"].get<std::string>();
   }
   TextBank text = OpenTextBank(o.file, bank);
   ImportTarget target(text);
   size_t changed = 0, items = 0;
+  Json changes = Json::array();
   const auto importAll = [&](const char* list, bool (*import)(const Json&, TextEntry&)) {
     if (!document.contains(list)) return;
     const Json& array = document.at(list);
     if (!array.is_array()) throw Error(o.input + ": \"" + list + "\" is not a list");
     for (size_t i = 0; i < array.size(); ++i) {
       try {
-        changed += import(array[i], target.ItemEntry(array[i])) ? 1 : 0;
+        TextEntry& read = target.ItemEntry(array[i]);
+        if (import(array[i], read)) {
+          ++changed;
+          changes.push_back(EntryChange(ArchiveFormat::BIG, *read.entry, "replaced"));
+        }
         ++items;
       } catch (const Json::exception& e) {
         throw Error(o.input + ": " + ItemName(list, i, array[i]) + ": " + e.what());
@@ -485,6 +511,13 @@ void Import(const ImportOptions& o) {
   importAll("texts", ImportText);
   importAll("groups", ImportGroup);
   text.archive->Recompile(o.output);
+  if (o.json) {
+    Json report = ArchiveReport(*text.archive, o.output);
+    report["changed"] = changes;
+    report["items"] = items;
+    PrintJson(report);
+    return;
+  }
   std::printf("imported %s into bank %s: %zu of %zu entries changed, written to %s\n", o.input.c_str(),
               text.name.c_str(), changed, items, o.output.c_str());
 }
@@ -492,8 +525,11 @@ void Import(const ImportOptions& o) {
 // ---- the noun ------------------------------------------------------------------------------
 
 void AddBankOption(CLI::App& verb, std::string& bank) {
-  verb.add_option("--bank", bank, "The bank, by name or index (default: 0)");
+  verb.add_option("--bank", bank, "The bank, by name or index (may be left out when the archive has one bank)");
 }
+
+const char* kEntryReport =
+    "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\"}], ";
 
 void AddEntryChoice(CLI::App& verb, EntryChoice& o) {
   verb.add_option("FILE", o.file, "The text archive (not changed)")->required();
@@ -509,7 +545,7 @@ void DefineText(CLI::App& noun) {
       "  myrel text list text.big --bank TEXT_ENGLISH_MAIN\n"
       "  myrel text show text.big --symbol TXT_HELLO\n"
       "  myrel text set text.big --symbol TXT_HELLO --speaker Ann -o text-new.big\n"
-      "  myrel text export text.big english.json\n"
+      "  myrel text export text.big -o english.json\n"
       "  myrel text import text.big english.json -o text-new.big");
 
   auto* list = noun.add_subcommand("list", "List every text and text group of a bank");
@@ -536,24 +572,36 @@ void DefineText(CLI::App& noun) {
   set->add_option("--sound-file", to->soundFile, "The new sound file name");
   set->add_option("--identifier", to->identifier, "The new identifier");
   set->add_option("--modifiers", to->modifiers, "The new modifiers, separated by commas (\"\" for none)");
-  set->add_option("-o,--output", to->output, "The archive to write")->required();
+  DefineOutput(*set, to->output, "The archive to write");
+  set->add_flag("--json", to->json,
+                std::string(kEntryReport) +
+                    "\"banks\", \"entries\"}: the archive written, the entry changed and the archive's counts");
   set->footer("Example: myrel text set text.big --symbol TXT_HELLO --content 'Hello there' -o text-new.big");
   set->callback([to] { Set(*to); });
 
   auto* exp = noun.add_subcommand("export", "Write every text and group of a bank as one JSON document");
   auto eo = std::make_shared<ExportOptions>();
   exp->add_option("FILE", eo->file, "The text archive")->required();
-  exp->add_option("OUT", eo->output, "The JSON document to write")->required();
+  DefineOutput(*exp, eo->output, "The JSON document to write", "OUT");
   AddBankOption(*exp, eo->bank);
-  exp->footer("Example: myrel text export text.big english.json");
+  exp->add_flag("--json", eo->json,
+                "Print {\"output\", \"changed\": [], \"bank\", \"texts\", \"groups\", \"skipped\"}: the document "
+                "written, its bank, how many texts and groups it holds and how many unreadable entries were left out");
+  exp->footer("Example: myrel text export text.big -o english.json");
   exp->callback([eo] { Export(*eo); });
 
   auto* imp = noun.add_subcommand("import", "Apply an edited JSON document of 'export' and write the archive to OUT");
   auto io = std::make_shared<ImportOptions>();
   imp->add_option("FILE", io->file, "The text archive to start from (not changed)")->required();
   imp->add_option("IN", io->input, "The JSON document")->required();
-  imp->add_option("--bank", io->bank, "The bank, by name or index (default: the document's bank)");
-  imp->add_option("-o,--output", io->output, "The archive to write")->required();
+  imp->add_option("--bank", io->bank,
+                  "The bank, by name or index (default: the document's bank; may be left out when the archive has "
+                  "one bank)");
+  DefineOutput(*imp, io->output, "The archive to write");
+  imp->add_flag("--json", io->json,
+                std::string(kEntryReport) +
+                    "\"items\", \"banks\", \"entries\"}: the archive written, each entry the document changed, "
+                    "how many items it holds and the archive's counts");
   imp->footer("Example: myrel text import text.big english.json -o text-new.big");
   imp->callback([io] { Import(*io); });
 }

@@ -16,6 +16,7 @@
 #include "tools/myrel/FileNames.h"
 #include "tools/myrel/Manifest.h"
 #include "tools/myrel/Noun.h"
+#include "tools/myrel/OutputOption.h"
 #include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
@@ -107,13 +108,23 @@ std::vector<uint8_t> FrameFile(const Texture& texture, int32_t frame, ImageFileF
   return texture.SaveToFileInMemory(static_cast<TextureFileType>(type), frame);
 }
 
-void Export(const TextureChoice& choice, const std::string& out, int32_t frame) {
+void Export(const TextureChoice& choice, const std::string& out, int32_t frame, bool json) {
   const ImageFileFormat type = FileTypeOf(out);
   auto archive = OpenArchive(ArchiveFormat::BIG, choice.archive, OpenMode::ReadOnly);
   AssetEntry& entry = ChooseEntry(ArchiveFormat::BIG, *archive, choice.entry);
   const Texture texture(entry);
   const std::string what = "entry '" + entry.DevSymbolName() + "'";
   WriteFileAtomically(out, FrameFile(texture, frame, type, what));
+  if (json) {
+    Json report = WriteReport(out);
+    report["id"] = entry.ID();
+    report["symbol"] = entry.DevSymbolName();
+    report["frame"] = frame;
+    report["width"] = texture.Width();
+    report["height"] = texture.Height();
+    PrintJson(report);
+    return;
+  }
   std::printf("exported frame %d of %s (%d x %d) to %s\n", frame, what.c_str(), texture.Width(), texture.Height(),
               out.c_str());
 }
@@ -139,6 +150,7 @@ struct Progress {
 struct ExportAllOptions {
   std::string archive, dir, format = "png";
   std::vector<std::string> banks;
+  bool json = false;
 };
 
 std::vector<int32_t> ChosenBanks(const AssetArchive& archive, const std::vector<std::string>& choices) {
@@ -206,8 +218,16 @@ void ExportAll(const ExportAllOptions& o) {
   }
   progress.Finish();
   WriteFileAtomically(fs::path(o.dir) / Manifest::kFileName, AsBytes(manifest.dump(2) + "\n"));
-  std::printf("exported %zu texture%s of %zu bank%s to %s\n", done - failed, done - failed == 1 ? "" : "s",
-              banks.size(), banks.size() == 1 ? "" : "s", o.dir.c_str());
+  if (o.json) {
+    Json report = WriteReport(o.dir);
+    report["banks"] = banks.size();
+    report["textures"] = done - failed;
+    report["failed"] = failed;
+    PrintJson(report);
+  } else {
+    std::printf("exported %zu texture%s of %zu bank%s to %s\n", done - failed, done - failed == 1 ? "" : "s",
+                banks.size(), banks.size() == 1 ? "" : "s", o.dir.c_str());
+  }
   if (failed != 0)
     throw Error(std::to_string(failed) + " texture" + (failed == 1 ? "" : "s") + " could not be exported");
 }
@@ -237,6 +257,8 @@ struct ImportOptions {
   std::string format;
   std::optional<uint32_t> type;
   std::string output;
+  bool add = false;
+  bool json = false;
 };
 
 uint32_t TypeOfBankTextures(const AssetBank& bank, const std::string& bankName) {
@@ -251,14 +273,27 @@ void Import(const ImportOptions& o) {
   if (choice.id.has_value() == !choice.symbol.empty()) {
     throw UsageError("choose the entry with exactly one of --id and --symbol");
   }
+  if (o.add && choice.id) {
+    throw UsageError("--add makes a new entry named by --symbol, with the bank's next ID; leave out --id");
+  }
   auto archive = OpenArchive(ArchiveFormat::BIG, o.choice.archive, OpenMode::ReadOnly);
-  AssetBank& bank = (*archive)[ResolveBankChoice(ArchiveFormat::BIG, *archive, choice.bank)];
-  // A symbol that names no entry adds one; an ID must name an entry.
+  const int32_t bankIndex = ResolveBankChoice(ArchiveFormat::BIG, *archive, choice.bank);
+  const std::string bankLabel = BankLabel(ArchiveFormat::BIG, *archive, bankIndex, choice.bank);
+  AssetBank& bank = (*archive)[bankIndex];
+  // An ID must name an entry; a symbol names the entry to replace, or with --add the one to make.
   AssetEntry* entry =
       choice.id ? &ChooseEntry(ArchiveFormat::BIG, *archive, choice) : bank.FindEntryBySymbolName(choice.symbol);
+  if (entry == nullptr && !o.add) {
+    throw Error("bank " + bankLabel + " has no entry '" + choice.symbol + "'" + SymbolSuggestion(bank, choice.symbol) +
+                "; add --add to create it");
+  }
+  if (entry != nullptr && o.add) {
+    throw Error("bank " + bankLabel + " already has an entry '" + choice.symbol + "' (ID " +
+                std::to_string(entry->ID()) + "); leave out --add to replace its texture");
+  }
   const bool added = entry == nullptr;
   if (added) {
-    const uint32_t type = o.type ? *o.type : TypeOfBankTextures(bank, choice.bank);
+    const uint32_t type = o.type ? *o.type : TypeOfBankTextures(bank, bankLabel);
     auto fresh = std::make_unique<AssetEntry>(choice.symbol, bank.GetNewID(), type, bank);
     entry = &bank.Entries(bank.AddEntry(std::move(fresh)));
   }
@@ -269,6 +304,17 @@ void Import(const ImportOptions& o) {
   }
   texture.ApplyToEntry(*entry);
   archive->Recompile(o.output);
+  if (o.json) {
+    Json report = ArchiveReport(*archive, o.output);
+    Json change = EntryChange(ArchiveFormat::BIG, *entry, added ? "added" : "replaced");
+    change["width"] = texture.Width();
+    change["height"] = texture.Height();
+    change["format"] = format == TextureFormat::DXT1 ? "DXT1" : "DXT3";
+    change["frames"] = texture.FrameCount();
+    report["changed"].push_back(change);
+    PrintJson(report);
+    return;
+  }
   std::printf("%s entry ID %u \"%s\": %d x %d %s, %d frame%s, in %s\n", added ? "added" : "replaced the texture of",
               entry->ID(), entry->DevSymbolName().c_str(), texture.Width(), texture.Height(),
               format == TextureFormat::DXT1 ? "DXT1" : "DXT3", texture.FrameCount(),
@@ -277,12 +323,14 @@ void Import(const ImportOptions& o) {
 
 struct ImportAllOptions {
   std::string archive, dir, output;
+  bool json = false;
 };
 
 void ImportAll(const ImportAllOptions& o) {
   const Manifest manifest(o.dir);
   auto archive = OpenArchive(ArchiveFormat::BIG, o.archive, OpenMode::ReadOnly);
   size_t replaced = 0, missing = 0;
+  Json changed = Json::array();
   manifest.Reading([&] {
     const Json& textures = manifest.Document().at("textures");
     const Progress progress;
@@ -313,11 +361,19 @@ void ImportAll(const ImportAllOptions& o) {
         texture.SetAlphaChannels(TextureSubHeader(entry->SubHeader(), "sub-header").AlphaChannels);
       }
       texture.ApplyToEntry(*entry);
+      changed.push_back(EntryChange(ArchiveFormat::BIG, *entry, "replaced"));
       ++replaced;
     }
     progress.Finish();
   });
   archive->Recompile(o.output);
+  if (o.json) {
+    Json report = ArchiveReport(*archive, o.output);
+    report["changed"] = changed;
+    report["withoutFiles"] = missing;
+    PrintJson(report);
+    return;
+  }
   std::printf("replaced %zu texture%s (%zu without files in %s) in %s\n", replaced, replaced == 1 ? "" : "s", missing,
               o.dir.c_str(), o.output.c_str());
 }
@@ -331,6 +387,7 @@ struct ExportOptions {
   TextureChoice choice;
   std::string out;
   int32_t frame = 0;
+  bool json = false;
 };
 
 void DefineTexture(CLI::App& noun) {
@@ -345,39 +402,53 @@ void DefineTexture(CLI::App& noun) {
 
   auto [exportVerb, eo] =
       DefineVerb<ExportOptions>(noun, "export", "Write one frame of a texture as an image file",
-                                "myrel texture export textures.big --bank 0 --symbol TEX_HERO hero.png",
-                                [](const ExportOptions& o) { Export(o.choice, o.out, o.frame); });
+                                "myrel texture export textures.big --bank 0 --symbol TEX_HERO -o hero.png",
+                                [](const ExportOptions& o) { Export(o.choice, o.out, o.frame, o.json); });
   DefineTextureChoice(exportVerb, eo.choice);
-  exportVerb
-      .add_option("OUT", eo.out,
-                  "The image file; its extension gives the type (png, jpg, bmp, tga, dds, "
-                  "ppm, dib, hdr, pfm)")
-      ->required();
+  DefineOutput(exportVerb, eo.out,
+               "The image file; its extension gives the type (png, jpg, bmp, tga, dds, ppm, dib, hdr, pfm)", "OUT");
   exportVerb.add_option("--frame", eo.frame, "The frame to write (default 0)");
+  exportVerb.add_flag("--json", eo.json,
+                      "Print {\"output\", \"changed\": [], \"id\", \"symbol\", \"frame\", \"width\", \"height\"}: "
+                      "the image written and the texture it shows");
 
   auto [exportAll, ao] =
       DefineVerb(noun, "export-all", "Write every texture as image files, with DIR/manifest.json",
-                 "myrel texture export-all textures.big out/textures --bank GBANK_MAIN_PC", ExportAll);
+                 "myrel texture export-all textures.big -o out/textures --bank GBANK_MAIN_PC", ExportAll);
   exportAll.add_option("ARCHIVE", ao.archive, "The BIG archive")->required();
-  exportAll.add_option("DIR", ao.dir, "The folder to write into (created when missing)")->required();
+  DefineOutput(exportAll, ao.dir, "The folder to write into (created when missing)", "DIR");
   exportAll.add_option("--bank", ao.banks, "Only this bank, by name or index (repeatable; default every bank)");
   exportAll.add_option("--format", ao.format, "The image type: png (default), jpg, bmp, tga, dds, ppm, dib, hdr, pfm");
+  exportAll.add_flag("--json", ao.json,
+                     "Print {\"output\", \"changed\": [], \"banks\", \"textures\", \"failed\"}: the folder written, "
+                     "how many banks and textures went into it and how many textures could not be exported");
 
-  auto [import, mo] =
-      DefineVerb(noun, "import", "Replace or add a texture from image files and write the archive to OUT",
-                 "myrel texture import textures.big --bank 0 --symbol TEX_HERO hero.png -o textures-new.big", Import);
+  auto [import, mo] = DefineVerb(
+      noun, "import", "Replace a texture (or with --add make a new one) from image files and write the archive to OUT",
+      "myrel texture import textures.big --bank 0 --symbol TEX_HERO hero.png -o textures-new.big", Import);
   DefineTextureChoice(import, mo.choice);
   import.add_option("IMAGE", mo.images, "The image of frame 0, then one image per further frame")->required();
   import.add_option("--format", mo.format, "dxt1 or dxt3 (default: the replaced texture's, dxt1 for a new one)");
   import.add_option("--type", mo.type, "The entry type of a new entry (default: that of the bank's textures)");
-  import.add_option("-o,--output", mo.output, "The archive to write (never ARCHIVE itself)")->required();
+  import.add_flag("--add", mo.add,
+                  "Make a new entry named by --symbol (without it, the symbol must name an entry, whose texture is "
+                  "replaced)");
+  DefineOutput(import, mo.output, "The archive to write (never ARCHIVE itself)");
+  import.add_flag("--json", mo.json,
+                  "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\", "
+                  "\"width\", \"height\", \"format\", \"frames\"}], \"banks\", \"entries\"}: the archive written, "
+                  "the entry added or replaced and the archive's counts");
 
   auto [importAll, jo] =
       DefineVerb(noun, "import-all", "Replace every texture whose files are in DIR (see export-all)",
                  "myrel texture import-all textures.big out/textures -o textures-new.big", ImportAll);
   importAll.add_option("ARCHIVE", jo.archive, "The BIG archive the textures were exported from")->required();
   importAll.add_option("DIR", jo.dir, "A folder written by export-all, holding manifest.json")->required();
-  importAll.add_option("-o,--output", jo.output, "The archive to write (never ARCHIVE itself)")->required();
+  DefineOutput(importAll, jo.output, "The archive to write (never ARCHIVE itself)");
+  importAll.add_flag("--json", jo.json,
+                     "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\"}], "
+                     "\"withoutFiles\", \"banks\", \"entries\"}: the archive written, each texture replaced, how many "
+                     "had no files and the archive's counts");
 }
 
 const RegisterNoun kTexture({"texture",

@@ -18,7 +18,8 @@ myrel_database_case(gamebin_info_bad_stream EXIT 1 STDERR "^myrel: .*bad-stream.
   ARGS gamebin info ${F}/bad-stream.bin ${NAMES})
 myrel_database_case(gamebin_info_wrong_names EXIT 1 STDERR "^myrel: .*pc.bin: offset 13: record 0: its definition offset 4 names no entry of the names table .*empty-names.bin\n$"
   ARGS gamebin info ${F}/pc.bin --names ${F}/empty-names.bin)
-myrel_database_case(gamebin_info_not_a_database EXIT 1 STDERR "^myrel: .*names.bin: offset" ARGS gamebin info ${F}/names.bin ${NAMES})
+myrel_database_case(gamebin_info_not_a_database EXIT 1
+  STDERR "^myrel: [^\n]*names.bin is a names table, not a game definition database\n$" ARGS gamebin info ${F}/names.bin ${NAMES})
 myrel_database_case(gamebin_info_needs_names EXIT 2 STDERR "^myrel: .*--names" ARGS gamebin info ${F}/pc.bin)
 
 myrel_database_case(gamebin_repack EXIT 0 SETUP gamebin_repacked

@@ -109,12 +109,12 @@ myrel_record_case(gamebin_set_with_a_link_archive_missing EXIT 1 STDERR "^myrel:
   ARGS gamebin set ${R}/records.bin ${IN} --record WOLF 6699.Health=120 --graphics ${R}/nope.big
        -o ${REC_OUT}/x.bin --names-out ${REC_OUT}/xn.bin)
 
-# Errors carry the member's message and write nothing.
-myrel_record_case(gamebin_set_bad_value EXIT 1 SETUP gamebin_set_refused STDERR "^myrel: 6699.Health: .*abc.*int"
+# Errors carry the member's message and write nothing; a value the member refuses is a usage error.
+myrel_record_case(gamebin_set_bad_value EXIT 2 SETUP gamebin_set_refused STDERR "^myrel: 6699.Health: .*abc.*int"
   ARGS gamebin set ${R}/records.bin ${IN} --record WOLF 6699.Model=5 6699.Health=abc -o ${REC_OUT}/refused.bin --names-out ${REC_OUT}/refused-names.bin)
 myrel_record_case(gamebin_set_bad_value_wrote_nothing EXIT 1 REQUIRES gamebin_set_refused STDERR "^myrel: cannot open .*refused-names.bin"
   ARGS gamebin info ${REC_OUT}/refused.bin --names ${REC_OUT}/refused-names.bin)
-myrel_record_case(gamebin_set_out_of_range EXIT 1 STDERR "^myrel: 6699.Count: .*256"
+myrel_record_case(gamebin_set_out_of_range EXIT 2 STDERR "^myrel: 6699.Count: .*256"
   ARGS gamebin set ${R}/records.bin ${IN} --record WOLF 6699.Count=256 -o ${REC_OUT}/x.bin --names-out ${REC_OUT}/xn.bin)
 myrel_record_case(gamebin_set_count_is_the_arrays EXIT 0 SETUP gamebin_set_count_done STDOUT "^set 6699.Count = 9 \\(was 2\\)\n"
   ARGS gamebin set ${R}/records.bin ${IN} --record WOLF 6699.Count=9 -o ${REC_OUT}/count.bin --names-out ${REC_OUT}/count-names.bin)

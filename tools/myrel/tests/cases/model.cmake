@@ -38,9 +38,9 @@ myrel_model_case(model_set_material_shows EXIT 0 REQUIRES model_set
   STDOUT "LOD sizes: 708 [^\n]*\ntexture IDs: 5, 6, 1205, 9, 101, .*\n    1: ID 200 \"velvet\": base 1205, bump map 0, reflect 9, [^\n]*\n[^\n]*unknown4 65535, padding 0\n"
   ARGS model info ${MODEL_OUT}/set.big --bank GBANK_MODELS --symbol MESH_HERO)
 # Field errors are usage errors, found before anything is read or written.
-myrel_model_case(model_set_material_read_only EXIT 2 STDERR "^myrel: padding is read-only\n$"
+myrel_model_case(model_set_material_read_only EXIT 2 STDERR "^myrel: padding is read-only\nrun 'myrel help model' for its verbs\n$"
   ARGS model set-material ${HERO} --lod 0 --material 0 padding=1 -o ${MODEL_OUT}/never.big)
-myrel_model_case(model_set_material_out_of_range EXIT 2 STDERR "^myrel: clothEnable: '256' is not a number from 0 to 255\n$"
+myrel_model_case(model_set_material_out_of_range EXIT 2 STDERR "^myrel: clothEnable: '256' is not a number from 0 to 255\nrun 'myrel help model' for its verbs\n$"
   ARGS model set-material ${HERO} --lod 0 --material 0 clothEnable=256 -o ${MODEL_OUT}/never.big)
 myrel_model_case(model_set_material_unknown_field EXIT 2 STDERR "^myrel: no material field 'colour' \\(fields: alphaEnabled, "
   ARGS model set-material ${HERO} --lod 0 --material 0 colour=1 -o ${MODEL_OUT}/never.big)
@@ -64,9 +64,9 @@ myrel_model_case(model_recompile_onto_itself EXIT 1 STDERR "^myrel: cannot recom
   ARGS model recompile ${HERO} -o ${F}/model.big)
 
 # Choosing the entry.
-myrel_model_case(model_needs_one_key EXIT 2 STDERR "^myrel: choose the entry with exactly one of --id and --symbol\n$"
+myrel_model_case(model_needs_one_key EXIT 2 STDERR "^myrel: choose the entry with exactly one of --id and --symbol\nrun 'myrel help model' for its verbs\n$"
   ARGS model info ${F}/model.big --bank 0)
-myrel_model_case(model_both_keys EXIT 2 STDERR "^myrel: choose the entry with exactly one of --id and --symbol\n$"
+myrel_model_case(model_both_keys EXIT 2 STDERR "^myrel: choose the entry with exactly one of --id and --symbol\nrun 'myrel help model' for its verbs\n$"
   ARGS model info ${F}/model.big --bank 0 --id 7 --symbol MESH_HERO)
 myrel_model_case(model_no_entry EXIT 1 STDERR "^myrel: bank 0 of [^\n]*model.big has no entry with ID 99\n$"
   ARGS model info ${F}/model.big --bank 0 --id 99)

@@ -7,11 +7,11 @@ file(MAKE_DIRECTORY "${tex_work}")
 myrel_cli_case(texture_base EXIT 0 ARGS big pack ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/big ${tex_work}/base.big)
 set_tests_properties(cli.texture_base PROPERTIES FIXTURES_SETUP texture_base)
 
-# A new entry needs a type while the bank holds no texture; later ones take the textures' type.
+# A new entry (--add) needs a type while the bank holds no texture; later ones take the textures' type.
 myrel_cli_case(texture_import_new_needs_type EXIT 1 STDERR "holds no texture to take an entry type from"
-  ARGS texture import ${tex_work}/base.big --bank GBANK_MAIN --symbol TEX_NEW ${tex_fixture}/gradient.ppm -o ${tex_work}/none.big)
+  ARGS texture import ${tex_work}/base.big --bank GBANK_MAIN --symbol TEX_NEW --add ${tex_fixture}/gradient.ppm -o ${tex_work}/none.big)
 myrel_cli_case(texture_import_new EXIT 0 STDOUT "^added entry ID 9 \"TEX_NEW\": 16 x 16 DXT1, 1 frame, in "
-  ARGS texture import ${tex_work}/base.big --bank GBANK_MAIN --symbol TEX_NEW --type 5 ${tex_fixture}/gradient.ppm
+  ARGS texture import ${tex_work}/base.big --bank GBANK_MAIN --symbol TEX_NEW --add --type 5 ${tex_fixture}/gradient.ppm
   -o ${tex_work}/one.big)
 set_tests_properties(cli.texture_import_new_needs_type cli.texture_import_new PROPERTIES FIXTURES_REQUIRED texture_base)
 set_tests_properties(cli.texture_import_new PROPERTIES FIXTURES_SETUP texture_one)
@@ -50,7 +50,7 @@ myrel_cli_case(texture_import_onto_itself EXIT 1 STDERR "onto itself"
   ARGS texture import ${tex_work}/one.big --bank 0 --id 9 ${tex_fixture}/gradient.ppm -o ${tex_work}/one.big)
 # A second new texture takes the entry type of the first; its symbol holds path characters.
 myrel_cli_case(texture_import_second EXIT 0 STDOUT "^added entry ID 10 \"../evil/TEX\""
-  ARGS texture import ${tex_work}/one.big --bank 0 --symbol ../evil/TEX ${tex_fixture}/stripes.ppm -o ${tex_work}/two.big)
+  ARGS texture import ${tex_work}/one.big --bank 0 --symbol ../evil/TEX --add ${tex_fixture}/stripes.ppm -o ${tex_work}/two.big)
 set_tests_properties(cli.texture_info cli.texture_info_json cli.texture_info_not_a_texture cli.texture_info_no_entry
   cli.texture_info_needs_one_key cli.texture_import_frames cli.texture_import_other_size cli.texture_import_bad_format
   cli.texture_import_unknown_id cli.texture_import_onto_itself cli.texture_import_second
