@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <vector>
 
 #include "myrel/databases/GameBINArchive.h"
 #include "myrel/databases/NamesBINArchive.h"
@@ -13,13 +12,8 @@ namespace Myrel::Cli {
 // "PC" or "XBox".
 const char* PlatformName(const Archives::GameBINArchive& db);
 
-// The database and the names table are written to two files; writing one over the other, or over
-// the input of the other kind, would destroy data the user still needs (UsageError).
-void RefuseCrossedOutputs(const std::filesystem::path& outDb, const std::filesystem::path& outNames,
-                          const std::vector<std::filesystem::path>& dbInputs,
-                          const std::vector<std::filesystem::path>& namesInputs);
-
-// Saves the database and the names it extends, each atomically, and says what was written.
+// Saves the database and the names it extends, each atomically, the names table first (the pair
+// on disk reads at every moment), and says what was written.
 void SaveBoth(Archives::GameBINArchive& db, Archives::NamesBINArchive& names, const std::filesystem::path& outDb,
               const std::filesystem::path& outNames);
 

@@ -6,6 +6,7 @@
 
 #include "myrel/common/Error.h"
 #include "myrel/databases/NamesBINArchive.h"
+#include "tools/myrel/Inputs.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/Verb.h"
@@ -120,6 +121,7 @@ struct AddOptions {
 };
 
 void Add(const AddOptions& options) {
+  Inputs().File(options.file, kInputNames).Output(options.output).Check();
   NamesBINArchive names(options.file);
   Json report = Json::array();
   std::vector<std::string> lines;

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/myrel/FolderOutput.h"
+#include "tools/myrel/Inputs.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/Verb.h"
@@ -16,7 +18,10 @@ struct SampleOptions {
 };
 
 void WriteSample(const SampleOptions& options) {
-  const auto files = Samples::Sample(options.scale).WriteTo(options.dir);
+  const Inputs inputs;
+  FolderOutput folder(options.dir, inputs);
+  const auto files = Samples::Sample(options.scale).WriteTo(folder.Path());
+  folder.Commit();
   for (const auto& file : files) std::printf("%s  %s\n", file.name.c_str(), file.about.c_str());
   std::printf("wrote %zu files in %s\n", files.size(), options.dir.c_str());
 }
