@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -164,7 +165,17 @@ std::optional<pid_t> TemporaryOwner(std::string_view name) {
   return static_cast<pid_t>(pid);
 }
 
-bool IsGone(pid_t pid) { return ::kill(pid, 0) == -1 && errno == ESRCH; }
+// A zombie has ended too: only its parent has not collected it yet (or never will, where the
+// process that inherits orphans does not).
+bool IsZombie(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t end = line.rfind(')');  // the state follows the command name, which may hold anything
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'Z';
+}
+
+bool IsGone(pid_t pid) { return (::kill(pid, 0) == -1 && errno == ESRCH) || IsZombie(pid); }
 
 // Sweeping a folder reads all of it, so each folder is swept once per process: a verb that writes
 // thousands of files into one folder must not read the folder thousands of times.

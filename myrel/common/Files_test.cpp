@@ -193,6 +193,31 @@ pid_t GonePid() {
   return child;
 }
 
+// A child that has ended but is not collected yet, until `Collect`.
+class Zombie {
+ public:
+  Zombie() : m_Pid(::fork()) {
+    if (m_Pid == 0) ::_exit(0);
+    while (!IsZombie()) ::usleep(1000);
+  }
+  ~Zombie() { Collect(); }
+  pid_t Pid() const { return m_Pid; }
+  void Collect() {
+    int status = 0;
+    if (m_Pid > 0) ::waitpid(m_Pid, &status, 0);
+    m_Pid = -1;
+  }
+
+ private:
+  bool IsZombie() const {
+    std::ifstream stat("/proc/" + std::to_string(m_Pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    return line.find(") Z") != std::string::npos;
+  }
+  pid_t m_Pid;
+};
+
 std::set<std::string> NamesIn(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
@@ -221,6 +246,8 @@ TEST(Files, TemporariesAreNamedAsOurs) {
 TEST(Files, TheFirstWriteIntoAFolderRemovesTemporariesOfGoneProcesses) {
   TempDir dir;
   const std::string gone = std::to_string(GonePid());
+  const Zombie zombie;  // ended, so gone, though its process id is still taken
+  const std::string ended = std::to_string(zombie.Pid());
   const std::string live = std::to_string(::getpid());
   const std::set<std::string> kept = {
       ".out.bin.myrel-" + live + "-Ab12Cd.tmp",   // a live process's: it may still be writing
@@ -231,8 +258,10 @@ TEST(Files, TheFirstWriteIntoAFolderRemovesTemporariesOfGoneProcesses) {
       ".myrel-" + gone + "-Ab12Cd.tmp",           // no destination name
   };
   const std::set<std::string> stale = {
-      ".out.bin.myrel-" + gone + "-Ab12Cd.tmp", ".other.big.myrel-" + gone + "-zzzzzz.tmp",
+      ".out.bin.myrel-" + gone + "-Ab12Cd.tmp",
+      ".other.big.myrel-" + gone + "-zzzzzz.tmp",
       ".extracted.myrel-" + gone + "-Qw34Er.tmp",  // a folder, with files in it
+      ".out.bin.myrel-" + ended + "-Zz99Zz.tmp",
   };
   // Left behind by other processes: written plainly, not through our writers.
   const auto leave = [&](const fs::path& path) { std::ofstream(path) << "left"; };
