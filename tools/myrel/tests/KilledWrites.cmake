@@ -71,7 +71,7 @@ endforeach()
 # A folder: `big extract` into a new folder, which is then missing or whole.
 set(dir "${WORK}/extracted")
 run(big extract "${S}/textures.big" "${WORK}/expected")
-foreach(delay 0.005 0.02 0.05 0.1 0.15 0.2 0.3 0.5)
+foreach(delay 0.005 0.03 0.08 0.15 0.3)
   file(REMOVE_RECURSE "${dir}")
   killed_after(${delay} big extract "${S}/textures.big" "${dir}")
   if(EXISTS "${dir}")

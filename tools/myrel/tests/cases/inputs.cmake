@@ -93,3 +93,34 @@ myrel_never_over(text_export text.big ARGS text export text.big @OUT@)
 foreach(input text.big text.json)
   myrel_never_over(text_import_${input} ${input} ARGS text import text.big text.json -o @OUT@)
 endforeach()
+
+# Files from outside are read as files: a file that a manifest names (or the document of `text
+# import`) that is a FIFO, or a link leading out of its folder, is refused at once (a FIFO must
+# never make the verb wait) and nothing is written.
+set(R "${inputs_work}/read-as-files")
+add_test(NAME cli.read_as_files_setup COMMAND sh -c "set -e; rm -rf '${R}'; mkdir -p '${R}'; \
+cp -r '${B}/textures-x' '${B}/game-x' '${B}/textures-png' '${B}/text.big' '${B}/textures.big' '${R}/'; \
+cp -r '${R}/textures-x' '${R}/textures-link'; \
+rm '${R}/textures-x/b1-e0-TEX_GRADIENT.bin'; mkfifo '${R}/textures-x/b1-e0-TEX_GRADIENT.bin'; \
+rm '${R}/textures-link/b1-e0-TEX_GRADIENT.bin'; ln -s '${B}/README.txt' '${R}/textures-link/b1-e0-TEX_GRADIENT.bin'; \
+rm '${R}/game-x/names.bin'; mkfifo '${R}/game-x/names.bin'; \
+rm '${R}/textures-png/1-GBANK_MAIN_PC/1-TEX_GRADIENT.png'; \
+ln -s '${B}/banner.png' '${R}/textures-png/1-GBANK_MAIN_PC/1-TEX_GRADIENT.png'; \
+mkfifo '${R}/text.json'")
+set_tests_properties(cli.read_as_files_setup PROPERTIES FIXTURES_REQUIRED inputs_base FIXTURES_SETUP read_as_files)
+set(fifo ": it is a FIFO, not a regular file\n$")
+set(outside ": it leads outside [^\n]*\n$")
+foreach(refusal
+    "big_pack_fifo|b1-e0-TEX_GRADIENT.bin${fifo}|big;pack;${R}/textures-x;${R}/out-fifo.big"
+    "big_pack_link|b1-e0-TEX_GRADIENT.bin${outside}|big;pack;${R}/textures-link;${R}/out-link.big"
+    "gamebin_pack_fifo|game-x/names.bin${fifo}|gamebin;pack;${R}/game-x;-o;${R}/out-game.bin;--names-out;${R}/out-names.bin"
+    "texture_import_all_link|1-TEX_GRADIENT.png${outside}|texture;import-all;${R}/textures.big;${R}/textures-png;-o;${R}/out-textures.big"
+    "text_import_fifo|text.json${fifo}|text;import;${R}/text.big;${R}/text.json;-o;${R}/out-text.big")
+  string(REPLACE "|" ";" parts "${refusal}")
+  list(POP_FRONT parts name message)
+  myrel_cli_case(read_as_files_${name} EXIT 1 STDERR "^myrel: refusing to read [^\n]*${message}" ARGS ${parts})
+  set_tests_properties(cli.read_as_files_${name} PROPERTIES FIXTURES_REQUIRED read_as_files
+    FIXTURES_SETUP read_as_files_refused TIMEOUT 30)
+endforeach()
+add_test(NAME cli.read_as_files_wrote_nothing COMMAND sh -c "! ls -a '${R}' | grep -e out- -e myrel")
+set_tests_properties(cli.read_as_files_wrote_nothing PROPERTIES FIXTURES_REQUIRED "read_as_files;read_as_files_refused")
