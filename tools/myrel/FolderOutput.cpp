@@ -1,7 +1,6 @@
 #include "tools/myrel/FolderOutput.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,10 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool HoldsFiles(const fs::path& folder) {
+bool Exists(const fs::path& folder) {
   std::error_code error;
-  if (!fs::exists(folder, error)) return false;
-  return !fs::is_directory(folder) || !fs::is_empty(folder);
+  return fs::exists(fs::symlink_status(folder, error));
 }
 
 // The folder's absolute name with its links resolved, so that the temporary folder sits beside
@@ -42,7 +40,7 @@ void SyncFolder(const fs::path& folder) {
 
 FolderOutput::FolderOutput(const fs::path& destination, const Inputs& inputs)
     : m_Inputs(inputs), m_Destination(destination), m_Building(destination) {
-  if (HoldsFiles(destination)) {
+  if (Exists(destination)) {
     fs::create_directories(destination);  // a file there raises the file system's error
     return;
   }
@@ -66,9 +64,6 @@ fs::path FolderOutput::File(const fs::path& relative) const {
 
 void FolderOutput::Commit() {
   if (!m_Temporary || m_Committed) return;
-  // An empty folder in the destination's place is replaced, keeping its permissions.
-  struct stat st {};
-  if (::stat(m_Destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ::chmod(m_Building.c_str(), st.st_mode & 07777);
   if (::rename(m_Building.c_str(), m_Destination.c_str()) != 0) {
     throw std::system_error(errno, std::generic_category(),
                             "cannot put the folder in place of " + m_Destination.string());

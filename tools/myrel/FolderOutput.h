@@ -6,11 +6,12 @@ namespace Myrel::Cli {
 
 class Inputs;
 
-// A folder that a verb writes (extract, export-all, sample). A folder that does not exist yet, or
-// is empty, is built under a temporary name beside it and takes its place only on Commit, so that
-// a failure or a kill part-way leaves no half folder (a temporary one left by a kill is removed by
-// the next write beside it). A folder that already holds files is written into directly, as it
-// always was: files of the same names are replaced (each atomically), others stay; every file
+// A folder that a verb writes (extract, export-all, sample). A folder that does not exist yet is
+// built under a temporary name beside it and takes its place only on Commit, so that a failure or
+// a kill part-way leaves no half folder (a temporary one left by a kill is removed by the next
+// write beside it). A folder that exists already, empty or not, is written into directly, as it
+// always was (it is not replaced: whoever holds it, as a working folder or by its permissions,
+// keeps it): files of the same names are replaced, each atomically, others stay; every file
 // written there is first checked against the verb's inputs.
 class FolderOutput {
  public:

@@ -1,7 +1,6 @@
 #include "tools/myrel/FolderOutput.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <set>
@@ -55,20 +54,16 @@ TEST(FolderOutput, AFailureLeavesNoHalfFolder) {
   EXPECT_TRUE(NamesIn(dir.Path()).empty());
 }
 
-TEST(FolderOutput, AnEmptyFolderIsReplacedKeepingItsPermissions) {
+TEST(FolderOutput, AnEmptyFolderIsWrittenInto) {
   TempDir dir;
   fs::create_directory(dir / "out");
-  ::chmod((dir / "out").c_str(), 0750);
   const Inputs inputs;
   FolderOutput folder(dir / "out", inputs);
-  EXPECT_TRUE(folder.Path().filename().string().starts_with(".out.myrel-")) << folder.Path();
+  EXPECT_EQ(folder.Path(), dir / "out");
   std::ofstream(folder.File("a.bin")) << "a";
-  EXPECT_TRUE(fs::is_empty(dir / "out"));
   folder.Commit();
+  EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"out"});
   EXPECT_EQ(NamesIn(dir / "out"), std::set<std::string>{"a.bin"});
-  struct stat st {};
-  ASSERT_EQ(::stat((dir / "out").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0750u);
 }
 
 TEST(FolderOutput, AFolderHoldingFilesIsWrittenIntoButNeverOverAnInput) {
