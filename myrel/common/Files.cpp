@@ -177,6 +177,29 @@ bool IsZombie(pid_t pid) {
 
 bool IsGone(pid_t pid) { return (::kill(pid, 0) == -1 && errno == ESRCH) || IsZombie(pid); }
 
+// Removes the temporaries in `folder` whose process is gone.
+void RemoveStaleTemporaries(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const auto owner = TemporaryOwner(entry->d_name);
+    if (owner && IsGone(*owner)) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) {
+    const fs::path path = folder / name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    std::error_code ignored;
+    if (S_ISDIR(st.st_mode)) {
+      fs::remove_all(path, ignored);
+    } else {
+      ::unlink(path.c_str());
+    }
+  }
+}
+
 // Sweeping a folder reads all of it, so each folder is swept once per process: a verb that writes
 // thousands of files into one folder must not read the folder thousands of times.
 void RemoveStaleTemporariesOnce(const fs::path& folder) {
@@ -254,28 +277,6 @@ fs::path CreateTemporaryFolderBeside(const fs::path& destination) {
     if (errno != EEXIST) ThrowSystemError(errno, "cannot make a temporary folder beside", destination);
   }
   ThrowSystemError(EEXIST, "cannot make a temporary folder beside", destination);
-}
-
-void RemoveStaleTemporaries(const fs::path& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(dir)) {
-    const auto owner = TemporaryOwner(entry->d_name);
-    if (owner && IsGone(*owner)) stale.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : stale) {
-    const fs::path path = folder / name;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) continue;
-    std::error_code ignored;
-    if (S_ISDIR(st.st_mode)) {
-      fs::remove_all(path, ignored);
-    } else {
-      ::unlink(path.c_str());
-    }
-  }
 }
 
 std::vector<uint8_t> ReadWholeFile(const fs::path& path) {

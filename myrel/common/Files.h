@@ -46,9 +46,6 @@ MYREL_ARCHIVES_API std::filesystem::path CreateTemporaryFileBeside(const std::fi
 // Creates an empty folder under a temporary name beside `destination` and returns its path.
 MYREL_ARCHIVES_API std::filesystem::path CreateTemporaryFolderBeside(const std::filesystem::path& destination);
 
-// Removes the temporaries in `folder` whose process is gone, now (the writers do so once per folder).
-MYREL_ARCHIVES_API void RemoveStaleTemporaries(const std::filesystem::path& folder);
-
 // Writes a new file under a temporary name in the destination's folder and renames it over the
 // destination only on Commit, after the data reached the disk. Until then an existing file of
 // that name is untouched; a writer destroyed without Commit removes its temporary file, so a
