@@ -1,10 +1,20 @@
 #include "myrel/common/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -76,7 +86,198 @@ fs::path FolderOf(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
+// ---- Reading files from outside as files ----
+
+const char* KindOf(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISDIR(mode)) return "a folder";
+  return "something else";
+}
+
+[[noreturn]] void RefuseReading(const fs::path& path, const std::string& why) {
+  throw Error("refusing to read " + path.string() + ": " + why);
+}
+
+void RequireRegular(const struct stat& st, const fs::path& path) {
+  if (!S_ISREG(st.st_mode)) RefuseReading(path, std::string("it is ") + KindOf(st.st_mode) + ", not a regular file");
+}
+
+// The path with every link resolved; the file system's error when it (or what it leads to) is
+// missing.
+std::string Resolved(const fs::path& path, const fs::path& shown) {
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) ThrowSystemError(errno, "cannot open", shown);
+  return resolved;
+}
+
+bool LiesInside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return path.size() > 1;
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+// Reads the whole of an open regular file, which must still be the file `expected` describes.
+std::vector<uint8_t> ReadOpenedRegularFile(int fd, const struct stat* expected, const fs::path& path) {
+  try {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) ThrowSystemError(errno, "cannot stat", path);
+    RequireRegular(st, path);
+    if (expected != nullptr && (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino)) {
+      RefuseReading(path, "it changed while it was being opened");
+    }
+    std::vector<uint8_t> bytes(static_cast<uint64_t>(st.st_size));
+    ReadFully(fd, 0, bytes, path);
+    ::close(fd);
+    return bytes;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+// ---- Temporary names: ".NAME.myrel-PID-XXXXXX.tmp" ----
+
+constexpr std::string_view kTemporaryMark = ".myrel-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr size_t kRandomLength = 6;
+
+std::string TemporaryPrefix(const fs::path& destination) {
+  return "." + destination.filename().string() + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-";
+}
+
+// The process that made a temporary of ours, by its name; none for any other name.
+std::optional<pid_t> TemporaryOwner(std::string_view name) {
+  if (name.empty() || name.front() != '.' || !name.ends_with(kTemporarySuffix)) return std::nullopt;
+  name.remove_suffix(kTemporarySuffix.size());
+  if (name.size() < kRandomLength + 1) return std::nullopt;
+  name.remove_suffix(kRandomLength);
+  if (!name.ends_with('-')) return std::nullopt;
+  name.remove_suffix(1);
+  const size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return std::nullopt;
+  const std::string_view digits = name.substr(mark + kTemporaryMark.size());
+  if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const long pid = std::stol(std::string(digits));
+  if (pid <= 0) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+// A zombie has ended too: only its parent has not collected it yet (or never will, where the
+// process that inherits orphans does not).
+bool IsZombie(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t end = line.rfind(')');  // the state follows the command name, which may hold anything
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'Z';
+}
+
+bool IsGone(pid_t pid) { return (::kill(pid, 0) == -1 && errno == ESRCH) || IsZombie(pid); }
+
+// Removes the temporaries in `folder` whose process is gone.
+void RemoveStaleTemporaries(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(dir)) {
+    const auto owner = TemporaryOwner(entry->d_name);
+    if (owner && IsGone(*owner)) stale.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : stale) {
+    const fs::path path = folder / name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    std::error_code ignored;
+    if (S_ISDIR(st.st_mode)) {
+      fs::remove_all(path, ignored);
+    } else {
+      ::unlink(path.c_str());
+    }
+  }
+}
+
+// Sweeping a folder reads all of it, so each folder is swept once per process: a verb that writes
+// thousands of files into one folder must not read the folder thousands of times.
+void RemoveStaleTemporariesOnce(const fs::path& folder) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  char resolved[PATH_MAX];
+  struct stat st {};
+  if (::realpath(folder.c_str(), resolved) == nullptr || ::stat(resolved, &st) != 0) return;
+  const std::string key = std::string(resolved) + "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  {
+    const std::lock_guard lock(mutex);
+    if (!swept.insert(key).second) return;
+  }
+  RemoveStaleTemporaries(folder);
+}
+
+std::string RandomName(size_t length) {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 generator{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
+  std::string name;
+  for (size_t i = 0; i < length; ++i) name.push_back(kChars[pick(generator)]);
+  return name;
+}
+
+// A new temporary file beside `destination`, open for writing; its path goes to `path`.
+int CreateTemporaryFile(const fs::path& destination, fs::path& path) {
+  if (destination.filename().empty()) ThrowSystemError(EISDIR, "cannot write", destination);
+  const fs::path folder = FolderOf(destination);
+  RemoveStaleTemporariesOnce(folder);
+  std::string name =
+      (folder / (TemporaryPrefix(destination) + std::string(kRandomLength, 'X') + std::string(kTemporarySuffix)))
+          .string();
+  const int fd = ::mkostemps(name.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC);
+  if (fd < 0) ThrowSystemError(errno, "cannot create a temporary file beside", destination);
+  path = name;
+  return fd;
+}
+
 }  // namespace
+
+std::vector<uint8_t> ReadRegularFileInFolder(const fs::path& folder, const fs::path& relative) {
+  const fs::path path = folder / relative;
+  const std::string inside = Resolved(folder, path);
+  const std::string target = Resolved(path, path);
+  if (!LiesInside(target, inside)) RefuseReading(path, "it leads outside " + folder.string());
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0) ThrowSystemError(errno, "cannot open", path);
+  RequireRegular(st, path);
+  const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowSystemError(errno, "cannot open", path);
+  return ReadOpenedRegularFile(fd, &st, path);
+}
+
+std::vector<uint8_t> ReadRegularFile(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowSystemError(errno, "cannot open", path);
+  return ReadOpenedRegularFile(fd, nullptr, path);
+}
+
+fs::path CreateTemporaryFileBeside(const fs::path& destination) {
+  fs::path path;
+  ::close(CreateTemporaryFile(destination, path));
+  return path;
+}
+
+fs::path CreateTemporaryFolderBeside(const fs::path& destination) {
+  if (destination.filename().empty()) ThrowSystemError(EINVAL, "cannot make a folder beside", destination);
+  const fs::path folder = FolderOf(destination);
+  RemoveStaleTemporariesOnce(folder);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path path =
+        folder / (TemporaryPrefix(destination) + RandomName(kRandomLength) + std::string(kTemporarySuffix));
+    if (::mkdir(path.c_str(), 0777) == 0) return path;
+    if (errno != EEXIST) ThrowSystemError(errno, "cannot make a temporary folder beside", destination);
+  }
+  ThrowSystemError(EEXIST, "cannot make a temporary folder beside", destination);
+}
 
 std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
   const int fd = OpenForReading(path);
@@ -105,13 +306,7 @@ bool IsSameFile(const fs::path& a, const fs::path& b) {
 }
 
 AtomicFileWriter::AtomicFileWriter(fs::path destination) : m_Destination(std::move(destination)) {
-  if (m_Destination.filename().empty()) ThrowSystemError(EISDIR, "cannot write", m_Destination);
-  std::string hidden = ".";
-  hidden.append(m_Destination.filename().string()).append(".XXXXXX");
-  std::string name = (FolderOf(m_Destination) / hidden).string();
-  m_Fd = ::mkstemp(name.data());
-  if (m_Fd < 0) ThrowSystemError(errno, "cannot create a temporary file beside", m_Destination);
-  m_TempPath = name;
+  m_Fd = CreateTemporaryFile(m_Destination, m_TempPath);
   if (::fchmod(m_Fd, NewFileMode(m_Destination)) != 0) {
     const int error = errno;
     Discard();

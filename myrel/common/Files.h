@@ -23,6 +23,29 @@ MYREL_ARCHIVES_API void WriteFileAtomically(const std::filesystem::path& path, s
 // spelling; false when either does not exist.
 MYREL_ARCHIVES_API bool IsSameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// Reads the file RELATIVE of FOLDER, which must be a regular file inside the folder: a link that
+// leads outside it, a FIFO, a socket, a device or a folder raises Error "refusing to read
+// FOLDER/RELATIVE: ..." before anything is read, and nothing can block the read (the file is
+// opened without waiting and checked again once open). Links inside the folder are followed.
+// A missing file raises std::system_error "cannot open FOLDER/RELATIVE".
+MYREL_ARCHIVES_API std::vector<uint8_t> ReadRegularFileInFolder(const std::filesystem::path& folder,
+                                                                const std::filesystem::path& relative);
+
+// Reads `path` (through links), which must be a regular file: anything else raises Error
+// "refusing to read PATH: ..." without blocking.
+MYREL_ARCHIVES_API std::vector<uint8_t> ReadRegularFile(const std::filesystem::path& path);
+
+// Temporary files and folders of our writers sit beside their destination and are named
+// ".NAME.myrel-PID-XXXXXX.tmp", so that one a killed process left behind is known as ours: the first
+// write of a process into a folder removes every such name whose process is gone (never one of a
+// live process, nor any other file).
+
+// Creates an empty file under a temporary name beside `destination` and returns its path.
+MYREL_ARCHIVES_API std::filesystem::path CreateTemporaryFileBeside(const std::filesystem::path& destination);
+
+// Creates an empty folder under a temporary name beside `destination` and returns its path.
+MYREL_ARCHIVES_API std::filesystem::path CreateTemporaryFolderBeside(const std::filesystem::path& destination);
+
 // Writes a new file under a temporary name in the destination's folder and renames it over the
 // destination only on Commit, after the data reached the disk. Until then an existing file of
 // that name is untouched; a writer destroyed without Commit removes its temporary file, so a

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <regex>
+#include <set>
 #include <system_error>
 
 #include "myrel/common/Error.h"
@@ -104,6 +108,176 @@ TEST(Files, IsSameFileSeesThroughSpellings) {
   EXPECT_FALSE(IsSameFile(file, dir / "other.big"));
   WriteFileAtomically(dir / "b.big", Bytes("x"));
   EXPECT_FALSE(IsSameFile(file, dir / "b.big"));
+}
+
+// What reading FOLDER/NAME gives: the bytes, or the start of the refusal.
+std::string ReadInFolder(const fs::path& folder, const std::string& name) {
+  try {
+    const auto bytes = ReadRegularFileInFolder(folder, name);
+    return "read " + std::string(bytes.begin(), bytes.end());
+  } catch (const Error& e) {
+    return e.what();
+  } catch (const std::system_error& e) {
+    return std::string("system error: ") + e.what();
+  }
+}
+
+TEST(Files, ReadRegularFileInFolderReadsOnlyRegularFilesInside) {
+  TempDir outside;
+  WriteFileAtomically(outside / "secret.bin", Bytes("secret"));
+  TempDir dir;
+  const fs::path folder = dir / "pack";
+  fs::create_directories(folder / "sub");
+  WriteFileAtomically(folder / "data.bin", Bytes("data"));
+  WriteFileAtomically(folder / "sub" / "deep.bin", Bytes("deep"));
+  WriteFileAtomically(dir / "beside.bin", Bytes("beside"));
+  ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("sub/deep.bin", folder / "inside-link.bin");
+  fs::create_symlink(outside / "secret.bin", folder / "outside-link.bin");
+  fs::create_symlink("../beside.bin", folder / "up-link.bin");
+  fs::create_symlink("/dev/null", folder / "null-link");
+  fs::create_symlink("fifo", folder / "fifo-link");
+  fs::create_symlink("missing.bin", folder / "dangling.bin");
+
+  const std::string refused = "refusing to read " + (folder / "").string();
+  const struct {
+    std::string name, expected;
+  } cases[] = {
+      {"data.bin", "read data"},
+      {"sub/deep.bin", "read deep"},
+      {"inside-link.bin", "read deep"},  // a link that stays inside is followed
+      {"outside-link.bin", refused + "outside-link.bin: it leads outside " + folder.string()},
+      {"up-link.bin", refused + "up-link.bin: it leads outside"},
+      {"../beside.bin", refused + "../beside.bin: it leads outside"},
+      {"null-link", refused + "null-link: it leads outside"},
+      {"fifo", refused + "fifo: it is a FIFO, not a regular file"},  // must not block
+      {"fifo-link", refused + "fifo-link: it is a FIFO, not a regular file"},
+      {"sub", refused + "sub: it is a folder, not a regular file"},
+      {"missing.bin", "system error: cannot open " + (folder / "missing.bin").string()},
+      {"dangling.bin", "system error: cannot open " + (folder / "dangling.bin").string()},
+  };
+  for (const auto& c : cases) {
+    const std::string got = ReadInFolder(folder, c.name);
+    EXPECT_EQ(got.substr(0, c.expected.size()), c.expected) << c.name;
+  }
+  EXPECT_EQ(ReadInFolder(dir / "no-folder", "data.bin").substr(0, 25), "system error: cannot open");
+}
+
+TEST(Files, ReadRegularFileRefusesWhatIsNotAFileWithoutBlocking) {
+  TempDir dir;
+  WriteFileAtomically(dir / "doc.json", Bytes("{}"));
+  fs::create_symlink(dir / "doc.json", dir / "link.json");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(ReadRegularFile(dir / "link.json"), Bytes("{}"));
+  const struct {
+    fs::path path;
+    std::string why;
+  } refused[] = {{dir / "fifo", "a FIFO"}, {"/dev/null", "a device"}, {dir.Path(), "a folder"}};
+  for (const auto& c : refused) {
+    try {
+      ReadRegularFile(c.path);
+      ADD_FAILURE() << c.path;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "refusing to read " + c.path.string() + ": it is " + c.why + ", not a regular file");
+    }
+  }
+}
+
+// A process id that no process has: that of a child which has ended.
+pid_t GonePid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// A child that has ended but is not collected yet, until `Collect`.
+class Zombie {
+ public:
+  Zombie() : m_Pid(::fork()) {
+    if (m_Pid == 0) ::_exit(0);
+    while (!IsZombie()) ::usleep(1000);
+  }
+  ~Zombie() { Collect(); }
+  pid_t Pid() const { return m_Pid; }
+  void Collect() {
+    int status = 0;
+    if (m_Pid > 0) ::waitpid(m_Pid, &status, 0);
+    m_Pid = -1;
+  }
+
+ private:
+  bool IsZombie() const {
+    std::ifstream stat("/proc/" + std::to_string(m_Pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    return line.find(") Z") != std::string::npos;
+  }
+  pid_t m_Pid;
+};
+
+std::set<std::string> NamesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(Files, TemporariesAreNamedAsOurs) {
+  TempDir dir;
+  const std::string pattern = "\\.out\\.bin\\.myrel-" + std::to_string(::getpid()) + "-[A-Za-z0-9]{6}\\.tmp";
+  {
+    AtomicFileWriter writer(dir / "out.bin");
+    writer.Write(Bytes("x"));
+    const auto names = NamesIn(dir.Path());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(std::regex_match(*names.begin(), std::regex(pattern))) << *names.begin();
+  }
+  const fs::path file = CreateTemporaryFileBeside(dir / "out.bin");
+  EXPECT_TRUE(std::regex_match(file.filename().string(), std::regex(pattern))) << file;
+  EXPECT_TRUE(fs::is_regular_file(file));
+  const fs::path folder = CreateTemporaryFolderBeside(dir / "out.bin");
+  EXPECT_TRUE(std::regex_match(folder.filename().string(), std::regex(pattern))) << folder;
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(folder.parent_path(), dir.Path());
+}
+
+TEST(Files, TheFirstWriteIntoAFolderRemovesTemporariesOfGoneProcesses) {
+  TempDir dir;
+  const std::string gone = std::to_string(GonePid());
+  const Zombie zombie;  // ended, so gone, though its process id is still taken
+  const std::string ended = std::to_string(zombie.Pid());
+  const std::string live = std::to_string(::getpid());
+  const std::set<std::string> kept = {
+      ".out.bin.myrel-" + live + "-Ab12Cd.tmp",   // a live process's: it may still be writing
+      ".out.bin.Ab12Cd",                          // not named as ours
+      ".out.bin.myrel-" + gone + "-Ab12Cd.part",  // another suffix
+      ".out.bin.myrel-x" + gone + "-Ab12Cd.tmp",  // no process id
+      "out.bin.myrel-" + gone + "-Ab12Cd.tmp",    // not hidden
+      ".myrel-" + gone + "-Ab12Cd.tmp",           // no destination name
+  };
+  const std::set<std::string> stale = {
+      ".out.bin.myrel-" + gone + "-Ab12Cd.tmp",
+      ".other.big.myrel-" + gone + "-zzzzzz.tmp",
+      ".extracted.myrel-" + gone + "-Qw34Er.tmp",  // a folder, with files in it
+      ".out.bin.myrel-" + ended + "-Zz99Zz.tmp",
+  };
+  // Left behind by other processes: written plainly, not through our writers.
+  const auto leave = [&](const fs::path& path) { std::ofstream(path) << "left"; };
+  for (const auto& name : kept) leave(dir / name);
+  for (const auto& name : stale) {
+    if (name.starts_with(".extracted")) {
+      fs::create_directories(dir / name / "sub");
+      leave(dir / name / "sub" / "file.bin");
+    } else {
+      leave(dir / name);
+    }
+  }
+  WriteFileAtomically(dir / "out.bin", Bytes("new"));
+  std::set<std::string> expected = kept;
+  expected.insert("out.bin");
+  EXPECT_EQ(NamesIn(dir.Path()), expected);
 }
 
 }  // namespace

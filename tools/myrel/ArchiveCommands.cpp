@@ -18,6 +18,8 @@
 #include "tools/myrel/ErrorText.h"
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/FileNames.h"
+#include "tools/myrel/FolderOutput.h"
+#include "tools/myrel/Inputs.h"
 #include "tools/myrel/Manifest.h"
 #include "tools/myrel/OutputOption.h"
 #include "tools/myrel/Suggest.h"
@@ -243,9 +245,11 @@ void PrintInfo(ArchiveFormat format, const std::string& file, bool json) {
 
 void Extract(ArchiveFormat format, const std::string& file, const std::string& dir,
              const std::vector<std::string>& bankChoices, bool json) {
+  Inputs inputs;
+  inputs.File(file, kInputArchive).OutputFolder(dir).Check();
   auto archive = OpenArchive(format, file, OpenMode::ReadOnly);
   const std::vector<int32_t> banks = SelectBanks(format, *archive, bankChoices);
-  fs::create_directories(dir);
+  FolderOutput folder(dir, inputs);
   Json manifest = DescribeHeader(format, *archive);
   size_t written = 0;
   for (int32_t b : banks) {
@@ -254,14 +258,15 @@ void Extract(ArchiveFormat format, const std::string& file, const std::string& d
     for (int32_t e = 0; e < bank.EntryCount(); ++e) {
       AssetEntry& entry = bank.Entries(e);
       const std::string name = EntryFileName(b, e, entry.DevSymbolName());
-      WriteFileAtomically(fs::path(dir) / name, std::span<const uint8_t>(entry.GetData(), entry.Length()));
+      WriteFileAtomically(folder.File(name), std::span<const uint8_t>(entry.GetData(), entry.Length()));
       entry.Purge();  // keep memory flat on archives of gigabytes
       bankDoc["entries"][static_cast<size_t>(e)]["file"] = name;
       ++written;
     }
     manifest["banks"].push_back(bankDoc);
   }
-  WriteFileAtomically(fs::path(dir) / Manifest::kFileName, AsBytes(manifest.dump(2) + "\n"));
+  WriteFileAtomically(folder.File(Manifest::kFileName), AsBytes(manifest.dump(2) + "\n"));
+  folder.Commit();
   if (json) {
     Json report = WriteReport(dir);
     report["banks"] = banks.size();
@@ -281,7 +286,7 @@ void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path
     entry->SetDevCRC(Field<uint32_t>(e, "devCRC", 0));
     entry->SetDevSources(Field<std::vector<std::string>>(e, "devSources", {}));
     entry->SetSubHeader(FromHex(Field<std::string>(e, "subHeader", ""), "subHeader"));
-    entry->SetData(ReadWholeFile(Manifest::FileInFolder(dir, e.at("file").get<std::string>(), "manifest entry file")));
+    entry->SetData(Manifest::ReadFileInFolder(dir, e.at("file").get<std::string>(), "manifest entry file"));
     bank.AddEntry(std::move(entry));
   }
 }
@@ -310,14 +315,7 @@ std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Js
 // A temporary file beside `destination`, removed when it goes out of scope.
 class TempBeside {
  public:
-  explicit TempBeside(const fs::path& destination) {
-    const fs::path folder = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
-    std::string name = (folder / ("." + destination.filename().string() + ".pack-XXXXXX")).string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create a file beside " + name);
-    ::close(fd);
-    m_Path = name;
-  }
+  explicit TempBeside(const fs::path& destination) : m_Path(CreateTemporaryFileBeside(destination)) {}
   ~TempBeside() {
     std::error_code ignored;
     fs::remove(m_Path, ignored);
@@ -363,8 +361,9 @@ void PatchRecordedFields(ArchiveFormat format, const Json& doc, const fs::path& 
 }
 
 void Pack(ArchiveFormat format, const std::string& dir, const std::string& out, bool json) {
+  Inputs().Folder(dir, "the folder being packed").Output(out).Check();
   const fs::path manifestPath = fs::path(dir) / "manifest.json";
-  const auto text = ReadWholeFile(manifestPath);
+  const auto text = ReadRegularFileInFolder(dir, Manifest::kFileName);
   try {
     const Json doc = Json::parse(text.begin(), text.end());
     const std::string described = Field<std::string>(doc, "format", FormatName(format));
@@ -390,6 +389,7 @@ void Pack(ArchiveFormat format, const std::string& dir, const std::string& out, 
 }
 
 void Repack(ArchiveFormat format, const std::string& in, const std::string& out, bool json) {
+  Inputs().File(in, kInputArchive).Output(out).Check();
   auto archive = OpenArchive(format, in, OpenMode::ReadOnly);
   archive->Recompile(out);
   if (json) {
@@ -410,7 +410,12 @@ struct EditOptions {
   bool json = false;
 };
 
+void CheckEditOutputs(const EditOptions& o) {
+  Inputs().File(o.file, kInputArchive).File(o.data, "the data file").Output(o.output).Check();
+}
+
 void Add(ArchiveFormat format, const EditOptions& o) {
+  CheckEditOutputs(o);
   auto archive = OpenArchive(format, o.file, OpenMode::ReadOnly);
   const int32_t index = ResolveBank(format, *archive, o.bank);
   const std::string label = BankLabel(format, *archive, index, o.bank);
@@ -434,6 +439,7 @@ void Add(ArchiveFormat format, const EditOptions& o) {
 
 void Replace(ArchiveFormat format, const EditOptions& o) {
   if (o.id.has_value() == !o.symbol.empty()) throw UsageError("replace needs exactly one of --id and --symbol");
+  CheckEditOutputs(o);
   auto archive = OpenArchive(format, o.file, OpenMode::ReadOnly);
   const int32_t index = ResolveBank(format, *archive, o.bank);
   AssetEntry& entry = SelectEntry((*archive)[index], BankLabel(format, *archive, index, o.bank), o.id, o.symbol);

@@ -12,43 +12,19 @@ namespace fs = std::filesystem;
 using Archives::GameBINArchive;
 using Archives::NamesBINArchive;
 
-namespace {
-
-// Two paths that name one file, or would once written.
-bool SameDestination(const fs::path& a, const fs::path& b) {
-  if (IsSameFile(a, b)) return true;
-  return fs::weakly_canonical(fs::absolute(a)) == fs::weakly_canonical(fs::absolute(b));
-}
-
-}  // namespace
-
 const char* PlatformName(const GameBINArchive& db) { return db.IsXBox() ? "XBox" : "PC"; }
 
-// The database and the names table are written to two files; writing one over the other, or over
-// the input of the other kind, would destroy data the user still needs.
-void RefuseCrossedOutputs(const fs::path& outDb, const fs::path& outNames, const std::vector<fs::path>& dbInputs,
-                          const std::vector<fs::path>& namesInputs) {
-  if (SameDestination(outDb, outNames)) throw UsageError("-o and --names-out must name two different files");
-  for (const auto& input : namesInputs) {
-    if (SameDestination(outDb, input)) {
-      throw UsageError("-o " + outDb.string() + " would replace the names table " + input.string());
-    }
-  }
-  for (const auto& input : dbInputs) {
-    if (SameDestination(outNames, input)) {
-      throw UsageError("--names-out " + outNames.string() + " would replace the database " + input.string());
-    }
-  }
-}
-
-// Saves the database and the names it extends. The names table goes first: should writing the
-// database then fail, the table only holds a few names more, whereas a database written without
-// its names would point at names that are not there.
+// Refuses a database or a names table that is, by its first bytes, another kind of file.
 void RequireDatabaseInputs(const fs::path& db, const fs::path& names) {
   RequireFileKind(db, FileKind::GameDatabase, "gamebin");
   RequireFileKind(names, FileKind::NamesTable, "gamebin");
 }
 
+// Saves the database and the names it extends, each atomically. The names table goes first, so
+// that the two files on disk are a readable pair at every moment: saving only appends names to the
+// table, so the old database still reads with the new table should the process fail or be killed
+// before the database is in place, whereas a new database beside the old table would point at
+// names that are not there.
 Json SaveBoth(GameBINArchive& db, NamesBINArchive& names, const fs::path& outDb, const fs::path& outNames, bool json) {
   const int32_t before = names.EntryCount();
   const std::vector<uint8_t> image = db.SaveToBytes(names);

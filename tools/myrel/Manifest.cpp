@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "myrel/common/Files.h"
+#include "tools/myrel/MessageText.h"
 
 namespace Myrel::Cli {
 
@@ -31,7 +32,7 @@ bool IsPlainlySpelled(const std::string& name) {
 }  // namespace
 
 Manifest::Manifest(fs::path folder) : m_Folder(std::move(folder)), m_Where((m_Folder / kFileName).string()) {
-  const std::vector<uint8_t> text = ReadWholeFile(m_Where);
+  const std::vector<uint8_t> text = ReadRegularFileInFolder(m_Folder, kFileName);
   try {
     m_Document = Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
@@ -50,13 +51,26 @@ const Json& Manifest::Object() const {
 }
 
 fs::path Manifest::FileInFolder(const fs::path& folder, const std::string& name, const std::string& label) {
-  if (!StaysInside(name)) throw Error(label + " '" + name + "' must be a relative path inside " + folder.string());
+  if (!StaysInside(name)) {
+    throw Error(label + " '" + Printable(name) + "' must be a relative path inside " + folder.string());
+  }
   return folder / name;
+}
+
+std::vector<uint8_t> Manifest::ReadFileInFolder(const fs::path& folder, const std::string& name,
+                                                const std::string& label) {
+  FileInFolder(folder, name, label);
+  return ReadRegularFileInFolder(folder, name);
+}
+
+std::vector<uint8_t> Manifest::ReadPlainFile(const std::string& name, const std::string& what) const {
+  PlainFileInFolder(name, what);
+  return ReadRegularFileInFolder(m_Folder, name);
 }
 
 fs::path Manifest::PlainFileInFolder(const std::string& name, const std::string& what) const {
   if (!StaysInside(name) || !IsPlainlySpelled(name)) {
-    throw Error(what + ": '" + name + "' is not a plain path inside the folder");
+    throw Error(what + ": '" + Printable(name) + "' is not a plain path inside the folder");
   }
   return m_Folder / name;
 }

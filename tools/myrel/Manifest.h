@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "myrel/common/Error.h"
 #include "tools/myrel/Output.h"
@@ -52,6 +54,16 @@ class Manifest {
   // "." or empty parts either. Anything else raises Error "WHAT: 'NAME' is not a plain path inside
   // the folder".
   std::filesystem::path PlainFileInFolder(const std::string& name, const std::string& what) const;
+
+  // The bytes of the file that FileInFolder or PlainFileInFolder names, which must be a regular
+  // file inside the folder, never a link leading out of it, a FIFO or a device (see
+  // ReadRegularFileInFolder).
+  std::vector<uint8_t> ReadFile(const std::string& name, const std::string& label) const {
+    return ReadFileInFolder(m_Folder, name, label);
+  }
+  static std::vector<uint8_t> ReadFileInFolder(const std::filesystem::path& folder, const std::string& name,
+                                               const std::string& label);
+  std::vector<uint8_t> ReadPlainFile(const std::string& name, const std::string& what) const;
 
  private:
   std::filesystem::path m_Folder;

@@ -1,6 +1,7 @@
 #include "tools/myrel/Manifest.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -71,6 +72,35 @@ TEST(Manifest, AMissingManifestIsAFileSystemError) {
   } catch (const std::system_error& e) {
     EXPECT_NE(std::string(e.what()).find(Manifest::kFileName), std::string::npos);
   }
+}
+
+TEST(Manifest, ReadsOnlyRegularFilesInsideTheFolder) {
+  TempDir outside;
+  std::ofstream(outside / "secret.bin") << "secret";
+  TempDir dir;
+  WriteManifest(dir, "{}");
+  std::ofstream(dir / "data.bin") << "data";
+  fs::create_symlink("data.bin", dir / "alias.bin");
+  fs::create_symlink(outside / "secret.bin", dir / "out.bin");
+  ASSERT_EQ(::mkfifo((dir / "fifo.bin").c_str(), 0600), 0);
+  const Manifest manifest(dir.Path());
+  EXPECT_EQ(manifest.ReadFile("data.bin", "file"), std::vector<uint8_t>({'d', 'a', 't', 'a'}));
+  EXPECT_EQ(manifest.ReadPlainFile("alias.bin", "m"), std::vector<uint8_t>({'d', 'a', 't', 'a'}));
+  const std::string refused = "refusing to read " + (dir / "").string();
+  EXPECT_EQ(MessageOf([&] { manifest.ReadFile("out.bin", "file"); }),
+            refused + "out.bin: it leads outside " + dir.Path().string());
+  EXPECT_EQ(MessageOf([&] { manifest.ReadPlainFile("fifo.bin", "m"); }),
+            refused + "fifo.bin: it is a FIFO, not a regular file");
+  EXPECT_EQ(MessageOf([&] { manifest.ReadFile("../x.bin", "file"); }),
+            "file '../x.bin' must be a relative path inside " + dir.Path().string());
+  EXPECT_EQ(MessageOf([&] { manifest.ReadPlainFile("../bad\nname", "m"); }),
+            "m: '../bad\\x0Aname' is not a plain path inside the folder");
+
+  // The manifest itself: a FIFO in its place is refused at once, never waited on.
+  fs::remove(dir / Manifest::kFileName);
+  ASSERT_EQ(::mkfifo((dir / Manifest::kFileName).c_str(), 0600), 0);
+  EXPECT_EQ(MessageOf([&] { const Manifest fifo(dir.Path()); }),
+            refused + Manifest::kFileName + ": it is a FIFO, not a regular file");
 }
 
 TEST(Manifest, ReadingNamesTheManifestInErrorsOfTheJsonLibrary) {

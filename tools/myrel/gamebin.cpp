@@ -15,6 +15,8 @@
 #include "tools/myrel/DatabaseCommands.h"
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/FileNames.h"
+#include "tools/myrel/FolderOutput.h"
+#include "tools/myrel/Inputs.h"
 #include "tools/myrel/Manifest.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
@@ -104,7 +106,12 @@ struct RepackOptions {
 };
 
 void Repack(const RepackOptions& options) {
-  RefuseCrossedOutputs(options.output, options.namesOutput, {options.file}, {options.names});
+  Inputs()
+      .File(options.file, kInputDatabase)
+      .File(options.names, kInputNames)
+      .Output(options.output, "-o")
+      .Output(options.namesOutput, "--names-out")
+      .Check();
   RequireDatabaseInputs(options.file, options.names);
   NamesBINArchive names(options.names);
   GameBINArchive db(options.file, names);
@@ -137,13 +144,16 @@ struct ExtractOptions {
 };
 
 void Extract(const ExtractOptions& options) {
+  Inputs inputs;
+  inputs.File(options.file, kInputDatabase).File(options.names, kInputNames).OutputFolder(options.folder).Check();
   RequireDatabaseInputs(options.file, options.names);
   NamesBINArchive names(options.names);
   const GameBINArchive db(options.file, names);
-  const fs::path folder = options.folder;
-  if (fs::exists(folder) && (!fs::is_directory(folder) || !fs::is_empty(folder))) {
-    throw Error(folder.string() + " exists and is not an empty folder; extract into a new folder");
+  if (fs::exists(options.folder) && (!fs::is_directory(options.folder) || !fs::is_empty(options.folder))) {
+    throw Error(options.folder + " exists and is not an empty folder; extract into a new folder");
   }
+  FolderOutput output(options.folder, inputs);
+  const fs::path& folder = output.Path();
   fs::create_directories(folder / "records");
   WriteFileAtomically(folder / kNamesCopyName, ReadWholeFile(options.names));
 
@@ -166,6 +176,7 @@ void Extract(const ExtractOptions& options) {
                          {"records", std::move(records)}};
   const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
   WriteFileAtomically(folder / Manifest::kFileName, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  output.Commit();
   if (options.json) {
     Json report = WriteReport(folder.string());
     report["platform"] = PlatformName(db);
@@ -174,7 +185,7 @@ void Extract(const ExtractOptions& options) {
     return;
   }
   std::printf("extracted %d records of %s (%s) to %s\n", db.EntryCount(), options.file.c_str(), PlatformName(db),
-              folder.string().c_str());
+              options.folder.c_str());
 }
 
 struct PackOptions {
@@ -185,6 +196,11 @@ struct PackOptions {
 };
 
 void Pack(const PackOptions& options) {
+  Inputs()
+      .Folder(options.folder, "the folder being packed")
+      .Output(options.output, "-o")
+      .Output(options.namesOutput, "--names-out")
+      .Check();
   const Manifest reader(options.folder);
   const Json& manifest = reader.Object();
   const std::string& where = reader.Where();
@@ -199,20 +215,19 @@ void Pack(const PackOptions& options) {
   if (GameBINArchive::IsXBoxHeader(header) != (platform == "XBox")) {
     throw Error(where + ": header byte 1 does not match the platform " + platform);
   }
-  const fs::path namesPath = reader.PlainFileInFolder(
-      RequiredField(manifest, "names", Json::value_t::string, where).get<std::string>(), where);
-  RefuseCrossedOutputs(options.output, options.namesOutput, {}, {namesPath});
+  const std::string namesFile = RequiredField(manifest, "names", Json::value_t::string, where).get<std::string>();
+  const fs::path namesPath = reader.PlainFileInFolder(namesFile, where);
+  std::vector<uint8_t> namesBytes = reader.ReadPlainFile(namesFile, where);
   RequireFileKind(namesPath, FileKind::NamesTable, "gamebin");
-
-  NamesBINArchive names(namesPath);
+  NamesBINArchive names(std::move(namesBytes), namesPath.string());
   GameBINArchive db(header, names);
   const Json& records = RequiredField(manifest, "records", Json::value_t::array, where);
   for (size_t i = 0; i < records.size(); ++i) {
     const std::string what = where + ": record " + std::to_string(i);
     const Json& record = records[i];
     if (!record.is_object()) throw Error(what + " is not an object");
-    const auto file =
-        reader.PlainFileInFolder(RequiredField(record, "file", Json::value_t::string, what).get<std::string>(), what);
+    const auto file = RequiredField(record, "file", Json::value_t::string, what).get<std::string>();
+    reader.PlainFileInFolder(file, what);
     const auto name = RequiredField(record, "name", Json::value_t::string, what).get<std::string>();
     const auto definition = RequiredField(record, "definition", Json::value_t::string, what).get<std::string>();
     uint32_t nameEnum = NameCRC(name);
@@ -221,7 +236,7 @@ void Pack(const PackOptions& options) {
       if (value.get<uint64_t>() > UINT32_MAX) throw Error(what + ": nameEnum does not fit 32 bits");
       nameEnum = value.get<uint32_t>();
     }
-    db.AddEntryWithEnum(name, nameEnum, definition, ReadWholeFile(file));
+    db.AddEntryWithEnum(name, nameEnum, definition, reader.ReadPlainFile(file, what));
   }
   const Json report = SaveBoth(db, names, options.output, options.namesOutput, options.json);
   if (options.json) PrintJson(report);

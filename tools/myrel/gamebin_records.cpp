@@ -25,6 +25,8 @@
 #include "myrel/gamebin/RecordError.h"
 #include "tools/myrel/DatabaseCommands.h"
 #include "tools/myrel/FileKind.h"
+#include "tools/myrel/Inputs.h"
+#include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
@@ -151,8 +153,8 @@ ChosenRecord Choose(Session& session, const RecordChoice& choice) {
 }
 
 std::string Describe(const ChosenRecord& chosen) {
-  const std::string name = chosen.record->Name().empty() ? "unnamed" : chosen.record->Name();
-  return "record " + std::to_string(chosen.index) + " (" + name + ", " + chosen.record->Definition() + ")";
+  const std::string name = chosen.record->Name().empty() ? "unnamed" : Printable(chosen.record->Name());
+  return "record " + std::to_string(chosen.index) + " (" + name + ", " + Printable(chosen.record->Definition()) + ")";
 }
 
 // Messages of the schema break lines with CR LF ("Control ID=1A2B" CR LF the member's message);
@@ -188,7 +190,7 @@ std::unique_ptr<DefinitionType> RequireDefinition(const Session& session, const 
   auto type = DefinitionFor(session, chosen);
   if (type == nullptr) {
     throw Error(session.File() + ": " + Describe(chosen) + ": the listing has no definition type '" +
-                chosen.record->Definition() + "'");
+                Printable(chosen.record->Definition()) + "'");
   }
   return type;
 }
@@ -506,7 +508,21 @@ struct SetOptions {
 };
 
 void Set(const SetOptions& options) {
-  RefuseCrossedOutputs(options.output, options.namesOutput, {options.file}, {options.names});
+  const LinkOptions& links = options.links;
+  Inputs()
+      .File(options.file, kInputDatabase)
+      .File(options.names, kInputNames)
+      .File(options.defs, "the definition listing")
+      .File(links.graphics, "the --graphics archive")
+      .File(links.textures, "the --textures archive")
+      .File(links.text, "the --text archive")
+      .File(links.effects, "the --effects archive")
+      .File(links.frontend, "the --frontend archive")
+      .File(links.script, "the --script database")
+      .File(links.frontendBin, "the --frontend-bin database")
+      .Output(options.output, "-o")
+      .Output(options.namesOutput, "--names-out")
+      .Check();
   RequireDatabaseInputs(options.file, options.names);
   Session session(options.file, options.names, options.defs, options.links);
   const ChosenRecord chosen = Choose(session, options.record);

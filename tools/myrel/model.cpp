@@ -12,6 +12,8 @@
 #include "myrel/models/Model.h"
 #include "myrel/models/VertexFormat.h"
 #include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/Inputs.h"
+#include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
@@ -42,7 +44,7 @@ OpenedModel OpenModel(const std::string& file, const EntryChoice& choice) {
 }
 
 std::string DescribeEntry(const AssetEntry& entry) {
-  return "entry '" + entry.DevSymbolName() + "' (ID " + std::to_string(entry.ID()) + ")";
+  return "entry '" + Printable(entry.DevSymbolName()) + "' (ID " + std::to_string(entry.ID()) + ")";
 }
 
 ModelLOD& ChooseLOD(const Model& model, uint32_t lod) {
@@ -457,6 +459,7 @@ struct SetMaterialOptions {
 
 void SetMaterial(const SetMaterialOptions& o) {
   const std::vector<Assignment> assignments = ParseAssignments(o.assignments);
+  Inputs().File(o.file, kInputArchive).Output(o.output).Check();
   OpenedModel opened = OpenModel(o.file, o.entry);
   ModelLOD& lod = ChooseLOD(*opened.model, o.lod);
   auto material = lod.Materials(o.material);
@@ -494,6 +497,7 @@ struct RecompileOptions {
 };
 
 void Recompile(const RecompileOptions& o) {
+  Inputs().File(o.file, kInputArchive).Output(o.output).Check();
   OpenedModel opened = OpenModel(o.file, o.entry);
   const uint32_t before = opened.entry->Length();
   opened.model->CompileToEntry(*opened.entry);

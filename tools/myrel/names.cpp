@@ -7,6 +7,7 @@
 #include "myrel/common/Error.h"
 #include "myrel/databases/NamesBINArchive.h"
 #include "tools/myrel/FileKind.h"
+#include "tools/myrel/Inputs.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
@@ -126,6 +127,7 @@ struct AddOptions {
 };
 
 void Add(const AddOptions& options) {
+  Inputs().File(options.file, kInputNames).Output(options.output).Check();
   RequireNamesTable(options.file);
   NamesBINArchive names(options.file);
   Json report = Json::array();

@@ -1,6 +1,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/myrel/FolderOutput.h"
+#include "tools/myrel/Inputs.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
@@ -18,7 +20,10 @@ struct SampleOptions {
 };
 
 void WriteSample(const SampleOptions& options) {
-  const auto files = Samples::Sample(options.scale).WriteTo(options.dir);
+  const Inputs inputs;
+  FolderOutput folder(options.dir, inputs);
+  const auto files = Samples::Sample(options.scale).WriteTo(folder.Path());
+  folder.Commit();
   if (options.json) {
     Json report = WriteReport(options.dir);
     report["files"] = Json::array();

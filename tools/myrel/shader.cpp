@@ -8,6 +8,7 @@
 #include "myrel/graphics/gfx/ShaderDisassembler.h"
 #include "myrel/text/Shader.h"
 #include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 
@@ -47,7 +48,8 @@ ChosenShader ReadChosen(const EntryChoice& o) {
   AssetEntry& entry = SelectEntry(bank, name + " of " + o.file, o.id, o.symbol);
   ChosenShader chosen;
   chosen.shader.emplace(entry);
-  chosen.entryLabel = "entry '" + entry.DevSymbolName() + "' (ID " + std::to_string(entry.ID()) + ") in " + o.file;
+  chosen.entryLabel =
+      "entry '" + Printable(entry.DevSymbolName()) + "' (ID " + std::to_string(entry.ID()) + ") in " + o.file;
   return chosen;
 }
 

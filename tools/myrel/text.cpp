@@ -16,6 +16,8 @@
 #include "myrel/text/BIGTextGroup.h"
 #include "myrel/text/TextEntryContent.h"
 #include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/Inputs.h"
+#include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
@@ -81,7 +83,7 @@ std::vector<TextEntry> ReadBank(AssetBank& bank) {
 }
 
 std::string Describe(const AssetEntry& entry) {
-  return "entry '" + entry.DevSymbolName() + "' (ID " + std::to_string(entry.ID()) + ")";
+  return "entry '" + Printable(entry.DevSymbolName()) + "' (ID " + std::to_string(entry.ID()) + ")";
 }
 
 // Text as the JSON documents carry it: content with lone surrogates (which the UTF-16 content may
@@ -303,6 +305,7 @@ void Set(const SetOptions& o) {
         "nothing to set: give at least one of --content, --content-file, --speaker, --sound-file, --identifier, "
         "--modifiers");
   }
+  Inputs().File(o.file, kInputArchive).File(o.contentFile.value_or(""), "the content file").Output(o.output).Check();
   TextBank text = OpenTextBank(o.file, o.bank);
   TextEntry read = ReadChosen(text, o);
   RequireReadable(read);
@@ -349,6 +352,7 @@ struct ExportOptions {
 };
 
 void Export(const ExportOptions& o) {
+  Inputs().File(o.file, kInputArchive).Output(o.output).Check();
   TextBank text = OpenTextBank(o.file, o.bank);
   const std::vector<TextEntry> entries = ReadBank(*text.bank);
   Json texts = Json::array(), groups = Json::array();
@@ -412,7 +416,8 @@ class ImportTarget {
     TextEntry& read = m_Entries[found->second];
     if (item.contains("symbol") && item["symbol"].get<std::string>() != read.entry->DevSymbolName()) {
       throw Error("entry ID " + std::to_string(id) + " of bank " + m_Text.label + " is '" +
-                  read.entry->DevSymbolName() + "', not '" + item["symbol"].get<std::string>() + "'");
+                  Printable(read.entry->DevSymbolName()) + "', not '" + Printable(item["symbol"].get<std::string>()) +
+                  "'");
     }
     return read;
   }
@@ -473,7 +478,9 @@ std::string ItemName(const char* list, size_t index, const Json& item) {
 }
 
 void Import(const ImportOptions& o) {
-  const std::string source = ReadTextFile(o.input);
+  Inputs().File(o.file, kInputArchive).File(o.input, "the JSON document").Output(o.output).Check();
+  const std::vector<uint8_t> bytes = ReadRegularFile(o.input);
+  const std::string source(bytes.begin(), bytes.end());
   Json document;
   try {
     document = Json::parse(source);

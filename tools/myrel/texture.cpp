@@ -14,7 +14,10 @@
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "tools/myrel/ArchiveCommands.h"
 #include "tools/myrel/FileNames.h"
+#include "tools/myrel/FolderOutput.h"
+#include "tools/myrel/Inputs.h"
 #include "tools/myrel/Manifest.h"
+#include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/OutputOption.h"
 #include "tools/myrel/Verb.h"
@@ -110,10 +113,11 @@ std::vector<uint8_t> FrameFile(const Texture& texture, int32_t frame, ImageFileF
 
 void Export(const TextureChoice& choice, const std::string& out, int32_t frame, bool json) {
   const ImageFileFormat type = FileTypeOf(out);
+  Inputs().File(choice.archive, kInputArchive).Output(out).Check();
   auto archive = OpenArchive(ArchiveFormat::BIG, choice.archive, OpenMode::ReadOnly);
   AssetEntry& entry = ChooseEntry(ArchiveFormat::BIG, *archive, choice.entry);
   const Texture texture(entry);
-  const std::string what = "entry '" + entry.DevSymbolName() + "'";
+  const std::string what = "entry '" + Printable(entry.DevSymbolName()) + "'";
   WriteFileAtomically(out, FrameFile(texture, frame, type, what));
   if (json) {
     Json report = WriteReport(out);
@@ -171,13 +175,15 @@ fs::path BankFolder(const BIGBank& bank, int32_t index, size_t bankCount) {
 
 void ExportAll(const ExportAllOptions& o) {
   const ImageFileFormat type = FileTypeOf("x." + o.format);
+  Inputs inputs;
+  inputs.File(o.archive, kInputArchive).OutputFolder(o.dir).Check();
   auto archive = OpenArchive(ArchiveFormat::BIG, o.archive, OpenMode::ReadOnly);
   const std::vector<int32_t> banks = ChosenBanks(*archive, o.banks);
   size_t total = 0;
   for (int32_t b : banks) {
     for (int32_t e = 0; e < (*archive)[b].EntryCount(); ++e) total += IsTexture((*archive)[b].Entries(e));
   }
-  fs::create_directories(o.dir);
+  FolderOutput output(o.dir, inputs);
   Json manifest{
       {"archive", fs::path(o.archive).filename().string()}, {"format", o.format}, {"textures", Json::array()}};
   size_t done = 0, failed = 0;
@@ -192,11 +198,11 @@ void ExportAll(const ExportAllOptions& o) {
       try {
         const Texture texture(entry);
         Json files = Json::array();
-        fs::create_directories(fs::path(o.dir) / folder);
+        fs::create_directories(output.Path() / folder);
         for (int32_t k = 0; k < texture.FrameCount(); ++k) {
           const fs::path name = folder / FrameFileName(entry, k, type);
-          WriteFileAtomically(fs::path(o.dir) / name,
-                              FrameFile(texture, k, type, "entry '" + entry.DevSymbolName() + "'"));
+          WriteFileAtomically(output.File(name),
+                              FrameFile(texture, k, type, "entry '" + Printable(entry.DevSymbolName()) + "'"));
           files.push_back(name.generic_string());
         }
         manifest["textures"].push_back(Json{{"bank", bank.Name()},
@@ -211,13 +217,14 @@ void ExportAll(const ExportAllOptions& o) {
         ++failed;
         progress.Finish();
         std::fprintf(stderr, "myrel: skipped entry ID %u '%s' of bank %s: %s\n", entry.ID(),
-                     entry.DevSymbolName().c_str(), bank.Name().c_str(), error.what());
+                     Printable(entry.DevSymbolName()).c_str(), Printable(bank.Name()).c_str(), error.what());
       }
       entry.Purge();  // keep memory flat over thousands of textures
     }
   }
   progress.Finish();
-  WriteFileAtomically(fs::path(o.dir) / Manifest::kFileName, AsBytes(manifest.dump(2) + "\n"));
+  WriteFileAtomically(output.File(Manifest::kFileName), AsBytes(manifest.dump(2) + "\n"));
+  output.Commit();
   if (o.json) {
     Json report = WriteReport(o.dir);
     report["banks"] = banks.size();
@@ -251,6 +258,17 @@ Texture TextureFromFiles(const std::vector<std::string>& images, TextureFormat f
   return texture;
 }
 
+// The frames that a manifest names, each read as a regular file inside its folder.
+Texture TextureFromFolder(const Manifest& manifest, const std::vector<std::string>& names, TextureFormat format) {
+  const auto source = [&](const std::string& name) { return manifest.FileInFolder(name, "manifest file").string(); };
+  Texture texture =
+      Texture::FromFileInMemory(manifest.ReadFile(names.at(0), "manifest file"), format, source(names[0]));
+  for (size_t i = 1; i < names.size(); ++i) {
+    texture.AddFrameFromFileInMemory(manifest.ReadFile(names[i], "manifest file"), source(names[i]));
+  }
+  return texture;
+}
+
 struct ImportOptions {
   TextureChoice choice;
   std::vector<std::string> images;
@@ -273,6 +291,10 @@ void Import(const ImportOptions& o) {
   if (choice.id.has_value() == !choice.symbol.empty()) {
     throw UsageError("choose the entry with exactly one of --id and --symbol");
   }
+  Inputs inputs;
+  inputs.File(o.choice.archive, kInputArchive);
+  for (const std::string& image : o.images) inputs.File(image, "an input image");
+  inputs.Output(o.output).Check();
   if (o.add && choice.id) {
     throw UsageError("--add makes a new entry named by --symbol, with the bank's next ID; leave out --id");
   }
@@ -327,6 +349,7 @@ struct ImportAllOptions {
 };
 
 void ImportAll(const ImportAllOptions& o) {
+  Inputs().File(o.archive, kInputArchive).Folder(o.dir, "the folder being imported").Output(o.output).Check();
   const Manifest manifest(o.dir);
   auto archive = OpenArchive(ArchiveFormat::BIG, o.archive, OpenMode::ReadOnly);
   size_t replaced = 0, missing = 0;
@@ -337,9 +360,11 @@ void ImportAll(const ImportAllOptions& o) {
     for (size_t i = 0; i < textures.size(); ++i) {
       const Json& record = textures[i];
       progress.Show("importing", i + 1, textures.size());
-      std::vector<std::string> files;
-      for (const Json& file : record.at("files"))
-        files.push_back(manifest.FileInFolder(file.get<std::string>(), "manifest file").string());
+      std::vector<std::string> names, files;
+      for (const Json& file : record.at("files")) {
+        names.push_back(file.get<std::string>());
+        files.push_back(manifest.FileInFolder(names.back(), "manifest file").string());
+      }
       const bool complete =
           !files.empty() && std::all_of(files.begin(), files.end(), [](const std::string& f) { return fs::exists(f); });
       if (!complete) {
@@ -356,7 +381,7 @@ void ImportAll(const ImportAllOptions& o) {
         throw Error(manifest.Where() + ": bank " + std::to_string(bankIndex) + " of " + o.archive +
                     " has no entry with ID " + std::to_string(id));
       }
-      Texture texture = TextureFromFiles(files, FormatOfEntry(*entry));
+      Texture texture = TextureFromFolder(manifest, names, FormatOfEntry(*entry));
       if (IsTexture(*entry)) {
         texture.SetAlphaChannels(TextureSubHeader(entry->SubHeader(), "sub-header").AlphaChannels);
       }

@@ -39,7 +39,7 @@ function(myrel_archive_cli_cases noun bank damage_at)
   endforeach()
 
   # Refused onto its own input (spelled differently), which stays byte for byte as it was.
-  myrel_cli_case(${noun}_repack_onto_itself EXIT 1 STDERR "^myrel: cannot recompile .*onto itself"
+  myrel_cli_case(${noun}_repack_onto_itself EXIT 1 STDERR "^myrel: refusing to write .*/c.${noun}: it is the input archive\n$"
     ARGS ${noun} repack ${work}/c.${noun} ${work}/../cli-${noun}/c.${noun})
   set_tests_properties(cli.${noun}_repack_onto_itself PROPERTIES FIXTURES_REQUIRED "${noun}_packed;${noun}_copies")
   set_tests_properties(cli.${noun}_c_identical PROPERTIES DEPENDS cli.${noun}_repack_onto_itself)

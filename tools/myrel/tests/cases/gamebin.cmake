@@ -33,7 +33,7 @@ myrel_database_case(gamebin_repack_xbox_then_info EXIT 0 REQUIRES gamebin_repack
   ARGS gamebin info ${DB_OUT}/xbox-repacked.bin --names ${DB_OUT}/xbox-names.bin --json)
 myrel_database_case(gamebin_repack_one_output_for_both EXIT 2 STDERR "two different files"
   ARGS gamebin repack ${F}/pc.bin ${NAMES} -o ${DB_OUT}/same.bin --names-out ${DB_OUT}/same.bin)
-myrel_database_case(gamebin_repack_over_the_names EXIT 2 STDERR "would replace the names table"
+myrel_database_case(gamebin_repack_over_the_names EXIT 1 STDERR "^myrel: refusing to write .*/names.bin: it is the input names table\n$"
   ARGS gamebin repack ${F}/pc.bin ${NAMES} -o ${F}/names.bin --names-out ${DB_OUT}/n.bin)
 myrel_database_case(gamebin_repack_damaged EXIT 1 STDERR "^myrel: .*truncated.bin"
   ARGS gamebin repack ${F}/truncated.bin ${NAMES} -o ${DB_OUT}/t.bin --names-out ${DB_OUT}/t-names.bin)
@@ -63,5 +63,5 @@ myrel_database_case(gamebin_pack_new_names_then_info EXIT 0 REQUIRES gamebin_pac
 myrel_database_case(gamebin_pack_refuses_paths_outside EXIT 1 STDERR "'../pc.bin' is not a plain path inside the folder"
   ARGS gamebin pack ${F}/escape -o ${DB_OUT}/escape.bin --names-out ${DB_OUT}/escape-names.bin)
 myrel_database_case(gamebin_pack_without_manifest EXIT 1 STDERR "^myrel: cannot open .*manifest.json"
-  ARGS gamebin pack ${DB_OUT} -o ${DB_OUT}/x.bin --names-out ${DB_OUT}/x-names.bin)
+  ARGS gamebin pack ${F}/folder/records -o ${DB_OUT}/x.bin --names-out ${DB_OUT}/x-names.bin)
 myrel_database_case(gamebin_help EXIT 0 STDOUT "info.*repack.*extract.*pack.*Example: myrel gamebin" ARGS help gamebin)

@@ -144,7 +144,7 @@ foreach(bad
 endforeach()
 myrel_record_case(gamebin_set_not_an_assignment EXIT 2 STDERR "'6699.Health' is not PATH=VALUE"
   ARGS gamebin set ${R}/records.bin ${IN} --record WOLF 6699.Health -o ${REC_OUT}/x.bin --names-out ${REC_OUT}/xn.bin)
-myrel_record_case(gamebin_set_over_the_names EXIT 2 STDERR "would replace the names table"
+myrel_record_case(gamebin_set_over_the_names EXIT 1 STDERR "^myrel: refusing to write .*/names.bin: it is the input names table\n$"
   ARGS gamebin set ${R}/records.bin ${IN} --record WOLF 6699.Health=1 -o ${R}/names.bin --names-out ${REC_OUT}/xn.bin)
 myrel_record_case(gamebin_set_no_definition_type EXIT 1 STDERR "no definition type 'UNKNOWN'"
   ARGS gamebin set ${R}/records.bin ${IN} --record ODD 6699.Health=1 -o ${REC_OUT}/x.bin --names-out ${REC_OUT}/xn.bin)

@@ -60,7 +60,7 @@ myrel_model_case(model_repack EXIT 0 SETUP model_recompiled ARGS big repack ${F}
 add_test(NAME cli.model_recompile_identical
   COMMAND ${CMAKE_COMMAND} -E compare_files ${MODEL_OUT}/recompiled.big ${MODEL_OUT}/repacked.big)
 set_tests_properties(cli.model_recompile_identical PROPERTIES FIXTURES_REQUIRED "myrel_models;model_recompiled")
-myrel_model_case(model_recompile_onto_itself EXIT 1 STDERR "^myrel: cannot recompile .*onto itself"
+myrel_model_case(model_recompile_onto_itself EXIT 1 STDERR "^myrel: refusing to write .*/model.big: it is the input archive\n$"
   ARGS model recompile ${HERO} -o ${F}/model.big)
 
 # Choosing the entry.

@@ -50,7 +50,7 @@ myrel_text_case(text_set_group EXIT 1 STDERR "is a text group, not a text" ARGS 
 myrel_text_case(text_set_nothing EXIT 2 STDERR "nothing to set" ARGS text set ${F}/text.big ${EN} --id 5 -o ${O}/x.big)
 myrel_text_case(text_set_two_contents EXIT 2 STDERR "one of --content and --content-file" ARGS text set ${F}/text.big ${EN} --id 5
   --content a --content-file ${F}/content.txt -o ${O}/x.big)
-myrel_text_case(text_set_onto_itself EXIT 1 STDERR "onto itself" ARGS text set ${F}/text.big ${EN} --id 5 --speaker x -o ${F}/text.big)
+myrel_text_case(text_set_onto_itself EXIT 1 STDERR "^myrel: refusing to write .*/text.big: it is the input archive\n$" ARGS text set ${F}/text.big ${EN} --id 5 --speaker x -o ${F}/text.big)
 
 # Exporting and importing an unchanged document gives the same archive as a plain rewrite: no
 # entry is touched, not even the one whose stored carriage return and modifier indices setting

@@ -46,7 +46,7 @@ myrel_cli_case(texture_import_bad_format EXIT 2 STDERR "--format must be dxt1 or
   -o ${tex_work}/none.big)
 myrel_cli_case(texture_import_unknown_id EXIT 1 STDERR "has no entry with ID 99"
   ARGS texture import ${tex_work}/one.big --bank 0 --id 99 ${tex_fixture}/gradient.ppm -o ${tex_work}/none.big)
-myrel_cli_case(texture_import_onto_itself EXIT 1 STDERR "onto itself"
+myrel_cli_case(texture_import_onto_itself EXIT 1 STDERR "^myrel: refusing to write .*/one.big: it is the input archive\n$"
   ARGS texture import ${tex_work}/one.big --bank 0 --id 9 ${tex_fixture}/gradient.ppm -o ${tex_work}/one.big)
 # A second new texture takes the entry type of the first; its symbol holds path characters.
 myrel_cli_case(texture_import_second EXIT 0 STDOUT "^added entry ID 10 \"../evil/TEX\""

@@ -1,0 +1,75 @@
+#include "tools/myrel/FolderOutput.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include "myrel/common/Files.h"
+#include "tools/myrel/Inputs.h"
+
+namespace Myrel::Cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Exists(const fs::path& folder) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(folder, error));
+}
+
+// The folder's absolute name with its links resolved, so that the temporary folder sits beside
+// the one that is replaced, whatever "." or a trailing separator the user gave.
+fs::path Named(const fs::path& folder) {
+  fs::path named = fs::weakly_canonical(fs::absolute(folder));
+  while (!named.has_filename() && named.has_relative_path()) named = named.parent_path();
+  return named;
+}
+
+void SyncFolder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;  // the rename is done; a folder we cannot open for syncing is not a failure
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+FolderOutput::FolderOutput(const fs::path& destination, const Inputs& inputs)
+    : m_Inputs(inputs), m_Destination(destination), m_Building(destination) {
+  if (Exists(destination)) {
+    fs::create_directories(destination);  // a file there raises the file system's error
+    return;
+  }
+  m_Destination = Named(destination);
+  fs::create_directories(m_Destination.parent_path());
+  m_Building = CreateTemporaryFolderBeside(m_Destination);
+  m_Temporary = true;
+}
+
+FolderOutput::~FolderOutput() {
+  if (!m_Temporary || m_Committed) return;
+  std::error_code ignored;
+  fs::remove_all(m_Building, ignored);
+}
+
+fs::path FolderOutput::File(const fs::path& relative) const {
+  fs::path path = m_Building / relative;
+  if (!m_Temporary) m_Inputs.CheckOutput(path);
+  return path;
+}
+
+void FolderOutput::Commit() {
+  if (!m_Temporary || m_Committed) return;
+  if (::rename(m_Building.c_str(), m_Destination.c_str()) != 0) {
+    throw std::system_error(errno, std::generic_category(),
+                            "cannot put the folder in place of " + m_Destination.string());
+  }
+  m_Committed = true;
+  SyncFolder(m_Destination.parent_path());
+}
+
+}  // namespace Myrel::Cli
