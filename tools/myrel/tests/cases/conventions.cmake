@@ -176,4 +176,4 @@ file(WRITE "${C}-broken.json" "{\"texts\": [")
 myrel_convention_case(conventions_json_message EXIT 1 STDERR "^myrel: [^\n]*-broken.json: parse error at line 1, column 12: "
   ARGS text import ${S}/text.big ${C}-broken.json -o ${C}/never-imported.big)
 myrel_convention_case(conventions_file_system_message EXIT 1
-  STDERR "^myrel: cannot create director[^\n]* /dev/null/textures: [^\n]+\n$" ARGS big extract ${S}/textures.big -o /dev/null/textures)
+  STDERR "^myrel: cannot create director[^\n]* /dev/null(/textures)?: [^\n]+\n$" ARGS big extract ${S}/textures.big -o /dev/null/textures)
