@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -69,19 +71,10 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-mode_t ModeForNewFiles() { return 0666 & ~CurrentUmask(); }
-
-// The permissions of the file being replaced, or `fresh` for a new one.
-mode_t PermissionsFor(const fs::path& destination, mode_t fresh) {
-  struct stat st {};
-  if (::stat(destination.c_str(), &st) == 0) return st.st_mode & 07777;
-  return fresh;
-}
-
 mode_t NewFileMode(const fs::path& destination) {
   struct stat st {};
   if (::stat(destination.c_str(), &st) == 0) return st.st_mode & 07777;
-  return ModeForNewFiles();
+  return 0666 & ~CurrentUmask();
 }
 
 void SyncDirectory(const fs::path& directory) {
@@ -118,14 +111,38 @@ void CheckNameInsideFolder(const fs::path& name) {
   }
 }
 
+// A new hidden file beside `destination` under a name no other file has, open for writing. It is
+// made with the permissions of the destination when that exists, otherwise as any new file (0666
+// less the umask), without a chmod of its own.
+int CreateTemporaryBeside(const fs::path& destination, std::string& name) {
+  thread_local std::mt19937_64 random(std::random_device{}());
+  struct stat existing {};
+  const bool replacing = ::stat(destination.c_str(), &existing) == 0;
+  const std::string prefix = (destination.parent_path() / ("." + destination.filename().string() + ".")).string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+    name = prefix + suffix;
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) ThrowSystemError(errno, "cannot create a temporary file beside", destination);
+    if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(name.c_str());
+      ThrowSystemError(error, "cannot set the permissions of", name);
+    }
+    return fd;
+  }
+  ThrowSystemError(EEXIST, "cannot create a temporary file beside", destination);
+}
+
 // Writes `bytes` to a new hidden file beside `destination` and returns its path, or removes it and
 // raises.
-fs::path WriteTemporaryBeside(const fs::path& destination, mode_t mode, std::span<const uint8_t> bytes) {
-  std::string name = (destination.parent_path() / ("." + destination.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) ThrowSystemError(errno, "cannot create a temporary file beside", destination);
+fs::path WriteTemporaryBeside(const fs::path& destination, std::span<const uint8_t> bytes) {
+  std::string name;
+  const int fd = CreateTemporaryBeside(destination, name);
   try {
-    if (::fchmod(fd, mode) != 0) ThrowSystemError(errno, "cannot set the permissions of", name);
     WriteFully(fd, bytes, destination);
   } catch (...) {
     ::close(fd);
@@ -262,7 +279,7 @@ void AtomicFileWriter::Commit() {
   SyncDirectory(FolderOf(m_Destination));
 }
 
-FolderWriter::FolderWriter(fs::path folder) : m_Folder(std::move(folder)), m_NewFileMode(ModeForNewFiles()) {
+FolderWriter::FolderWriter(fs::path folder) : m_Folder(std::move(folder)) {
   struct stat st {};
   if (::stat(m_Folder.c_str(), &st) != 0) ThrowSystemError(errno, "cannot write into", m_Folder);
   if (!S_ISDIR(st.st_mode)) ThrowSystemError(ENOTDIR, "cannot write into", m_Folder);
@@ -297,7 +314,7 @@ fs::path FolderWriter::PrepareFolderOf(const fs::path& relativeName) {
 void FolderWriter::Write(const fs::path& relativeName, std::span<const uint8_t> bytes) {
   CheckNameInsideFolder(relativeName);
   const fs::path destination = PrepareFolderOf(relativeName) / relativeName.filename();
-  fs::path temporary = WriteTemporaryBeside(destination, PermissionsFor(destination, m_NewFileMode), bytes);
+  fs::path temporary = WriteTemporaryBeside(destination, bytes);
   try {
     const std::lock_guard lock(m_Mutex);
     m_Pending.push_back({temporary, destination});

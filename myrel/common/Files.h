@@ -68,8 +68,8 @@ class AtomicFileWriter {
 //   for (...) out.Write("bank/entry.bin", bytes); // nothing visible yet
 //   out.Commit();                                 // every file in place, on disk
 //
-// Write puts the bytes in a new temporary file beside the destination (created with the
-// destination's permissions when it exists) and returns without flushing; the destination is
+// Write puts the bytes in a new temporary file beside the destination (with the destination's
+// permissions when it exists, otherwise as any new file) and returns without flushing; the destination is
 // untouched until Commit. Commit flushes the file systems the files lie on once (syncfs), then
 // renames every temporary file over its destination in the order written, then flushes each
 // folder that received one. So at any moment, a crash included, a destination holds either its

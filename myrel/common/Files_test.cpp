@@ -164,6 +164,10 @@ TEST(FolderWriter, FilesAppearCompleteOnCommit) {
   struct stat st {};
   ASSERT_EQ(::stat((dir / "old.bin").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
+  const mode_t umask = ::umask(0);
+  ::umask(umask);
+  ASSERT_EQ(::stat((dir / "large.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~umask) << "a new file has the permissions of any new file";
 
   // The writer takes a new batch after Commit.
   out.Write("bank/later.dat", Bytes("later"));

@@ -302,18 +302,25 @@ void DecompressRows(std::span<const uint8_t> blocks, int squishFormat, uint32_t 
 }
 
 // Each block depends on its own pixels alone, so the block rows can be shared out in any way.
-// A thread is started only for a share of blocks that outweighs its start (some tens of
-// microseconds): encoding a block takes microseconds, decoding one some tens of nanoseconds (see
-// bench_dxt's thread benchmarks), so small images, the many tiles and the small mip levels,
-// run on the calling thread alone. Threads are joined at the end; none is left waiting.
-constexpr size_t kBlocksPerEncodingThread = 64;
-constexpr size_t kBlocksPerDecodingThread = 4096;
+// A thread is started only for a share of blocks that takes about a millisecond on one thread,
+// far more than starting it: encoding a block takes some microseconds, decoding one some tens of
+// nanoseconds (see the thread benchmarks of bench_textures), so small images (tiles, the small
+// mip levels; up to 64 x 64 pixels to encode and 512 x 512 to decode) run on the calling thread
+// alone. Threads are joined at the end; none is left waiting.
+constexpr size_t kBlocksPerEncodingThread = 256;
+constexpr size_t kBlocksPerDecodingThread = 16384;
+
+// Asked once: glibc reads it from /sys on every call, which costs more than decoding a tile.
+unsigned Processors() {
+  static const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  return processors;
+}
 
 template <typename Work>
 void ShareBlockRows(uint32_t blockRows, size_t blocksAcross, size_t blocksPerThread, unsigned requested, Work work) {
-  const unsigned available = requested != 0 ? requested : std::max(1u, std::thread::hardware_concurrency());
   const size_t worth = std::min<size_t>(blockRows, blockRows * blocksAcross / blocksPerThread);
-  const unsigned workers = static_cast<unsigned>(std::clamp<size_t>(worth, 1, available));
+  const unsigned workers =
+      static_cast<unsigned>(std::clamp<size_t>(worth, 1, requested != 0 ? requested : Processors()));
   if (workers == 1) {
     work(0u, blockRows);
     return;
