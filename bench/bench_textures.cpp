@@ -1,19 +1,28 @@
 // Textures one at a time, as `myrel texture export` and `export-all` decode and save them.
 //
 // TileExport: one 16 x 16 DXT1 tile of the sample's textures.big (TEX_TILE_001), read from its
-// entry, decoded through the Texture class and saved as a PNG file in memory, beside the physical
-// work of its pixels: the 16 blocks of its top level decoded by libsquish's block call (the level
-// unpacked once, outside the loop). Goal: within 2 times. TileDecode and TilePng show where the
-// time of TileExport goes (the decode, with the mip levels the entry lacks made again, and the PNG
-// encoding).
+// entry, decoded through the Texture class and saved as a PNG file in memory, beside
+//   TileBlockDecode  the 16 blocks of its top level decoded by libsquish's block call (the level
+//                    unpacked once, outside the loop). Goal: within 2 times.
+//   TileBlockDecodeAndPng  the same blocks decoded and the pixels written as PNG by stb directly:
+//                    the physical work of an export. Goal: within 2 times.
+// TileDecode and TilePng show where the time of TileExport goes (the decode, with the mip levels
+// the entry lacks made again, and the PNG encoding). These report the CPU time of the whole
+// process, so that threads left spinning after a call show.
 //
-// Then DXT::Decompress and DXT::Compress on square pictures of several sizes, with the threads it
-// chooses ("auto") beside one thread: small images must cost no more than on one thread (no
+// ExportAll: every texture of textures.big (519 at the default scale) decoded and every frame
+// saved as PNG in memory, one after the other, as export-all does; its CPU time too is the
+// process's.
+//
+// Then DXT::Decompress and DXT::Compress on square pictures of several sizes, with the threads
+// they choose ("auto") beside one thread: small images must cost no more than on one thread (no
 // thread is started for them), large ones less. These fix the sizes above which DXT shares an
 // image out over threads.
 //
-// Options: --scale=N for the sample installation (default 1; the tile is the same at any scale).
+// Options: --scale=N for the sample installation (default 256; the tile is the same at any scale,
+// the number of tiles and the size of the other textures grow with it).
 #include <squish.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +51,7 @@ using gfx::Image;
 using gfx::PixelFormat;
 
 constexpr const char* kTileSymbol = "TEX_TILE_001";
-uint32_t g_Scale = 1;
+uint32_t g_Scale = 256;
 
 struct Tile {
   std::unique_ptr<BIGArchive> archive;
@@ -85,21 +94,42 @@ void TileExport(benchmark::State& state) {
   }
 }
 
-void TileBlockDecode(benchmark::State& state) {
-  Tile& tile = TheTile();
-  std::vector<uint8_t> pixels(size_t{tile.width} * tile.height * 4);
-  for (auto _ : state) {
-    size_t block = 0;
-    for (uint32_t by = 0; by < tile.height; by += 4) {
-      for (uint32_t bx = 0; bx < tile.width; bx += 4, ++block) {
-        uint8_t rgba[64];
-        squish::Decompress(rgba, tile.topLevel.data() + block * 8, squish::kDxt1);
-        for (uint32_t y = 0; y < 4; ++y) {
-          std::copy_n(rgba + y * 16, 16, pixels.data() + (size_t{by + y} * tile.width + bx) * 4);
-        }
+void DecodeBlocks(const Tile& tile, std::vector<uint8_t>& pixels) {
+  size_t block = 0;
+  for (uint32_t by = 0; by < tile.height; by += 4) {
+    for (uint32_t bx = 0; bx < tile.width; bx += 4, ++block) {
+      uint8_t rgba[64];
+      squish::Decompress(rgba, tile.topLevel.data() + block * 8, squish::kDxt1);
+      for (uint32_t y = 0; y < 4; ++y) {
+        std::copy_n(rgba + y * 16, 16, pixels.data() + (size_t{by + y} * tile.width + bx) * 4);
       }
     }
+  }
+}
+
+void TileBlockDecode(benchmark::State& state) {
+  const Tile& tile = TheTile();
+  std::vector<uint8_t> pixels(size_t{tile.width} * tile.height * 4);
+  for (auto _ : state) {
+    DecodeBlocks(tile, pixels);
     benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+void AppendBytes(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+}
+
+void TileBlockDecodeAndPng(benchmark::State& state) {
+  const Tile& tile = TheTile();
+  std::vector<uint8_t> pixels(size_t{tile.width} * tile.height * 4);
+  for (auto _ : state) {
+    DecodeBlocks(tile, pixels);
+    std::vector<uint8_t> png;
+    stbi_write_png_to_func(AppendBytes, &png, static_cast<int>(tile.width), static_cast<int>(tile.height), 4,
+                           pixels.data(), static_cast<int>(tile.width * 4));
+    benchmark::DoNotOptimize(png.data());
   }
 }
 
@@ -121,10 +151,33 @@ void TilePng(benchmark::State& state) {
   }
 }
 
-BENCHMARK(TileExport)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TileBlockDecode)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TileDecode)->Unit(benchmark::kMicrosecond);
-BENCHMARK(TilePng)->Unit(benchmark::kMicrosecond);
+void ExportAll(benchmark::State& state) {
+  BIGArchive& archive = *TheTile().archive;
+  size_t textures = 0;
+  for (auto _ : state) {
+    textures = 0;
+    for (int32_t b = 0; b < archive.Count(); ++b) {
+      for (int32_t e = 0; e < archive[b].EntryCount(); ++e) {
+        AssetEntry& entry = archive[b].Entries(e);
+        const Texture texture(entry);
+        for (int32_t k = 0; k < texture.FrameCount(); ++k) {
+          auto png = texture.SaveToFileInMemory(TextureFileType::PNG, k);
+          benchmark::DoNotOptimize(png.data());
+        }
+        entry.Purge();
+        ++textures;
+      }
+    }
+  }
+  state.counters["textures"] = static_cast<double>(textures);
+}
+
+BENCHMARK(TileExport)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(TileBlockDecode)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(TileBlockDecodeAndPng)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(TileDecode)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(TilePng)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(ExportAll)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // ---- Threads in DXT ----------------------------------------------------------------------
 
@@ -190,9 +243,12 @@ std::vector<Myrel::Bench::Comparison> RegisterThreadBenchmarks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_Scale = Myrel::Bench::TakeScale(argc, argv, 1);
+  g_Scale = Myrel::Bench::TakeScale(argc, argv, 256);
   TheTile();
-  std::vector<Myrel::Bench::Comparison> comparisons = {{"TileExport", "TileBlockDecode", 2.0}};
+  std::vector<Myrel::Bench::Comparison> comparisons = {
+      {"TileExport/process_time/real_time", "TileBlockDecode/process_time/real_time", 2.0},
+      {"TileExport/process_time/real_time", "TileBlockDecodeAndPng/process_time/real_time", 2.0},
+  };
   const auto threads = RegisterThreadBenchmarks();
   comparisons.insert(comparisons.end(), threads.begin(), threads.end());
   return Myrel::Bench::RunAndCompare(argc, argv, comparisons);

@@ -69,15 +69,16 @@ class AtomicFileWriter {
 //   out.Commit();                                 // every file in place, on disk
 //
 // Write puts the bytes in a new temporary file beside the destination (with the destination's
-// permissions when it exists, otherwise as any new file) and returns without flushing; the destination is
-// untouched until Commit. Commit flushes the file systems the files lie on once (syncfs), then
-// renames every temporary file over its destination in the order written, then flushes each
-// folder that received one. So at any moment, a crash included, a destination holds either its
-// old bytes or all of its new ones: a file is renamed only after its data reached the disk. A
-// writer destroyed without Commit (a failure part-way) removes its temporary files and leaves
-// every destination as it was; after a failed Commit some destinations may already hold their new
-// bytes, and the temporary files of the others are removed. After Commit the writer takes a new
-// batch. The same name written twice in one batch ends with the bytes written last.
+// permissions when it exists, otherwise those of any new file) and returns without flushing; the
+// destination is untouched until Commit. Commit flushes the file systems the files lie on once
+// (syncfs), then renames every temporary file over its destination in the order written, then
+// flushes each folder that received one. So at any moment, a crash included, a destination holds
+// either its old bytes or all of its new ones: a file is renamed only after its data reached the
+// disk. A writer destroyed without Commit (a failure part-way) removes its temporary files and
+// leaves every destination as it was. When Commit fails part-way, the destinations renamed so far
+// hold their new bytes and the others their old ones; the remaining temporary files go with the
+// writer. After Commit the writer takes a new batch. The same name written twice in one batch
+// ends with the bytes written last.
 //
 // Names are relative paths inside the folder ("name.png", "bank/name.png"); folders missing on
 // the way are made. A name that is empty, absolute or has a "." or ".." part raises Myrel::Error
@@ -111,7 +112,6 @@ class FolderWriter {
   void Discard() noexcept;
 
   std::filesystem::path m_Folder;
-  unsigned m_NewFileMode;      // the permissions of new files, from the umask at construction
   mutable std::mutex m_Mutex;  // guards the members below
   std::vector<Pending> m_Pending;
   std::set<std::filesystem::path> m_Folders;  // the folders the pending files go into

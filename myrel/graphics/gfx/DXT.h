@@ -28,12 +28,11 @@ class DXT {
   static size_t CompressedSize(uint32_t width, uint32_t height, PixelFormat format);
 
   // Both directions work block by block on the calling thread, and share large images out over
-  // `threads` threads (0: up to one per processor) by rows of blocks; images that take
-  // less than about a millisecond on one thread (up to 512 x 512 pixels to decode, 64 x 64 to
-  // encode) never start one. Every block is
-  // decided on its own bytes, so the result is the same for any number of threads. Neither calls
-  // libsquish's whole-image functions, whose OpenMP threads would keep spinning after each call.
-  // Safe to call from several threads at once.
+  // `threads` threads (0: up to one per processor) by rows of blocks; an image that takes less
+  // than about a millisecond on one thread (up to 512 x 512 pixels to decode, 64 x 64 to encode)
+  // never starts one. Every block is decided on its own bytes, so the result is the same for any
+  // number of threads. Neither direction calls libsquish's whole-image functions, whose OpenMP
+  // threads would keep spinning after each call. Safe to call from several threads at once.
 
   static std::vector<uint8_t> Compress(const Image& image, PixelFormat format, Fit fit = Fit::Cluster,
                                        unsigned threads = 0);
