@@ -7,7 +7,9 @@
 //   TileBlockDecodeAndPng  the same blocks decoded and the pixels written as PNG by stb directly:
 //                    the physical work of an export. Goal: within 2 times.
 // TileDecode and TilePng show where the time of TileExport goes (the decode, with the mip levels
-// the entry lacks made again, and the PNG encoding). These report the CPU time of the whole
+// the entry lacks made again, and the PNG encoding). The first goal is out of reach for PNG
+// files: stb takes some 50 times the block decode to write the tile's PNG alone; the second pair
+// shows what the library adds to that. These report the CPU time of the whole
 // process, so that threads left spinning after a call show.
 //
 // ExportAll: every texture of textures.big (519 at the default scale) decoded and every frame
