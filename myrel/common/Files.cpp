@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -66,12 +67,22 @@ void ReadFully(int fd, uint64_t offset, std::span<uint8_t> out, const fs::path& 
   }
 }
 
+// The process's umask, read without changing it where the kernel shows it (setting it to read it
+// back would race with files made by other threads meanwhile).
+mode_t CurrentUmask() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
 mode_t NewFileMode(const fs::path& destination) {
   struct stat st {};
   if (::stat(destination.c_str(), &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+  return 0666 & ~CurrentUmask();
 }
 
 void SyncDirectory(const fs::path& directory) {
@@ -239,6 +250,63 @@ int CreateTemporaryFile(const fs::path& destination, fs::path& path) {
   return fd;
 }
 
+void WriteFully(int fd, std::span<const uint8_t> bytes, const fs::path& path) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemError(errno, "cannot write", path);
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+// A name inside the folder: relative, with no part that could climb out or stand for the folder.
+void CheckNameInsideFolder(const fs::path& name) {
+  bool inside = !name.empty() && !name.has_root_path();
+  for (const fs::path& part : name) inside = inside && !part.empty() && part != "." && part != "..";
+  if (!inside) {
+    throw Error("cannot write '" + name.string() +
+                "': a file in the folder needs a relative name without '.' or '..' parts");
+  }
+}
+
+// A new temporary file beside `destination`, open for writing, with the permissions the
+// destination will have; its path goes to `name`.
+int CreateTemporaryBeside(const fs::path& destination, std::string& name) {
+  fs::path path;
+  const int fd = CreateTemporaryFile(destination, path);
+  name = path.string();
+  if (::fchmod(fd, NewFileMode(destination)) != 0) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(name.c_str());
+    ThrowSystemError(error, "cannot set the permissions of", name);
+  }
+  return fd;
+}
+
+// Writes `bytes` to a new hidden file beside `destination` and returns its path, or removes it and
+// raises.
+fs::path WriteTemporaryBeside(const fs::path& destination, std::span<const uint8_t> bytes) {
+  std::string name;
+  const int fd = CreateTemporaryBeside(destination, name);
+  try {
+    WriteFully(fd, bytes, destination);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    throw;
+  }
+  if (::close(fd) != 0) {
+    const int error = errno;
+    ::unlink(name.c_str());
+    ThrowSystemError(error, "cannot close", destination);
+  }
+  return name;
+}
+
 }  // namespace
 
 std::vector<uint8_t> ReadRegularFileInFolder(const fs::path& folder, const fs::path& relative) {
@@ -391,6 +459,85 @@ void AtomicFileWriter::Commit() {
   m_Committed = true;
   m_TempPath.clear();
   SyncDirectory(FolderOf(m_Destination));
+}
+
+FolderWriter::FolderWriter(fs::path folder) : m_Folder(std::move(folder)) {
+  struct stat st {};
+  if (::stat(m_Folder.c_str(), &st) != 0) ThrowSystemError(errno, "cannot write into", m_Folder);
+  if (!S_ISDIR(st.st_mode)) ThrowSystemError(ENOTDIR, "cannot write into", m_Folder);
+}
+
+FolderWriter::~FolderWriter() { Discard(); }
+
+void FolderWriter::Discard() noexcept {
+  for (const Pending& file : m_Pending) {
+    if (!file.temporary.empty()) ::unlink(file.temporary.c_str());
+  }
+  m_Pending.clear();
+  m_Folders.clear();
+}
+
+size_t FolderWriter::PendingCount() const {
+  const std::lock_guard lock(m_Mutex);
+  return m_Pending.size();
+}
+
+fs::path FolderWriter::PrepareFolderOf(const fs::path& relativeName) {
+  const fs::path parent = relativeName.parent_path();
+  fs::path folder = parent.empty() ? m_Folder : m_Folder / parent;
+  const std::lock_guard lock(m_Mutex);
+  if (m_Folders.count(folder) == 0) {
+    if (!parent.empty()) fs::create_directories(folder);
+    m_Folders.insert(folder);
+  }
+  return folder;
+}
+
+void FolderWriter::Write(const fs::path& relativeName, std::span<const uint8_t> bytes) {
+  CheckNameInsideFolder(relativeName);
+  const fs::path destination = PrepareFolderOf(relativeName) / relativeName.filename();
+  fs::path temporary = WriteTemporaryBeside(destination, bytes);
+  try {
+    const std::lock_guard lock(m_Mutex);
+    m_Pending.push_back({temporary, destination});
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+}
+
+// One syncfs per file system flushes the data and inodes of every temporary file at once, where
+// an fsync per file would wait for the disk once per file.
+void FolderWriter::SyncFileSystems() const {
+  std::set<dev_t> synced;
+  for (const fs::path& folder : m_Folders) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) ThrowSystemError(errno, "cannot open for flushing", folder);
+    struct stat st {};
+    const bool unseen = ::fstat(fd, &st) != 0 || synced.insert(st.st_dev).second;
+    if (unseen && ::syncfs(fd) != 0) {
+      const int error = errno;
+      ::close(fd);
+      ThrowSystemError(error, "cannot flush the file system of", folder);
+    }
+    ::close(fd);
+  }
+}
+
+void FolderWriter::Commit() {
+  const std::lock_guard lock(m_Mutex);
+  if (m_Pending.empty()) return;
+  SyncFileSystems();
+  for (Pending& file : m_Pending) {
+    if (file.temporary.empty()) continue;
+    if (::rename(file.temporary.c_str(), file.destination.c_str()) != 0) {
+      ThrowSystemError(errno, "cannot replace", file.destination);
+    }
+    file.temporary.clear();
+  }
+  for (const fs::path& folder : m_Folders) SyncDirectory(folder);
+  m_Pending.clear();
+  m_Folders.clear();
 }
 
 }  // namespace Myrel

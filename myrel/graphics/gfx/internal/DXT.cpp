@@ -278,12 +278,61 @@ void CompressRows(const Image& image, int flags, uint32_t first, uint32_t end, u
   }
 }
 
-// Each block depends on its own pixels alone, so the rows can be shared out in any way.
-constexpr uint32_t kRowsPerThread = 16;
+// Decodes block rows [first, end) into the image; pixels of the last blocks beyond the image's
+// edge are dropped. The same pixels as squish::DecompressImage, which would start libsquish's
+// OpenMP team (whose threads then spin for a while after every call, however small the image).
+void DecompressRows(std::span<const uint8_t> blocks, int squishFormat, uint32_t first, uint32_t end, Image& image) {
+  const size_t blockSize = squishFormat == squish::kDxt1 ? 8 : 16;
+  const uint32_t width = image.Width(), height = image.Height();
+  const size_t blocksAcross = (size_t{width} + 3) / 4;
+  uint8_t* pixels = image.Pixels().data();
+  for (uint32_t row = first; row < end; ++row) {
+    const uint32_t y0 = row * 4;
+    const uint32_t rows = std::min(4u, height - y0);
+    for (size_t column = 0; column < blocksAcross; ++column) {
+      uint8_t rgba[64];
+      squish::Decompress(rgba, blocks.data() + (row * blocksAcross + column) * blockSize, squishFormat);
+      const uint32_t x0 = static_cast<uint32_t>(column * 4);
+      const uint32_t columns = std::min(4u, width - x0);
+      for (uint32_t y = 0; y < rows; ++y) {
+        std::copy_n(rgba + y * 16, columns * 4, pixels + (size_t{y0 + y} * width + x0) * 4);
+      }
+    }
+  }
+}
 
-unsigned ThreadsFor(uint32_t blockRows, unsigned requested) {
-  const unsigned available = requested != 0 ? requested : std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp(blockRows / kRowsPerThread, 1u, available);
+// Each block depends on its own pixels alone, so the block rows can be shared out in any way.
+// A thread is started only for a share of blocks that takes about a millisecond on one thread,
+// far more than starting it: encoding a block takes some microseconds, decoding one some tens of
+// nanoseconds (see the thread benchmarks of bench_textures), so small images (tiles, the small
+// mip levels; up to 64 x 64 pixels to encode and 512 x 512 to decode) run on the calling thread
+// alone. Threads are joined at the end; none is left waiting.
+constexpr size_t kBlocksPerEncodingThread = 256;
+constexpr size_t kBlocksPerDecodingThread = 16384;
+
+// Asked once: glibc reads it from /sys on every call, which costs more than decoding a tile.
+unsigned Processors() {
+  static const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+  return processors;
+}
+
+template <typename Work>
+void ShareBlockRows(uint32_t blockRows, size_t blocksAcross, size_t blocksPerThread, unsigned requested, Work work) {
+  const size_t worth = std::min<size_t>(blockRows, blockRows * blocksAcross / blocksPerThread);
+  const unsigned workers =
+      static_cast<unsigned>(std::clamp<size_t>(worth, 1, requested != 0 ? requested : Processors()));
+  if (workers == 1) {
+    work(0u, blockRows);
+    return;
+  }
+  std::vector<std::jthread> pool;
+  pool.reserve(workers);
+  for (unsigned i = 0; i < workers; ++i) {
+    const auto first = static_cast<uint32_t>(uint64_t{blockRows} * i / workers);
+    const auto end = static_cast<uint32_t>(uint64_t{blockRows} * (i + 1) / workers);
+    pool.emplace_back([&work, first, end] { work(first, end); });
+  }
+  pool.clear();  // joins
 }
 
 }  // namespace
@@ -301,23 +350,14 @@ std::vector<uint8_t> DXT::Compress(const Image& image, PixelFormat format, Fit f
   if (blocks.empty()) return blocks;
   const int flags = SquishFormat(format) | SquishFit(fit);
   const uint32_t blockRows = (image.Height() + 3) / 4;
-  const unsigned workers = ThreadsFor(blockRows, threads);
-  if (workers == 1) {
-    CompressRows(image, flags, 0, blockRows, blocks.data());
-    return blocks;
-  }
-  std::vector<std::jthread> pool;
-  pool.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) {
-    const uint32_t first = static_cast<uint32_t>(uint64_t{blockRows} * i / workers);
-    const uint32_t end = static_cast<uint32_t>(uint64_t{blockRows} * (i + 1) / workers);
-    pool.emplace_back([&image, flags, first, end, &blocks] { CompressRows(image, flags, first, end, blocks.data()); });
-  }
-  pool.clear();  // joins
+  const size_t blocksAcross = (size_t{image.Width()} + 3) / 4;
+  ShareBlockRows(blockRows, blocksAcross, kBlocksPerEncodingThread, threads,
+                 [&](uint32_t first, uint32_t end) { CompressRows(image, flags, first, end, blocks.data()); });
   return blocks;
 }
 
-Image DXT::Decompress(std::span<const uint8_t> blocks, uint32_t width, uint32_t height, PixelFormat format) {
+Image DXT::Decompress(std::span<const uint8_t> blocks, uint32_t width, uint32_t height, PixelFormat format,
+                      unsigned threads) {
   const size_t expected = CompressedSize(width, height, format);
   if (blocks.size() != expected) {
     throw Error("a " + std::to_string(width) + " x " + std::to_string(height) + " " + PixelFormatName(format) +
@@ -325,8 +365,11 @@ Image DXT::Decompress(std::span<const uint8_t> blocks, uint32_t width, uint32_t 
   }
   Image image(width, height);
   if (expected == 0) return image;
-  squish::DecompressImage(image.Pixels().data(), static_cast<int>(width), static_cast<int>(height), blocks.data(),
-                          SquishFormat(format));
+  const int squishFormat = SquishFormat(format);
+  const uint32_t blockRows = (height + 3) / 4;
+  const size_t blocksAcross = (size_t{width} + 3) / 4;
+  ShareBlockRows(blockRows, blocksAcross, kBlocksPerDecodingThread, threads,
+                 [&](uint32_t first, uint32_t end) { DecompressRows(blocks, squishFormat, first, end, image); });
   return image;
 }
 

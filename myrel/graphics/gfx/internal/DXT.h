@@ -27,13 +27,19 @@ class DXT {
   static size_t BlockSize(PixelFormat format);
   static size_t CompressedSize(uint32_t width, uint32_t height, PixelFormat format);
 
-  // Compresses the whole image, sharing large ones out over `threads` threads (0: one per
-  // processor). Every block is decided on its own pixels, so the result is the same for any
-  // number of threads.
+  // Both directions work block by block on the calling thread, and share large images out over
+  // `threads` threads (0: up to one per processor) by rows of blocks; an image that takes less
+  // than about a millisecond on one thread (up to 512 x 512 pixels to decode, 64 x 64 to encode)
+  // never starts one. Every block is decided on its own bytes, so the result is the same for any
+  // number of threads. Neither direction calls libsquish's whole-image functions, whose OpenMP
+  // threads would keep spinning after each call. Safe to call from several threads at once.
+
   static std::vector<uint8_t> Compress(const Image& image, PixelFormat format, Fit fit = Fit::Cluster,
                                        unsigned threads = 0);
-  // `blocks` must hold exactly CompressedSize(width, height, format) bytes.
-  static Image Decompress(std::span<const uint8_t> blocks, uint32_t width, uint32_t height, PixelFormat format);
+  // `blocks` must hold exactly CompressedSize(width, height, format) bytes. The pixels are those
+  // of squish::DecompressImage.
+  static Image Decompress(std::span<const uint8_t> blocks, uint32_t width, uint32_t height, PixelFormat format,
+                          unsigned threads = 0);
 
   DXT() = delete;
 };

@@ -4,6 +4,8 @@
 #include <squish.h>
 #include <stb_dxt.h>
 
+#include <random>
+
 #include "myrel/common/Error.h"
 #include "testing/TestImages.h"
 
@@ -256,6 +258,50 @@ TEST(DXT, TheResultDoesNotDependOnTheThreadCount) {
       EXPECT_EQ(DXT::Compress(picture, format, DXT::Fit::Cluster, 3), single) << PixelFormatName(format);
       EXPECT_EQ(DXT::Compress(picture, format, DXT::Fit::Cluster, 8), single) << PixelFormatName(format);
       EXPECT_EQ(DXT::Compress(picture, format), single) << PixelFormatName(format);
+    }
+  }
+}
+
+// Random bytes make every kind of block: both DXT1 modes, all index patterns, any DXT3 alpha.
+std::vector<uint8_t> RandomBlocks(uint32_t width, uint32_t height, PixelFormat format, uint32_t seed) {
+  std::vector<uint8_t> blocks(DXT::CompressedSize(width, height, format));
+  std::mt19937 random(seed);
+  for (uint8_t& b : blocks) b = static_cast<uint8_t>(random());
+  return blocks;
+}
+
+struct Size {
+  uint32_t width, height;
+};
+// Odd sizes with partial blocks on both edges, a single pixel, and sizes large enough to be
+// shared out over threads.
+constexpr Size kSizes[] = {{1, 1}, {5, 3}, {256, 256}, {1024, 64}, {3, 1030}, {1022, 1026}};
+
+TEST(DXT, DecodesTheSamePixelsAsLibsquishOnAnyNumberOfThreads) {
+  for (PixelFormat format : {PixelFormat::DXT1, PixelFormat::DXT3}) {
+    for (const Size size : kSizes) {
+      const auto blocks = RandomBlocks(size.width, size.height, format, size.width * 7919 + size.height);
+      Image reference(size.width, size.height);
+      squish::DecompressImage(reference.Pixels().data(), static_cast<int>(size.width), static_cast<int>(size.height),
+                              blocks.data(), format == PixelFormat::DXT1 ? squish::kDxt1 : squish::kDxt3);
+      for (unsigned threads : {0u, 1u, 3u}) {
+        EXPECT_EQ(DXT::Decompress(blocks, size.width, size.height, format, threads), reference)
+            << PixelFormatName(format) << " " << size.width << " x " << size.height << ", threads " << threads;
+      }
+    }
+  }
+}
+
+TEST(DXT, EncodesTheSameBlocksOnAnyNumberOfThreads) {
+  for (PixelFormat format : {PixelFormat::DXT1, PixelFormat::DXT3}) {
+    for (const Size size : kSizes) {
+      if (uint64_t{size.width} * size.height > 300000) continue;  // encoding is slow; the smaller ones show it
+      const Image picture = Testing::AlphaShapes(size.width, size.height);
+      const auto single = DXT::Compress(picture, format, DXT::Fit::Cluster, 1);
+      for (unsigned threads : {0u, 5u}) {
+        EXPECT_EQ(DXT::Compress(picture, format, DXT::Fit::Cluster, threads), single)
+            << PixelFormatName(format) << " " << size.width << " x " << size.height << ", threads " << threads;
+      }
     }
   }
 }
