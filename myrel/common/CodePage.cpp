@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
+
+#include "myrel/common/Error.h"
 
 namespace Myrel::CodePage {
 
@@ -88,6 +91,32 @@ std::optional<char32_t> DecodeUtf8(std::string_view text, size_t& pos) {
   return cp;
 }
 
+bool IsSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
+
+// Control characters are named by their number alone, so that the message stays one plain line.
+bool IsControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+
+std::string CodePointText(char32_t cp) {
+  char number[16];
+  std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(cp));
+  if (IsControl(cp)) return number;
+  std::string text = "'";
+  AppendUtf8(text, cp);
+  return text + "' (" + number + ")";
+}
+
+[[noreturn]] void FailUnmappable(std::string_view what, char32_t cp, size_t character) {
+  throw Error(std::string(what) + ": " + CodePointText(cp) + " at character " + std::to_string(character) +
+              " has no 8-bit form in Windows-1252");
+}
+
+[[noreturn]] void FailInvalid(std::string_view what, uint8_t byte, size_t offset) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", byte);
+  throw Error(std::string(what) + ": byte " + hex + " at byte offset " + std::to_string(offset) +
+              " is not valid UTF-8");
+}
+
 }  // namespace
 
 // Plain ASCII is the same text in Windows-1252 and UTF-8, and copies as it is.
@@ -107,6 +136,23 @@ std::string FromUtf8(std::string_view utf8) {
     const auto cp = DecodeUtf8(utf8, pos);
     const auto byte = cp ? ByteOfCodePoint(*cp) : std::nullopt;
     out.push_back(byte ? static_cast<char>(*byte) : '?');
+  }
+  return out;
+}
+
+std::string FromUtf8Exact(std::string_view utf8, std::string_view what) {
+  if (IsAscii(utf8)) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  size_t character = 0;
+  for (size_t pos = 0; pos < utf8.size();) {
+    const size_t start = pos;
+    ++character;
+    const auto cp = DecodeUtf8(utf8, pos);
+    if (!cp || IsSurrogate(*cp)) FailInvalid(what, static_cast<uint8_t>(utf8[start]), start);
+    const auto byte = ByteOfCodePoint(*cp);
+    if (!byte) FailUnmappable(what, *cp, character);
+    out.push_back(static_cast<char>(*byte));
   }
   return out;
 }

@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "myrel/common/Error.h"
+
 namespace Myrel {
 namespace {
 
@@ -70,6 +72,53 @@ TEST(CodePage, CharactersWithoutAnEightBitFormBecomeOneQuestionMark) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(CodePage::FromUtf8(c.utf8), c.expected);
+  }
+}
+
+TEST(CodePage, ExactConversionKeepsEveryCharacterWithAnEightBitForm) {
+  struct Case {
+    const char* utf8;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Wolf of the north", "Wolf of the north"},
+      {"caf\u00E9 \u20AC \u0153", "caf\xE9 \x80 \x9C"},  // e acute, euro sign, oe ligature
+      // The five bytes Windows-1252 leaves undefined stand for the C1 controls of their number.
+      {"\u0081\u008D\u008F\u0090\u009D", "\x81\x8D\x8F\x90\x9D"},
+      {"\u00FF", "\xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(CodePage::FromUtf8Exact(c.utf8, "speaker"), c.expected);
+    EXPECT_EQ(CodePage::FromUtf8Exact(c.utf8, "speaker"), CodePage::FromUtf8(c.utf8));
+  }
+}
+
+TEST(CodePage, ExactConversionNamesTheFirstCharacterItCannotHold) {
+  struct Case {
+    const char* utf8;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"\u5546\u4EBA", "speaker: '\u5546' (U+5546) at character 1 has no 8-bit form in Windows-1252"},
+      {"Zo\u00EB \u5546", "speaker: '\u5546' (U+5546) at character 5 has no 8-bit form in Windows-1252"},
+      {"a\U0001F600", "speaker: '\U0001F600' (U+1F600) at character 2 has no 8-bit form in Windows-1252"},
+      // A control character is named by its number alone.
+      {"\u0080", "speaker: U+0080 at character 1 has no 8-bit form in Windows-1252"},
+      {"x\xFFy", "speaker: byte 0xFF at byte offset 1 is not valid UTF-8"},
+      {"\u00E9\xC3", "speaker: byte 0xC3 at byte offset 2 is not valid UTF-8"},      // truncated sequence
+      {"\xC0\xAF", "speaker: byte 0xC0 at byte offset 0 is not valid UTF-8"},        // overlong
+      {"ab\xED\xA0\x80", "speaker: byte 0xED at byte offset 2 is not valid UTF-8"},  // encoded surrogate
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    try {
+      CodePage::FromUtf8Exact(c.utf8, "speaker");
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
   }
 }
 
