@@ -107,11 +107,14 @@ std::unique_ptr<GfxTexture> CreateFrame(const TextureSubHeader& h, std::vector<u
   }
 }
 
-std::unique_ptr<GfxTexture> FrameFromFile(std::span<const uint8_t> file, PixelFormat format,
-                                          const std::string& source) {
+std::unique_ptr<GfxTexture> FrameFromFile(std::span<const uint8_t> file, PixelFormat format, const std::string& source,
+                                          Texture::ImageSize& imageSize) {
   GfxTexture::CreateOptions options;
   options.Format = format;
-  return std::make_unique<GfxTexture>(GfxTexture::CreateFromFileInMemoryEx(file, options, source));
+  gfx::ImageInfo info;
+  auto frame = std::make_unique<GfxTexture>(GfxTexture::CreateFromFileInMemoryEx(file, options, source, &info));
+  imageSize = {info.Width, info.Height};
+  return frame;
 }
 
 }  // namespace
@@ -137,6 +140,7 @@ Texture::Texture(Archives::AssetEntry& entry) {
     const uint64_t offset = k * stride;
     auto image = FrameImage(m_SubHeader, bytes.subspan(offset, stride), offset, source);
     m_Frames.push_back(CreateFrame(m_SubHeader, std::move(image), source + " frame " + std::to_string(k)));
+    m_SourceSizes.push_back({m_SubHeader.Width, m_SubHeader.Height});
   }
 }
 
@@ -157,7 +161,9 @@ Texture Texture::FromFileInMemory(std::span<const uint8_t> file, TextureFormat f
     h.FormatInfo = TextureSubHeader::kFormatInfoDXT3;
     pixelFormat = PixelFormat::DXT3;
   }
-  texture.m_Frames.push_back(FrameFromFile(file, pixelFormat, source));
+  ImageSize imageSize;
+  texture.m_Frames.push_back(FrameFromFile(file, pixelFormat, source, imageSize));
+  texture.m_SourceSizes.push_back(imageSize);
   const gfx::LevelDesc top = texture.m_Frames[0]->GetLevelDesc(0);
   h.Width = h.FrameWidth = static_cast<uint16_t>(top.Width);
   h.Height = h.FrameHeight = static_cast<uint16_t>(top.Height);
@@ -177,7 +183,8 @@ void Texture::AddFrameFromFileInMemory(std::span<const uint8_t> file, const std:
   if (m_SubHeader.FormatCode != TextureSubHeader::kFormatCodeDXT1) {
     m_SubHeader.FormatCode = TextureSubHeader::kFormatCodeDXT3;
   }
-  auto frame = FrameFromFile(file, PixelFormatOf(m_SubHeader.FormatCode), source);
+  ImageSize imageSize;
+  auto frame = FrameFromFile(file, PixelFormatOf(m_SubHeader.FormatCode), source, imageSize);
   const gfx::LevelDesc top = frame->GetLevelDesc(0);
   if (top.Width != m_SubHeader.Width || top.Height != m_SubHeader.Height) {
     throw Error(source + ": a frame of " + std::to_string(top.Width) + " x " + std::to_string(top.Height) +
@@ -185,6 +192,7 @@ void Texture::AddFrameFromFileInMemory(std::span<const uint8_t> file, const std:
                 std::to_string(m_SubHeader.Height));
   }
   m_Frames.push_back(std::move(frame));
+  m_SourceSizes.push_back(imageSize);
   ++m_SubHeader.FrameCount;
 }
 
@@ -303,8 +311,16 @@ const GfxTexture* Texture::FrameTexture(int32_t index) const {
   return m_Frames[index].get();
 }
 
+Texture::ImageSize Texture::SourceSize(int32_t index) const {
+  if (index < 0 || index >= static_cast<int32_t>(m_SourceSizes.size())) {
+    throw std::out_of_range("texture frame " + std::to_string(index) + " of " + std::to_string(m_SourceSizes.size()));
+  }
+  return m_SourceSizes[index];
+}
+
 void Texture::Dispose() {
   m_Frames.clear();
+  m_SourceSizes.clear();
   m_SubHeader = TextureSubHeader{};
 }
 

@@ -80,6 +80,17 @@ class MYREL_CM_API Texture {
 
   const TextureSubHeader& SubHeader() const { return m_SubHeader; }
 
+  // The size of the image a frame was made from. A texture's sides are powers of two, so an
+  // image of another size is resampled when the frame is made; callers compare this with Width
+  // and Height to tell their users. A frame decoded from an entry has the texture's own size.
+  struct ImageSize {
+    uint32_t Width = 0;
+    uint32_t Height = 0;
+    bool operator==(const ImageSize&) const = default;
+  };
+  // std::out_of_range outside the frames.
+  ImageSize SourceSize(int32_t index) const;
+
   // Releases every frame; may be called twice. The texture must not be used afterwards.
   void Dispose();
 
@@ -99,6 +110,7 @@ class MYREL_CM_API Texture {
 
   TextureSubHeader m_SubHeader;
   std::vector<std::unique_ptr<gfx::GfxTexture>> m_Frames;  // nullptr: an empty slot
+  std::vector<ImageSize> m_SourceSizes;                    // one per frame
 };
 
 }  // namespace Myrel::ContentManagement

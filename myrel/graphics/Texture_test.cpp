@@ -242,6 +242,25 @@ TEST(Texture, AddFrameOfAnotherSizeLeavesTheTextureAsItWas) {
   EXPECT_EQ(texture.FrameCount(), 2);
 }
 
+TEST(Texture, SourceSizeIsTheImageSizeBeforeRoundingToPowersOfTwo) {
+  using Size = Texture::ImageSize;
+  Texture texture = FromImage(Testing::SmoothGradient(200, 50), TextureFormat::DXT1);
+  EXPECT_EQ(texture.Width(), 256);
+  EXPECT_EQ(texture.Height(), 64);
+  EXPECT_EQ(texture.SourceSize(0), (Size{200, 50}));
+  EXPECT_THROW(texture.AddFrameFromFileInMemory(Png(Testing::SmoothGradient(64, 64)), "square.png"), Error);
+  texture.AddFrameFromFileInMemory(Png(Testing::SmoothGradient(256, 64)), "exact.png");
+  EXPECT_EQ(texture.SourceSize(1), (Size{256, 64}));  // the failed frame left no size behind
+  EXPECT_THROW(texture.SourceSize(2), std::out_of_range);
+  EXPECT_THROW(texture.SourceSize(-1), std::out_of_range);
+
+  Bank bank;
+  AssetEntry& entry = bank.Empty();
+  texture.ApplyToEntry(entry);
+  const Texture decoded(entry);
+  for (int32_t k = 0; k < 2; ++k) EXPECT_EQ(decoded.SourceSize(k), (Size{256, 64})) << k;
+}
+
 TEST(Texture, FrameSizeWritesOfZeroOrLessAreIgnored) {
   Texture texture = FromImage(Testing::SmoothGradient(8, 8), TextureFormat::DXT1);
   texture.SetFrameWidth(0);
