@@ -15,6 +15,7 @@
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
+#include "tools/myrel/EightBitText.h"
 #include "tools/myrel/ErrorText.h"
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/FileNames.h"
@@ -72,7 +73,7 @@ std::string MagicText(uint32_t magic) {
 }
 
 uint32_t MagicValue(const std::string& text) {
-  const std::string bytes = CodePage::FromUtf8(text);
+  const std::string bytes = CodePage::FromUtf8Exact(text, "magic");
   if (bytes.size() != 4) throw Error("magic '" + text + "' is not four characters");
   uint32_t magic = 0;
   for (int i = 0; i < 4; ++i) magic |= uint32_t{static_cast<uint8_t>(bytes[i])} << (8 * i);
@@ -278,13 +279,22 @@ void Extract(ArchiveFormat format, const std::string& file, const std::string& d
               dir.c_str());
 }
 
-void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path& dir) {
-  for (const Json& e : bankDoc.at("entries")) {
-    auto entry = std::make_unique<AssetEntry>(Field<std::string>(e, "symbol", ""), Field<uint32_t>(e, "id", 0),
-                                              Field<uint32_t>(e, "type", 0), bank);
+// The texts of a manifest that go into 8-bit fields, refused (naming `what`) unless they fit.
+std::vector<std::string> EightBitTexts(std::vector<std::string> texts, const std::string& what) {
+  for (size_t i = 0; i < texts.size(); ++i) EightBitText(texts[i], what + "[" + std::to_string(i) + "]");
+  return texts;
+}
+
+void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path& dir, const std::string& bankWhat) {
+  const Json& entries = bankDoc.at("entries");
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Json& e = entries[i];
+    const std::string what = bankWhat + " entry " + std::to_string(i);
+    auto entry = std::make_unique<AssetEntry>(EightBitText(Field<std::string>(e, "symbol", ""), what + " symbol"),
+                                              Field<uint32_t>(e, "id", 0), Field<uint32_t>(e, "type", 0), bank);
     entry->SetDevFileType(Field<uint32_t>(e, "devFileType", 0));
     entry->SetDevCRC(Field<uint32_t>(e, "devCRC", 0));
-    entry->SetDevSources(Field<std::vector<std::string>>(e, "devSources", {}));
+    entry->SetDevSources(EightBitTexts(Field<std::vector<std::string>>(e, "devSources", {}), what + " devSources"));
     entry->SetSubHeader(FromHex(Field<std::string>(e, "subHeader", ""), "subHeader"));
     entry->SetData(Manifest::ReadFileInFolder(dir, e.at("file").get<std::string>(), "manifest entry file"));
     bank.AddEntry(std::move(entry));
@@ -293,20 +303,23 @@ void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path
 
 std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Json& doc, const fs::path& dir) {
   const auto type = Field<int32_t>(doc, "contentType", 0);
+  const Json& banks = doc.at("banks");
+  const auto bankWhat = [&](size_t b) { return (dir / Manifest::kFileName).string() + ": bank " + std::to_string(b); };
   if (format == ArchiveFormat::BIG) {
     auto archive = std::make_unique<BIGArchive>(type);
-    for (const Json& b : doc.at("banks")) {
-      auto bank = std::make_unique<BIGBank>(Field<std::string>(b, "name", ""), Field<uint32_t>(b, "id", 0),
-                                            Field<uint32_t>(b, "blockSize", 1), *archive);
-      AddEntriesFromManifest(*bank, b, dir);
+    for (size_t i = 0; i < banks.size(); ++i) {
+      const Json& b = banks[i];
+      auto bank = std::make_unique<BIGBank>(EightBitText(Field<std::string>(b, "name", ""), bankWhat(i) + " name"),
+                                            Field<uint32_t>(b, "id", 0), Field<uint32_t>(b, "blockSize", 1), *archive);
+      AddEntriesFromManifest(*bank, b, dir, bankWhat(i));
       archive->AddBank(std::move(bank));
     }
     return archive;
   }
   auto archive = std::make_unique<BBBArchive>(type);
-  for (const Json& b : doc.at("banks")) {
-    auto bank = std::make_unique<BBBBank>(Field<uint32_t>(b, "blockSize", 1), *archive);
-    AddEntriesFromManifest(*bank, b, dir);
+  for (size_t i = 0; i < banks.size(); ++i) {
+    auto bank = std::make_unique<BBBBank>(Field<uint32_t>(banks[i], "blockSize", 1), *archive);
+    AddEntriesFromManifest(*bank, banks[i], dir, bankWhat(i));
     archive->AddBank(std::move(bank));
   }
   return archive;
@@ -415,6 +428,7 @@ void CheckEditOutputs(const EditOptions& o) {
 }
 
 void Add(ArchiveFormat format, const EditOptions& o) {
+  EightBitText(o.symbol, "symbol");
   CheckEditOutputs(o);
   auto archive = OpenArchive(format, o.file, OpenMode::ReadOnly);
   const int32_t index = ResolveBank(format, *archive, o.bank);

@@ -13,6 +13,7 @@
 #include "myrel/databases/GameBINArchive.h"
 #include "myrel/databases/NamesBINArchive.h"
 #include "tools/myrel/DatabaseCommands.h"
+#include "tools/myrel/EightBitText.h"
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/FileNames.h"
 #include "tools/myrel/FolderOutput.h"
@@ -230,6 +231,8 @@ void Pack(const PackOptions& options) {
     reader.PlainFileInFolder(file, what);
     const auto name = RequiredField(record, "name", Json::value_t::string, what).get<std::string>();
     const auto definition = RequiredField(record, "definition", Json::value_t::string, what).get<std::string>();
+    EightBitText(name, what + ": name");
+    EightBitText(definition, what + ": definition");
     uint32_t nameEnum = NameCRC(name);
     if (record.contains("nameEnum")) {
       const Json& value = RequiredField(record, "nameEnum", Json::value_t::number_unsigned, what);

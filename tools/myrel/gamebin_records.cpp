@@ -24,6 +24,7 @@
 #include "myrel/gamebin/MemberType.h"
 #include "myrel/gamebin/RecordError.h"
 #include "tools/myrel/DatabaseCommands.h"
+#include "tools/myrel/EightBitText.h"
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/MessageText.h"
@@ -50,6 +51,7 @@ using ContentManagement::GameBIN::LinkDestinationName;
 using ContentManagement::GameBIN::LinkReferences;
 using ContentManagement::GameBIN::Member;
 using ContentManagement::GameBIN::MemberCollection;
+using ContentManagement::GameBIN::MemberType;
 using ContentManagement::GameBIN::MemberTypeLowerName;
 using ContentManagement::GameBIN::RecordError;
 using Record = std::shared_ptr<GameBINEntry>;
@@ -538,6 +540,7 @@ void Set(const SetOptions& options) {
     const std::string value = assignment.substr(equals + 1);
     Member& member = KeyPath(path).Find(*type);
     const std::string before = member.ValueText();
+    if (member.Type() == MemberType::STRING) EightBitText(value, path);
     try {
       member.SetValue(value);
     } catch (const Error& failure) {

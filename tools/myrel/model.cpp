@@ -12,6 +12,7 @@
 #include "myrel/models/Model.h"
 #include "myrel/models/VertexFormat.h"
 #include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/EightBitText.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
@@ -395,7 +396,7 @@ const std::map<std::string, Setter>& Setters() {
   constexpr uint32_t u32 = std::numeric_limits<uint32_t>::max();
   static const std::map<std::string, Setter> setters = {
       {"id", [](Material& m, const std::string& f, const std::string& v) { m.SetID(ParseUnsigned(f, v, u32)); }},
-      {"name", [](Material& m, const std::string&, const std::string& v) { m.SetName(v); }},
+      {"name", [](Material& m, const std::string& f, const std::string& v) { m.SetName(EightBitText(v, f)); }},
       {"baseTexture",
        [](Material& m, const std::string& f, const std::string& v) { m.SetBASE_Texture_ID(ParseUnsigned(f, v, u32)); }},
       {"bumpMapTexture", [](Material& m, const std::string& f,

@@ -6,8 +6,10 @@
 
 #include "myrel/common/Error.h"
 #include "myrel/databases/NamesBINArchive.h"
+#include "tools/myrel/EightBitText.h"
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/Inputs.h"
+#include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
@@ -133,6 +135,7 @@ void Add(const AddOptions& options) {
   Json report = Json::array();
   Json added = Json::array();
   std::vector<std::string> lines;
+  for (const std::string& name : options.names) EightBitText(name, "name '" + Printable(name) + "'");
   for (const std::string& name : options.names) {
     const NamesBINEntry* present = names.GetEntryByName(name);
     const NamesBINEntry& entry = present != nullptr ? *present : names.AddEntry(name);

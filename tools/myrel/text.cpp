@@ -16,6 +16,7 @@
 #include "myrel/text/BIGTextGroup.h"
 #include "myrel/text/TextEntryContent.h"
 #include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/EightBitText.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
@@ -293,6 +294,13 @@ std::vector<std::string> SplitModifiers(const std::string& list) {
   }
 }
 
+// The modifiers as EightBitText takes each; `name(i)` names modifier i in the message.
+const std::vector<std::string>& EightBitModifiers(const std::vector<std::string>& modifiers,
+                                                  const std::function<std::string(size_t)>& name) {
+  for (size_t i = 0; i < modifiers.size(); ++i) EightBitText(modifiers[i], name(i));
+  return modifiers;
+}
+
 std::string ReadTextFile(const std::string& path) {
   const auto bytes = ReadWholeFile(path);
   return std::string(bytes.begin(), bytes.end());
@@ -313,10 +321,13 @@ void Set(const SetOptions& o) {
   BIGText& edited = *read.text;
   if (o.content) edited.SetContent(*o.content);
   if (o.contentFile) edited.SetContent(ReadTextFile(*o.contentFile));
-  if (o.speaker) edited.SetSpeaker(*o.speaker);
-  if (o.soundFile) edited.SetSoundFile(*o.soundFile);
-  if (o.identifier) edited.SetIdentifier(*o.identifier);
-  if (o.modifiers) edited.SetModifiers(SplitModifiers(*o.modifiers));
+  if (o.speaker) edited.SetSpeaker(EightBitText(*o.speaker, "speaker"));
+  if (o.soundFile) edited.SetSoundFile(EightBitText(*o.soundFile, "sound file"));
+  if (o.identifier) edited.SetIdentifier(EightBitText(*o.identifier, "identifier"));
+  if (o.modifiers) {
+    edited.SetModifiers(
+        EightBitModifiers(SplitModifiers(*o.modifiers), [](size_t i) { return "modifier " + std::to_string(i + 1); }));
+  }
   edited.ApplyToEntry(*read.entry);
   text.archive->Recompile(o.output);
   if (o.json) {
@@ -445,12 +456,18 @@ bool ImportText(const Json& item, TextEntry& read) {
   const BIGText& stored = *read.text;
   BIGText edited = stored;
   SetChanged(item, "content", stored.Content(), [&](const std::string& v) { edited.SetContent(v); });
-  SetChanged(item, "identifier", stored.Identifier(), [&](const std::string& v) { edited.SetIdentifier(v); });
-  SetChanged(item, "speaker", stored.Speaker().value_or(""), [&](const std::string& v) { edited.SetSpeaker(v); });
-  SetChanged(item, "soundFile", stored.SoundFile().value_or(""), [&](const std::string& v) { edited.SetSoundFile(v); });
+  SetChanged(item, "identifier", stored.Identifier(),
+             [&](const std::string& v) { edited.SetIdentifier(EightBitText(v, "identifier")); });
+  SetChanged(item, "speaker", stored.Speaker().value_or(""),
+             [&](const std::string& v) { edited.SetSpeaker(EightBitText(v, "speaker")); });
+  SetChanged(item, "soundFile", stored.SoundFile().value_or(""),
+             [&](const std::string& v) { edited.SetSoundFile(EightBitText(v, "soundFile")); });
   if (item.contains("modifiers")) {
     const auto modifiers = item["modifiers"].get<std::vector<std::string>>();
-    if (modifiers != stored.Modifiers()) edited.SetModifiers(modifiers);
+    if (modifiers != stored.Modifiers()) {
+      edited.SetModifiers(
+          EightBitModifiers(modifiers, [](size_t i) { return "modifiers[" + std::to_string(i) + "]"; }));
+    }
   }
   if (edited.ToBytes() == stored.ToBytes()) return false;
   edited.ApplyToEntry(*read.entry);

@@ -48,6 +48,10 @@ function(myrel_archive_cli_cases noun bank damage_at)
     --type 9 ${fixture}/tex.bin -o ${work}/added.${noun})
   set_tests_properties(cli.${noun}_add PROPERTIES FIXTURES_REQUIRED ${noun}_packed FIXTURES_SETUP ${noun}_added)
   myrel_cli_case(${noun}_add_shows EXIT 0 STDOUT "\n +2 +9 +9 +7 B +[0-9]+  NEW\n" ARGS ${noun} info ${work}/added.${noun})
+  myrel_cli_case(${noun}_add_refuses_a_symbol_without_8_bit_form EXIT 1
+    STDERR "^myrel: symbol: '☃' \\(U\\+2603\\) at character 4 has no 8-bit form in Windows-1252\n$"
+    ARGS ${noun} add ${a} --bank ${bank} --symbol "TEX☃" --type 9 ${fixture}/tex.bin -o ${work}/refused.${noun})
+  set_tests_properties(cli.${noun}_add_refuses_a_symbol_without_8_bit_form PROPERTIES FIXTURES_REQUIRED ${noun}_packed)
   myrel_cli_case(${noun}_add_duplicate_id EXIT 1 STDERR "already has an entry with ID 7" ARGS ${noun} add ${a}
     --bank ${bank} --symbol NEW --type 9 --id 7 ${fixture}/tex.bin -o ${work}/dup.${noun})
   myrel_cli_case(${noun}_replace EXIT 0 STDOUT "^replaced the data of entry ID 7" ARGS ${noun} replace ${work}/added.${noun}

@@ -75,6 +75,14 @@ myrel_record_case(gamebin_set_xbox_string_then_show EXIT 0 REQUIRES gamebin_set_
   ARGS gamebin show ${REC_OUT}/xset.bin ${IN} --index 0)
 # A member line too wide for the column of paths keeps its path three blanks after it; the others
 # keep their column.
+# A STRING member is 8-bit text: a character it cannot hold is refused, not stored as '?'.
+myrel_record_case(gamebin_set_string_without_8_bit_form EXIT 1
+  STDERR "^myrel: 855638016.Label: '灰' \\(U\\+7070\\) at character 6 has no 8-bit form in Windows-1252\n$"
+  ARGS gamebin set ${R}/xrecords.bin ${IN} --index 0 "855638016.Label=dark 灰" -o ${REC_OUT}/never.bin
+  --names-out ${REC_OUT}/never-names.bin)
+add_test(NAME cli.gamebin_set_refused_writes_nothing COMMAND sh -c "! ls '${REC_OUT}'/never* 2>/dev/null")
+set_tests_properties(cli.gamebin_set_refused_writes_nothing PROPERTIES FIXTURES_REQUIRED myrel_records
+  DEPENDS cli.gamebin_set_string_without_8_bit_form)
 myrel_record_case(gamebin_set_long_string EXIT 0 SETUP gamebin_set_long_done
   ARGS gamebin set ${R}/records.bin ${IN} --index 0 "Tag.Label=a grey coat with a white blaze from the brow down"
        -o ${REC_OUT}/long.bin --names-out ${REC_OUT}/long-names.bin)

@@ -46,10 +46,13 @@ myrel_model_case(model_set_material_unknown_field EXIT 2 STDERR "^myrel: no mate
   ARGS model set-material ${HERO} --lod 0 --material 0 colour=1 -o ${MODEL_OUT}/never.big)
 myrel_model_case(model_set_material_no_material EXIT 1 STDERR "^myrel: LOD 0 has no material 5 \\(it has 2\\)\n$"
   ARGS model set-material ${HERO} --lod 0 --material 5 id=1 -o ${MODEL_OUT}/never.big)
+myrel_model_case(model_set_material_name_without_8_bit_form EXIT 1
+  STDERR "^myrel: name: '天' \\(U\\+5929\\) at character 1 has no 8-bit form in Windows-1252\n$"
+  ARGS model set-material ${HERO} --lod 0 --material 0 name=天鹅绒 -o ${MODEL_OUT}/never.big)
 add_test(NAME cli.model_set_material_errors_write_nothing COMMAND ${CMAKE_COMMAND} -E cat ${MODEL_OUT}/never.big)
 set_tests_properties(cli.model_set_material_errors_write_nothing PROPERTIES WILL_FAIL TRUE
   FIXTURES_REQUIRED myrel_models
-  DEPENDS "cli.model_set_material_read_only;cli.model_set_material_out_of_range;cli.model_set_material_unknown_field;cli.model_set_material_no_material")
+  DEPENDS "cli.model_set_material_read_only;cli.model_set_material_out_of_range;cli.model_set_material_unknown_field;cli.model_set_material_no_material;cli.model_set_material_name_without_8_bit_form")
 
 # An unchanged model compiles back to the very bytes it was read from, so recompiling it gives
 # exactly what rewriting the archive gives.

@@ -30,6 +30,13 @@ myrel_database_case(names_add EXIT 0 SETUP names_added
 myrel_database_case(names_add_then_info EXIT 0 REQUIRES names_added
   STDOUT "\"entryCount\": 5,\n  \"nextOffset\": 62,.*\"offset\": 50,\n      \"enum\": [0-9]+,\n      \"name\": \"NEW_ONE\""
   ARGS names info ${DB_OUT}/added.bin --json)
+# A name that the table's 8-bit text cannot hold is refused, naming the character; nothing is written.
+myrel_database_case(names_add_refuses_a_name_without_8_bit_form EXIT 1
+  STDERR "^myrel: name '商人': '商' \\(U\\+5546\\) at character 1 has no 8-bit form in Windows-1252\n$"
+  ARGS names add ${F}/names.bin NEW_ONE 商人 -o ${DB_OUT}/refused-names.bin)
+add_test(NAME cli.names_add_refused_writes_nothing COMMAND sh -c "! ls '${DB_OUT}'/refused-names.bin 2>/dev/null")
+set_tests_properties(cli.names_add_refused_writes_nothing PROPERTIES FIXTURES_REQUIRED myrel_databases
+  DEPENDS cli.names_add_refuses_a_name_without_8_bit_form)
 myrel_database_case(names_add_to_empty EXIT 1 STDERR "^myrel: .*has no names" ARGS names add ${F}/empty-names.bin X -o ${DB_OUT}/e.bin)
 myrel_database_case(names_add_needs_output EXIT 2 STDERR "^myrel: .*output" ARGS names add ${F}/names.bin X)
 myrel_database_case(names_help EXIT 0 STDOUT "info.*find.*add.*Example: myrel names" ARGS help names)

@@ -50,6 +50,15 @@ myrel_text_case(text_set_group EXIT 1 STDERR "is a text group, not a text" ARGS 
 myrel_text_case(text_set_nothing EXIT 2 STDERR "nothing to set" ARGS text set ${F}/text.big ${EN} --id 5 -o ${O}/x.big)
 myrel_text_case(text_set_two_contents EXIT 2 STDERR "one of --content and --content-file" ARGS text set ${F}/text.big ${EN} --id 5
   --content a --content-file ${F}/content.txt -o ${O}/x.big)
+# Text that 8-bit fields cannot hold is refused, naming the character, before anything is written.
+myrel_text_case(text_set_refuses_a_speaker_without_8_bit_form EXIT 1
+  STDERR "^myrel: speaker: '商' \\(U\\+5546\\) at character 1 has no 8-bit form in Windows-1252\n$"
+  ARGS text set ${F}/text.big ${EN} --id 5 --speaker 商人 -o ${O}/refused-speaker.big)
+myrel_text_case(text_set_refuses_a_modifier_without_8_bit_form EXIT 1
+  STDERR "^myrel: modifier 2: '☃' \\(U\\+2603\\) at character 3 has no 8-bit form in Windows-1252\n$"
+  ARGS text set ${F}/text.big ${EN} --id 5 "--modifiers=a,€x☃" -o ${O}/refused-modifier.big)
+set_tests_properties(cli.text_set_refuses_a_speaker_without_8_bit_form cli.text_set_refuses_a_modifier_without_8_bit_form
+  PROPERTIES FIXTURES_SETUP text_refused)
 myrel_text_case(text_set_onto_itself EXIT 1 STDERR "^myrel: refusing to write .*/text.big: it is the input archive\n$" ARGS text set ${F}/text.big ${EN} --id 5 --speaker x -o ${F}/text.big)
 
 # Exporting and importing an unchanged document gives the same archive as a plain rewrite: no
@@ -88,7 +97,9 @@ foreach(refusal
     "twice|texts\\[1\\] \\(ID 5\\): the document lists entry ID 5 twice"
     "wrong-type|texts\\[0\\] \\(ID 6\\): .*type must be string"
     "negative-id|groups\\[0\\] \\(ID 40\\): -1 is not an entry ID \\(a whole number from 0 to 4294967295\\)"
-    "broken|broken.json: .*parse error")
+    "broken|broken.json: .*parse error"
+    "cjk-speaker|texts\\[0\\] \\(ID 5\\): speaker: '商' \\(U\\+5546\\) at character 1 has no 8-bit form in Windows-1252\n$"
+    "emoji-modifier|texts\\[0\\] \\(ID 5\\): modifiers\\[1\\]: '😀' \\(U\\+1F600\\) at character 1 has no 8-bit form")
   string(REPLACE "|" ";" parts "${refusal}")
   list(GET parts 0 doc)
   list(GET parts 1 message)

@@ -1,0 +1,12 @@
+#include "tools/myrel/EightBitText.h"
+
+#include "myrel/common/CodePage.h"
+
+namespace Myrel::Cli {
+
+const std::string& EightBitText(const std::string& utf8, std::string_view what) {
+  CodePage::FromUtf8Exact(utf8, what);
+  return utf8;
+}
+
+}  // namespace Myrel::Cli
