@@ -13,6 +13,7 @@
 #include "myrel/graphics/Texture.h"
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/EightBitText.h"
 #include "tools/myrel/FileNames.h"
 #include "tools/myrel/FolderOutput.h"
 #include "tools/myrel/Inputs.h"
@@ -279,6 +280,27 @@ struct ImportOptions {
   bool json = false;
 };
 
+// The frames whose image was resampled to the texture's size, which is a power of two on each side.
+std::vector<int32_t> ResizedFrames(const Texture& texture) {
+  const Texture::ImageSize stored{static_cast<uint32_t>(texture.Width()), static_cast<uint32_t>(texture.Height())};
+  std::vector<int32_t> resized;
+  for (int32_t k = 0; k < texture.FrameCount(); ++k) {
+    if (texture.SourceSize(k) != stored) resized.push_back(k);
+  }
+  return resized;
+}
+
+// "TEX_NEW: 200 × 50 → 256 × 64 (sizes are powers of two)" on stderr for each resized frame, so
+// that a change of size is never silent.
+void ReportResizedFrames(const Texture& texture, const std::vector<int32_t>& resized, const std::string& symbol) {
+  for (const int32_t k : resized) {
+    const Texture::ImageSize from = texture.SourceSize(k);
+    const std::string frame = texture.FrameCount() == 1 ? "" : " frame " + std::to_string(k);
+    std::fprintf(stderr, "myrel: %s%s: %u \u00D7 %u \u2192 %d \u00D7 %d (sizes are powers of two)\n",
+                 Printable(symbol).c_str(), frame.c_str(), from.Width, from.Height, texture.Width(), texture.Height());
+  }
+}
+
 uint32_t TypeOfBankTextures(const AssetBank& bank, const std::string& bankName) {
   for (int32_t e = 0; e < bank.EntryCount(); ++e) {
     if (IsTexture(bank.Entries(e))) return bank.Entries(e).Type();
@@ -298,6 +320,7 @@ void Import(const ImportOptions& o) {
   if (o.add && choice.id) {
     throw UsageError("--add makes a new entry named by --symbol, with the bank's next ID; leave out --id");
   }
+  if (o.add) EightBitText(choice.symbol, "symbol");
   auto archive = OpenArchive(ArchiveFormat::BIG, o.choice.archive, OpenMode::ReadOnly);
   const int32_t bankIndex = ResolveBankChoice(ArchiveFormat::BIG, *archive, choice.bank);
   const std::string bankLabel = BankLabel(ArchiveFormat::BIG, *archive, bankIndex, choice.bank);
@@ -326,6 +349,8 @@ void Import(const ImportOptions& o) {
   }
   texture.ApplyToEntry(*entry);
   archive->Recompile(o.output);
+  const std::vector<int32_t> resized = ResizedFrames(texture);
+  ReportResizedFrames(texture, resized, entry->DevSymbolName());
   if (o.json) {
     Json report = ArchiveReport(*archive, o.output);
     Json change = EntryChange(ArchiveFormat::BIG, *entry, added ? "added" : "replaced");
@@ -333,6 +358,10 @@ void Import(const ImportOptions& o) {
     change["height"] = texture.Height();
     change["format"] = format == TextureFormat::DXT1 ? "DXT1" : "DXT3";
     change["frames"] = texture.FrameCount();
+    if (!resized.empty()) {
+      const Texture::ImageSize from = texture.SourceSize(resized.front());
+      change["resizedFrom"] = {from.Width, from.Height};
+    }
     report["changed"].push_back(change);
     PrintJson(report);
     return;
@@ -461,8 +490,9 @@ void DefineTexture(CLI::App& noun) {
   DefineOutput(import, mo.output, "The archive to write (never ARCHIVE itself)");
   import.add_flag("--json", mo.json,
                   "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\", "
-                  "\"width\", \"height\", \"format\", \"frames\"}], \"banks\", \"entries\"}: the archive written, "
-                  "the entry added or replaced and the archive's counts");
+                  "\"width\", \"height\", \"format\", \"frames\", \"resizedFrom\"}], \"banks\", \"entries\"}: the "
+                  "archive written, the entry added or replaced (with the size of the first image resampled to "
+                  "powers of two, when one was) and the archive's counts");
 
   auto [importAll, jo] =
       DefineVerb(noun, "import-all", "Replace every texture whose files are in DIR (see export-all)",

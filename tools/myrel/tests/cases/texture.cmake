@@ -56,6 +56,29 @@ set_tests_properties(cli.texture_info cli.texture_info_json cli.texture_info_not
   cli.texture_import_unknown_id cli.texture_import_onto_itself cli.texture_import_second
   PROPERTIES FIXTURES_REQUIRED texture_one)
 set_tests_properties(cli.texture_import_second PROPERTIES FIXTURES_SETUP texture_two)
+# An image whose sides are not powers of two is resampled on import, and the import says so.
+include(${CMAKE_CURRENT_LIST_DIR}/../ImageFixtures.cmake)
+myrel_fixture_case(myrel_images texture_import_resized REQUIRES texture_base EXIT 0
+  STDOUT "^added entry ID 9 \"TEX_WIDE\": 256 x 64 DXT1, 1 frame, in "
+  STDERR "^myrel: TEX_WIDE: 200 × 50 → 256 × 64 \\(sizes are powers of two\\)\n$"
+  ARGS texture import ${tex_work}/base.big --bank GBANK_MAIN --symbol TEX_WIDE --add --type 5 ${IMAGE_FIXTURES}/wide.png
+  -o ${IMAGE_OUT}/wide.big)
+myrel_fixture_case(myrel_images texture_import_resized_json REQUIRES texture_base EXIT 0
+  STDOUT "\"frames\": 2,\n +\"resizedFrom\": \\[\n +200,\n +50\n +\\]\n"
+  STDERR "^myrel: TEX_WIDE frame 0: 200 × 50 → 256 × 64 [^\n]*\nmyrel: TEX_WIDE frame 1: 200 × 50 → 256 × 64 [^\n]*\n$"
+  ARGS texture import ${tex_work}/base.big --bank GBANK_MAIN --symbol TEX_WIDE --add --type 5 --json
+  ${IMAGE_FIXTURES}/wide.png ${IMAGE_FIXTURES}/wide.png -o ${IMAGE_OUT}/wide-frames.big)
+# An image of the texture's own size is not resampled: no notice.
+myrel_cli_case(texture_import_exact_size EXIT 0 STDOUT "\"frames\": 1\n" STDERR "^$"
+  ARGS texture import ${tex_work}/base.big --bank GBANK_MAIN --symbol TEX_EXACT --add --type 5 --json
+  ${tex_fixture}/gradient.ppm -o ${tex_work}/exact.big)
+set_tests_properties(cli.texture_import_exact_size PROPERTIES FIXTURES_REQUIRED texture_base)
+# A new entry's symbol is 8-bit text.
+myrel_cli_case(texture_import_symbol_without_8_bit_form EXIT 1
+  STDERR "^myrel: symbol: '商' \\(U\\+5546\\) at character 5 has no 8-bit form in Windows-1252\n$"
+  ARGS texture import ${tex_work}/base.big --bank GBANK_MAIN --symbol TEX_商 --add --type 5 ${tex_fixture}/gradient.ppm
+  -o ${tex_work}/never.big)
+set_tests_properties(cli.texture_import_symbol_without_8_bit_form PROPERTIES FIXTURES_REQUIRED texture_base)
 myrel_cli_case(texture_second_type EXIT 0 STDOUT "\n +3 +10 +5 +[0-9]+ B +[0-9]+  \\.\\./evil/TEX\n"
   ARGS big info ${tex_work}/two.big)
 
