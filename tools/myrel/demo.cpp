@@ -95,8 +95,9 @@ void PrintWritten(const fs::path& out) {
   for (const auto& name : written) std::printf("  %s\n", name.c_str());
 }
 
-// The control CreatureBody of the sample listing, by its ID in decimal, as key paths name it.
-constexpr const char* kCreatureBody = "285212672";
+// The control of the sample listing that holds a creature's health. Key paths name a control by
+// its name, or by its ID in decimal (285212672) or in hexadecimal (0x11000000).
+constexpr const char* kCreatureBody = "CreatureBody";
 
 std::vector<Step> Tour(const fs::path& dir) {
   const auto in = [&](const std::string& file) { return (dir / file).string(); };
@@ -123,8 +124,7 @@ std::vector<Step> Tour(const fs::path& dir) {
       {"Show a model's structure: bones, helpers, materials, sub-meshes",
        {"model", "info", in("graphics.big"), "--bank", "MBANK_ALLMESHES", "--symbol", "MESH_WOLF"}},
       {"Show a game record", with({"gamebin", "show", in("game.bin"), "--record", "WOLF_001"}, db)},
-      {"Edit it: more health (a member is named by its control's ID in decimal, 0x11000000 = 285212672, and its "
-       "name)",
+      {"Edit it: more health (a member is named by its key path: the control, by its name or ID, then the member)",
        with({"gamebin", "set", in("game.bin"), "--record", "WOLF_001", std::string(kCreatureBody) + ".Health=999", "-o",
              out("game.bin"), "--names-out", out("names.bin")},
             db)},
