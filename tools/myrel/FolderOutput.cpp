@@ -45,7 +45,10 @@ FolderOutput::FolderOutput(const fs::path& destination, const Inputs& inputs)
     return;
   }
   m_Destination = Named(destination);
-  fs::create_directories(m_Destination.parent_path());
+  std::error_code error;
+  fs::create_directories(m_Destination.parent_path(), error);
+  // Named as the user gave it: the resolved name says less about which part is in the way.
+  if (error) throw fs::filesystem_error("cannot create directories", destination, error);
   m_Building = CreateTemporaryFolderBeside(m_Destination);
   m_Temporary = true;
 }
