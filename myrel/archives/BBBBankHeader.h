@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "myrel/common/ByteWriter.h"
+
 namespace Myrel::Archives {
 
 // A BBB bank's 16-byte record in the bank table.
@@ -12,6 +14,14 @@ struct BBBBankHeader {
   uint32_t Reserved = 0;  // not interpreted; carried over
   uint32_t EntryCount = 0;
   uint32_t EntryStartOffset = 0;
+
+  void Write(ByteWriter& out) const {
+    out.WriteU32(BlockSize);
+    out.WriteU32(Reserved);
+    out.WriteU32(EntryCount);
+    out.WriteU32(EntryStartOffset);
+  }
 };
+static_assert(sizeof(BBBBankHeader) == BBBBankHeader::kSize);
 
 }  // namespace Myrel::Archives

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "myrel/common/ByteWriter.h"
+
 namespace Myrel::Archives {
 
 // The 12-byte file header of a BBB archive: Magic "BBBB", Version (117 in archives we create)
@@ -14,6 +16,13 @@ struct BBBHeader {
   uint32_t Magic = kMagic;
   uint32_t Version = kVersion;
   int32_t ContentType = 0;
+
+  void Write(ByteWriter& out) const {
+    out.WriteU32(Magic);
+    out.WriteU32(Version);
+    out.WriteI32(ContentType);
+  }
 };
+static_assert(sizeof(BBBHeader) == BBBHeader::kSize);
 
 }  // namespace Myrel::Archives

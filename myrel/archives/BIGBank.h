@@ -7,6 +7,7 @@
 
 #include "myrel/archives/AssetBank.h"
 #include "myrel/archives/BIGBankHeader.h"
+#include "myrel/archives/CopyOnWriteHeader.h"
 
 namespace Myrel::Archives {
 
@@ -36,8 +37,9 @@ class BIGBank : public AssetBank {
 
   // The bank's name exactly as stored, in 8-bit form.
   const std::string& NameBytes() const { return m_Name; }
-  const BIGBankHeader& CurrentHeader() const { return m_NewHeader ? *m_NewHeader : *m_SourceHeader; }
-  const std::optional<BIGBankHeader>& RecompileHeader() const { return m_RecompileHeader; }
+  const BIGBankHeader& CurrentHeader() const { return m_Header.Current(); }
+  const BIGBankHeader* SourceHeader() const { return m_Header.Source(); }
+  const std::optional<BIGBankHeader>& RecompileHeader() const { return m_Header.Recompiled(); }
 
   void RecompileCheck(int32_t index) const override;
   void RecompileWriteContent(AtomicFileWriter& out) override;
@@ -46,12 +48,10 @@ class BIGBank : public AssetBank {
   void Dispose() override;
 
  private:
-  BIGBankHeader& Editable();
+  BIGBankHeader& Editable() { return m_Header.Edit(); }
 
   std::string m_Name;
-  std::optional<BIGBankHeader> m_SourceHeader;
-  std::optional<BIGBankHeader> m_NewHeader;
-  std::optional<BIGBankHeader> m_RecompileHeader;
+  CopyOnWriteHeader<BIGBankHeader> m_Header;
 };
 
 }  // namespace Myrel::Archives

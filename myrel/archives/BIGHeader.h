@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "myrel/common/ByteWriter.h"
+
 namespace Myrel::Archives {
 
 // The 16-byte file header of a BIG archive: Magic "BIGB", Version (101 in archives we create),
@@ -15,6 +17,14 @@ struct BIGHeader {
   uint32_t Version = kVersion;
   uint32_t BankTableOffset = 0;
   int32_t ContentType = 0;
+
+  void Write(ByteWriter& out) const {
+    out.WriteU32(Magic);
+    out.WriteU32(Version);
+    out.WriteU32(BankTableOffset);
+    out.WriteI32(ContentType);
+  }
 };
+static_assert(sizeof(BIGHeader) == BIGHeader::kSize);
 
 }  // namespace Myrel::Archives
