@@ -1,11 +1,8 @@
 #include "tools/myrel/ArchiveCommands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <vector>
@@ -255,6 +252,7 @@ void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path
   for (const Json& e : bankDoc.at("entries")) {
     auto entry = std::make_unique<AssetEntry>(Field<std::string>(e, "symbol", ""), Field<uint32_t>(e, "id", 0),
                                               Field<uint32_t>(e, "type", 0), bank);
+    entry->SetMagicNumber(Field<uint32_t>(e, "magic", 0));
     entry->SetDevFileType(Field<uint32_t>(e, "devFileType", 0));
     entry->SetDevCRC(Field<uint32_t>(e, "devCRC", 0));
     entry->SetDevSources(Field<std::vector<std::string>>(e, "devSources", {}));
@@ -262,12 +260,22 @@ void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path
     entry->SetData(ReadWholeFile(DataPath(dir, e.at("file").get<std::string>())));
     bank.AddEntry(std::move(entry));
   }
+  // As in the archive the manifest was extracted from, so that packing writes what repacking it
+  // would.
+  bank.SetWritesTypeTable(true);
+}
+
+template <typename Archive>
+void SetRecordedHeader(Archive& archive, const Json& doc) {
+  if (doc.contains("magic")) archive.SetMagic(MagicValue(doc["magic"].get<std::string>()));
+  if (doc.contains("version")) archive.SetVersion(doc["version"].get<uint32_t>());
 }
 
 std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Json& doc, const fs::path& dir) {
   const auto type = Field<int32_t>(doc, "contentType", 0);
   if (format == ArchiveFormat::BIG) {
     auto archive = std::make_unique<BIGArchive>(type);
+    SetRecordedHeader(*archive, doc);
     for (const Json& b : doc.at("banks")) {
       auto bank = std::make_unique<BIGBank>(Field<std::string>(b, "name", ""), Field<uint32_t>(b, "id", 0),
                                             Field<uint32_t>(b, "blockSize", 1), *archive);
@@ -277,67 +285,14 @@ std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Js
     return archive;
   }
   auto archive = std::make_unique<BBBArchive>(type);
+  SetRecordedHeader(*archive, doc);
   for (const Json& b : doc.at("banks")) {
     auto bank = std::make_unique<BBBBank>(Field<uint32_t>(b, "blockSize", 1), *archive);
+    bank->SetReserved(Field<uint32_t>(b, "reserved", 0));
     AddEntriesFromManifest(*bank, b, dir);
     archive->AddBank(std::move(bank));
   }
   return archive;
-}
-
-// A temporary file beside `destination`, removed when it goes out of scope.
-class TempBeside {
- public:
-  explicit TempBeside(const fs::path& destination) {
-    const fs::path folder = destination.parent_path().empty() ? fs::path(".") : destination.parent_path();
-    std::string name = (folder / ("." + destination.filename().string() + ".pack-XXXXXX")).string();
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot create a file beside " + name);
-    ::close(fd);
-    m_Path = name;
-  }
-  ~TempBeside() {
-    std::error_code ignored;
-    fs::remove(m_Path, ignored);
-  }
-  const fs::path& Path() const { return m_Path; }
-
- private:
-  fs::path m_Path;
-};
-
-void PatchU32(std::fstream& file, uint64_t offset, uint32_t value) {
-  uint8_t bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-  file.seekp(static_cast<std::streamoff>(offset));
-  file.write(reinterpret_cast<const char*>(bytes), 4);
-}
-
-// An archive built in memory cannot carry every recorded field (the file header's magic and
-// version, entry magic numbers, BBB reserved words), so they are written into the first
-// rewrite at the places its own records now occupy.
-void PatchRecordedFields(ArchiveFormat format, const Json& doc, const fs::path& path) {
-  std::vector<std::pair<uint64_t, uint32_t>> patches;
-  if (doc.contains("magic")) patches.push_back({0, MagicValue(doc["magic"].get<std::string>())});
-  if (doc.contains("version")) patches.push_back({4, doc["version"].get<uint32_t>()});
-  {
-    auto archive = OpenArchive(format, path.string(), OpenMode::ReadOnly);
-    const Json& banks = doc.at("banks");
-    for (int32_t b = 0; b < archive->Count(); ++b) {
-      const Json& bankDoc = banks[static_cast<size_t>(b)];
-      const AssetBank& bank = (*archive)[b];
-      if (format == ArchiveFormat::BBB)
-        patches.push_back({bank.SourceStartOffset() + 4, Field<uint32_t>(bankDoc, "reserved", 0)});
-      for (int32_t e = 0; e < bank.EntryCount(); ++e) {
-        const uint32_t magic = Field<uint32_t>(bankDoc.at("entries")[static_cast<size_t>(e)], "magic", 0);
-        if (magic != 0) patches.push_back({bank.Entries(e).SourceStartOffset(), magic});
-      }
-    }
-  }
-  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-  for (const auto& [offset, value] : patches) PatchU32(file, offset, value);
-  file.close();
-  if (!file) throw std::system_error(EIO, std::generic_category(), "cannot write " + path.string());
 }
 
 void Pack(ArchiveFormat format, const std::string& dir, const std::string& out) {
@@ -350,13 +305,7 @@ void Pack(ArchiveFormat format, const std::string& dir, const std::string& out) 
       throw Error(manifestPath.string() + " describes a " + described + " archive; pack it with 'myrel " +
                   (described == "BIG" ? "big" : "bbb") + " pack'");
     }
-    auto archive = ArchiveFromManifest(format, doc, dir);
-    // Written once from memory, then rewritten as a loaded archive, so that the result carries
-    // type tables and is exactly what `repack` of it writes.
-    TempBeside first(out);
-    archive->Recompile(first.Path().string());
-    PatchRecordedFields(format, doc, first.Path());
-    OpenArchive(format, first.Path().string(), OpenMode::ReadOnly)->Recompile(out);
+    ArchiveFromManifest(format, doc, dir)->Recompile(out);
   } catch (const Json::exception& e) {
     throw Error(manifestPath.string() + ": " + e.what());
   }
