@@ -19,10 +19,7 @@ AssetBank::AssetBank(AssetArchive& archive) : AssetArchiveItem(archive) {}
 AssetBank::~AssetBank() { AssetBank::Dispose(); }
 
 void AssetBank::Dispose() {
-  for (auto& entry : m_Entries) {
-    if (entry) entry->Dispose();
-  }
-  m_Entries.clear();
+  m_Entries.clear();  // each entry releases what it holds as it goes
   m_Loaded.reset();
   m_RecompileStartOffsets.clear();
 }

@@ -51,7 +51,6 @@ AssetEntryHeader AssetEntryHeader::Read(FileCursor& in) {
 AssetEntryHeader AssetEntryHeader::Read(ByteReader& in) {
   EntryRecordCursor cursor(in, 0);
   HeaderOfRecord record;
-  cursor.BeginRecord();
   ReadEntryRecord(cursor, record);
   cursor.Finish();
   return std::move(record.header);

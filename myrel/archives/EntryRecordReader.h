@@ -39,17 +39,17 @@ class EntryRecordCursor {
   // Counted from where the reader stood.
   uint64_t Position() const { return m_Pos; }
 
-  void BeginRecord() { m_RecordStart = m_Pos; }
-  // True when the record was read whole; otherwise it was short, the cursor is back at its start,
-  // and Needed() says how many bytes from there it needs at least.
-  bool EndRecord() {
+  // True when the record that started at `start` was read whole; otherwise it was short, the
+  // cursor is back at `start`, and NeededEnd() says where the bytes in memory must reach at
+  // least to hold it.
+  bool EndRecord(uint64_t start) {
     if (!m_Short) [[likely]]
       return true;
-    m_Pos = m_RecordStart;
+    m_Pos = start;
     return false;
   }
   bool Short() const { return m_Short; }
-  uint64_t Needed() const { return m_Needed; }
+  uint64_t NeededEnd() const { return m_NeededEnd; }
   // Leaves the reader behind the records read (only when nothing was short).
   void Finish() { m_In->Seek(static_cast<size_t>(m_Origin + m_Pos)); }
 
@@ -64,16 +64,19 @@ class EntryRecordCursor {
     Beyond(4, what);
     return 0;
   }
-  // N numbers in a row, checked at once (one by one when they do not all lie in memory, so that
-  // a failure names the first that is missing).
+  // N numbers in a row, checked at once.
   template <size_t N>
   void U32s(uint32_t (&out)[N], std::string_view what) {
     if (m_Pos + 4 * N <= m_Size) [[likely]] {
       for (size_t i = 0; i < N; ++i) out[i] = LittleEndianU32(m_Bytes + m_Pos + 4 * i);
       m_Pos += 4 * N;
-    } else {
-      for (size_t i = 0; i < N; ++i) out[i] = U32(what);
+      return;
     }
+    // Not all in memory: the record is short, or the file ends at the first number missing,
+    // which a failure names. The numbers before it are of no use either way.
+    if (m_Pos < m_Size) m_Pos += (m_Size - m_Pos) / 4 * 4;
+    for (uint32_t& value : out) value = 0;
+    Beyond(4, what);
   }
   // For sizing what follows from a count just read: fails unless `count` elements of at least
   // `minElementSize` bytes each can still follow in the file. The common case, that they fit
@@ -124,7 +127,7 @@ class EntryRecordCursor {
   }
   void MarkShort(uint64_t count) {
     m_Short = true;
-    m_Needed = m_Pos - m_RecordStart + count;
+    m_NeededEnd = m_Pos + count;
   }
   [[noreturn]] static void FailRequire(const ByteReader& in, uint64_t at, uint64_t count, uint64_t left,
                                        std::string_view what);
@@ -137,8 +140,7 @@ class EntryRecordCursor {
   uint64_t m_Size;
   uint64_t m_End;  // where the file ends, counted like m_Pos
   uint64_t m_Pos = 0;
-  uint64_t m_RecordStart = 0;
-  uint64_t m_Needed = 0;
+  uint64_t m_NeededEnd = 0;
   bool m_Short = false;
 };
 
@@ -181,7 +183,7 @@ void ReadEntryRecord(EntryRecordCursor& in, Sink& out) {
   uint32_t middle[2];  // DevCRC and the source count
   in.U32s(middle, record);
   out.DevCRC(middle[0]);
-  const size_t sources = in.Count(middle[1], 4, "source names");
+  const size_t sources = middle[1] == 0 ? 0 : in.Count(middle[1], 4, "source names");
   out.SourceCount(sources);
   for (size_t i = 0; i < sources && !in.Short(); ++i) {
     if constexpr (Sink::kKeepsSources) {
@@ -202,7 +204,7 @@ void ReadEntryRecord(EntryRecordCursor& in, Sink& out) {
 // the cursor at the end of the last. The records are read from the cursor's window, which is
 // refilled from a record that runs past it.
 template <typename Sink, typename Visit>
-void ReadEntryRecords(FileCursor& file, size_t count, Visit&& visit) {
+void ReadEntryRecords(FileCursor& file, size_t count, Visit visit) {
   const std::string source = file.File().Path().string();
   size_t done = 0;
   size_t want = 0;
@@ -213,17 +215,16 @@ void ReadEntryRecords(FileCursor& file, size_t count, Visit&& visit) {
     ByteReader reader(bytes, source, windowStart);
     EntryRecordCursor in(reader, file.Remaining() - bytes.size());
     const uint64_t lastStart = UINT32_MAX - windowStart;  // where the last record that offsets reach may start
-    while (done < count && in.Position() <= lastStart) {
-      const uint64_t start = windowStart + in.Position();
+    size_t left = count - done;
+    for (uint64_t start; left != 0 && (start = in.Position()) <= lastStart; --left) {
       Sink sink;
-      in.BeginRecord();
       ReadEntryRecord(in, sink);
-      if (!in.EndRecord()) break;
-      visit(static_cast<uint32_t>(start), sink);
-      ++done;
+      if (!in.EndRecord(start)) break;
+      visit(static_cast<uint32_t>(windowStart + start), sink);
     }
+    done = count - left;
     // A record that starts the window and still runs past it needs a larger one.
-    want = in.Position() == 0 && done < count ? std::max<uint64_t>(in.Needed(), 2 * uint64_t{bytes.size()}) : 0;
+    want = in.Position() == 0 && done < count ? std::max<uint64_t>(in.NeededEnd(), 2 * uint64_t{bytes.size()}) : 0;
     file.Seek(windowStart + in.Position());
   }
 }
