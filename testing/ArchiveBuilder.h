@@ -43,6 +43,7 @@ struct ArchiveDesc {
   int32_t contentType = 0;
   std::optional<uint32_t> version;  // 101 for BIG, 117 for BBB when absent
   std::vector<BankDesc> banks;
+  std::optional<uint32_t> magic;  // "BIGB" or "BBBB" when absent
 };
 
 class ArchiveBytes {
@@ -129,7 +130,11 @@ inline void WriteEntryTable(ArchiveBytes& out, const BankDesc& bank, const std::
 
 inline std::vector<uint8_t> BuildBIG(const ArchiveDesc& desc) {
   ArchiveBytes out;
-  out.Str("BIGB");
+  if (desc.magic) {
+    out.U32(*desc.magic);
+  } else {
+    out.Str("BIGB");
+  }
   out.U32(desc.version.value_or(101));
   out.U32(0);  // bank table offset, patched below
   out.U32(static_cast<uint32_t>(desc.contentType));
@@ -157,7 +162,11 @@ inline std::vector<uint8_t> BuildBIG(const ArchiveDesc& desc) {
 
 inline std::vector<uint8_t> BuildBBB(const ArchiveDesc& desc) {
   ArchiveBytes out;
-  out.Str("BBBB");
+  if (desc.magic) {
+    out.U32(*desc.magic);
+  } else {
+    out.Str("BBBB");
+  }
   out.U32(desc.version.value_or(117));
   out.U32(static_cast<uint32_t>(desc.contentType));
   out.U32(static_cast<uint32_t>(desc.banks.size()));

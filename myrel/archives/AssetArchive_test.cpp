@@ -10,6 +10,7 @@
 
 #include "myrel/archives/BBBArchive.h"
 #include "myrel/archives/BIGArchive.h"
+#include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "testing/ArchiveBuilder.h"
 #include "testing/TempDir.h"
@@ -290,6 +291,142 @@ TEST(Recompile, OutputBeyondFourGiBFailsBeforeWriting) {
   WriteBytes(dir / "huge.bbb", Testing::BuildBBB(desc));
   BBBArchive bbb((dir / "huge.bbb").string());
   ExpectRecompileFailsCleanly<Error>(bbb, dir, "more than the 4 GiB");
+}
+
+}  // namespace
+}  // namespace Myrel::Archives
+
+namespace Myrel::Archives {
+namespace {
+
+// Builds in memory the archive `desc` describes, carrying every field its file would record.
+void AddEntriesOf(AssetBank& bank, const Testing::BankDesc& desc) {
+  for (const Testing::EntryDesc& e : desc.entries) {
+    auto entry = std::make_unique<AssetEntry>(CodePage::ToUtf8(e.symbol), e.id, e.type, bank);
+    entry->SetMagicNumber(e.magic);
+    entry->SetDevFileType(e.devFileType);
+    entry->SetDevCRC(e.devCRC);
+    entry->SetDevSources(e.sources);
+    entry->SetSubHeader(e.subHeader);
+    entry->SetData(e.data);
+    bank.AddEntry(std::move(entry));
+  }
+  bank.SetWritesTypeTable(true);
+}
+
+std::unique_ptr<AssetArchive> InMemory(const Testing::ArchiveDesc& desc, bool bbb) {
+  if (bbb) {
+    auto archive = std::make_unique<BBBArchive>(desc.contentType);
+    archive->SetMagic(*desc.magic);
+    archive->SetVersion(*desc.version);
+    for (const Testing::BankDesc& b : desc.banks) {
+      auto bank = std::make_unique<BBBBank>(b.blockSize, *archive);
+      bank->SetReserved(b.reserved);
+      AddEntriesOf(*bank, b);
+      archive->AddBank(std::move(bank));
+    }
+    return archive;
+  }
+  auto archive = std::make_unique<BIGArchive>(desc.contentType);
+  archive->SetMagic(*desc.magic);
+  archive->SetVersion(*desc.version);
+  for (const Testing::BankDesc& b : desc.banks) {
+    auto bank = std::make_unique<BIGBank>(CodePage::ToUtf8(b.name), b.id, b.blockSize, *archive);
+    AddEntriesOf(*bank, b);
+    archive->AddBank(std::move(bank));
+  }
+  return archive;
+}
+
+std::unique_ptr<AssetArchive> Open(const fs::path& path, bool bbb) {
+  if (bbb) return std::make_unique<BBBArchive>(path.string());
+  return std::make_unique<BIGArchive>(path.string());
+}
+
+TEST(RecompileFromMemory, WritesWhatARecompileOfTheSameArchiveLoadedFromItsFileWrites) {
+  // An archive built in memory with its file's magic, version, BBB reserved words and entry
+  // magic numbers, and banks that write their type tables, recompiles in one pass to the file
+  // that opening the fixture and recompiling it gives; with block size 1 (no fill) both are the
+  // fixture itself.
+  struct Case {
+    const char* name;
+    bool bbb;
+    uint32_t blockSize;
+  };
+  const Case cases[] = {{"BIG, no fill", false, 1},
+                        {"BIG, 4-byte blocks", false, 4},
+                        {"BBB, no fill", true, 1},
+                        {"BBB, 4-byte blocks", true, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Testing::ArchiveDesc desc = Testing::SampleArchive();
+    desc.magic = 0x31474D44;  // "DMG1"
+    desc.version = 42;
+    desc.banks[0].entries[2].magic = 0x77;
+    desc.banks[1].reserved = 0xFEED;
+    for (Testing::BankDesc& bank : desc.banks) bank.blockSize = c.blockSize;
+    const std::vector<uint8_t> fixture = c.bbb ? Testing::BuildBBB(desc) : Testing::BuildBIG(desc);
+    WriteBytes(dir / "fixture", fixture);
+    Open(dir / "fixture", c.bbb)->Recompile((dir / "repacked").string());
+
+    InMemory(desc, c.bbb)->Recompile((dir / "packed").string());
+    EXPECT_EQ(ReadBytes(dir / "packed"), ReadBytes(dir / "repacked"));
+    if (c.blockSize == 1) {
+      EXPECT_EQ(ReadBytes(dir / "packed"), fixture);
+    }
+  }
+}
+
+TEST(RecompileFromMemory, BanksWriteAnEmptyTypeTableUnlessAsked) {
+  TempDir dir;
+  BIGArchive archive(1);
+  auto bank = std::make_unique<BIGBank>("b", 1, 1, archive);
+  auto entry = std::make_unique<AssetEntry>("e", 1, 9, *bank);
+  bank->AddEntry(std::move(entry));
+  EXPECT_FALSE(bank->WritesTypeTable());
+  BIGBank& added = archive[archive.AddBank(std::move(bank))];
+  archive.Recompile((dir / "plain.big").string());
+  EXPECT_EQ(Testing::U32At(ReadBytes(dir / "plain.big"), added.RecompileHeader()->EntryStartOffset), 0u);
+  added.SetWritesTypeTable(true);
+  archive.Recompile((dir / "typed.big").string());
+  const auto typed = ReadBytes(dir / "typed.big");
+  const uint32_t table = added.RecompileHeader()->EntryStartOffset;
+  EXPECT_EQ(Testing::U32At(typed, table), 1u);
+  EXPECT_EQ(Testing::U32At(typed, table + 4), 9u);
+  EXPECT_EQ(Testing::U32At(typed, table + 8), 1u);
+  EXPECT_EQ(added.RecompileHeader()->Length, 4u + 8 + 41);
+
+  WriteBytes(dir / "loaded.big", Testing::BuildBIG(Testing::SampleArchive()));
+  EXPECT_TRUE(BIGArchive((dir / "loaded.big").string())[1].WritesTypeTable());
+}
+
+TEST(RecompileFromMemory, HeaderFieldsAreEditedCopyOnWrite) {
+  // Setting the magic and version of a loaded archive, a BBB bank's reserved word or an entry's
+  // magic number edits a copy of the header read; the source header stays as read.
+  TempDir dir;
+  WriteBytes(dir / "in.bbb", Testing::BuildBBB(Testing::SampleArchive()));
+  BBBArchive archive((dir / "in.bbb").string());
+  archive.SetMagic(0x41414141);
+  archive.SetVersion(7);
+  archive[0].SetReserved(3);
+  EXPECT_FALSE(archive.HasBeenModified());  // as for other fields of banks and archives
+  archive[0].Entries(1).SetMagicNumber(0x99);
+  EXPECT_TRUE(archive.HasBeenModified());
+  EXPECT_EQ(archive.SourceHeader().Magic, BBBHeader::kMagic);
+  EXPECT_EQ(archive.SourceHeader().Version, 117u);
+  EXPECT_EQ(archive[0].SourceHeader()->Reserved, 0x5151u);
+  EXPECT_EQ(archive[0].Entries(1).SourceHeader()->MagicNumber, 0u);
+  EXPECT_EQ(archive[0].Entries(0).MagicNumber(), 0xABu);
+  archive.Recompile((dir / "out.bbb").string());
+
+  BBBArchive out((dir / "out.bbb").string());
+  EXPECT_EQ(out.Magic(), 0x41414141u);
+  EXPECT_EQ(out.Version(), 7u);
+  EXPECT_EQ(out.ContentType(), 7);
+  EXPECT_EQ(out[0].Reserved(), 3u);
+  EXPECT_EQ(out[0].Entries(1).MagicNumber(), 0x99u);
+  EXPECT_EQ(out[0].Entries(0).MagicNumber(), 0xABu);
 }
 
 }  // namespace

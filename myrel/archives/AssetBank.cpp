@@ -19,10 +19,7 @@ AssetBank::AssetBank(AssetArchive& archive) : AssetArchiveItem(archive) {}
 AssetBank::~AssetBank() { AssetBank::Dispose(); }
 
 void AssetBank::Dispose() {
-  for (auto& entry : m_Entries) {
-    if (entry) entry->Dispose();
-  }
-  m_Entries.clear();
+  m_Entries.clear();  // each entry releases what it holds as it goes
   m_Loaded.reset();
   m_RecompileStartOffsets.clear();
 }
@@ -130,6 +127,7 @@ int32_t AssetBank::AddEntry(std::unique_ptr<AssetEntry> ent) {
 }
 
 void AssetBank::LoadEntries(FileCursor& cursor, uint32_t count) {
+  m_WritesTypeTable = true;
   Archive().ClaimEntryRecords(count, cursor);
   if (count == 0) return;
   m_Loaded = std::make_unique<LoadedEntryTable>(cursor, count);
@@ -152,10 +150,10 @@ std::vector<TypeCountEntry> AssetBank::BuildTypeTable() const {
   return table;
 }
 
-void AssetBank::CheckEntriesCanBeWritten(const std::string& bank, uint32_t blockSize, bool loaded) const {
+void AssetBank::CheckEntriesCanBeWritten(const std::string& bank, uint32_t blockSize) const {
   if (m_Entries.empty()) return;
   if (blockSize == 0) throw Error("cannot recompile: " + bank + " holds entries but has block size 0");
-  if (loaded) {
+  if (m_WritesTypeTable) {
     const size_t types = BuildTypeTable().size();
     if (types > kTypeTableCapacity) {
       throw Error("cannot recompile: " + bank + " holds " + std::to_string(types) +
@@ -177,8 +175,8 @@ uint64_t AssetBank::RecompileContentSize(uint32_t blockSize) const {
   return size;
 }
 
-uint64_t AssetBank::RecompileEntryTableSize(bool loaded) const {
-  uint64_t size = 4 + (loaded ? 8 * uint64_t{BuildTypeTable().size()} : 0);
+uint64_t AssetBank::RecompileEntryTableSize() const {
+  uint64_t size = 4 + (m_WritesTypeTable ? TypeCountEntry::kSize * uint64_t{BuildTypeTable().size()} : 0);
   for (size_t i = 0; i < m_Entries.size(); ++i) {
     size += m_Entries[i] ? m_Entries[i]->CurrentHeader().RecordLength() : m_Loaded->RecordLength(i);
   }
@@ -199,16 +197,13 @@ void AssetBank::WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize) 
   }
 }
 
-void AssetBank::WriteTypeTableAndRecords(AtomicFileWriter& out, bool loaded) {
+void AssetBank::WriteTypeTableAndRecords(AtomicFileWriter& out) {
   constexpr size_t kChunk = 256 << 10;  // the records go to the output in chunks of about this size
   ByteWriter bytes(kChunk + 4096);
-  if (loaded) {
+  if (m_WritesTypeTable) {
     const auto types = BuildTypeTable();
     bytes.WriteU32(static_cast<uint32_t>(types.size()));
-    for (const TypeCountEntry& type : types) {
-      bytes.WriteU32(type.Type);
-      bytes.WriteU32(type.Count);
-    }
+    for (const TypeCountEntry& type : types) type.Write(bytes);
   } else {
     bytes.WriteU32(0);
   }

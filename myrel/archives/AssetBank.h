@@ -58,30 +58,37 @@ class MYREL_ARCHIVES_API AssetBank : public AssetArchiveItem {
   // HasBeenModified); entries not built yet are as loaded.
   bool HasNewEntry() const;
 
-  // The type table a recompile writes for this bank when it was loaded from a file: one pair
-  // per distinct type, in order of first appearance.
+  // Whether a recompile writes the bank's type table (one pair per distinct entry type, in order
+  // of first appearance) ahead of its entry records. A bank loaded from a file does; a bank
+  // created in memory writes an empty table unless this is set, which makes its file exactly
+  // what a recompile of that file (opened again) writes.
+  bool WritesTypeTable() const { return m_WritesTypeTable; }
+  void SetWritesTypeTable(bool value) { m_WritesTypeTable = value; }
+
+  // The type table a recompile writes when WritesTypeTable().
   std::vector<TypeCountEntry> BuildTypeTable() const;
   static constexpr size_t kTypeTableCapacity = 1024;
 
   // What a recompile will write for this bank: its entries' data with fill, and its entry table.
   uint64_t RecompileContentSize(uint32_t blockSize) const;
-  uint64_t RecompileEntryTableSize(bool loaded) const;
+  uint64_t RecompileEntryTableSize() const;
 
  protected:
   explicit AssetBank(AssetArchive& archive);
 
   // Reads `count` entry header records back to back at the cursor. Every record is checked
-  // now; the entry objects are built on first use.
+  // now; the entry objects are built on first use. The bank then writes its type table.
   MYREL_ARCHIVES_LOCAL void LoadEntries(FileCursor& cursor, uint32_t count);
   // The checks every format shares: entries need a block size, data that can be written, and
-  // (for a loaded bank) a type table that fits.
-  void CheckEntriesCanBeWritten(const std::string& bank, uint32_t blockSize, bool loaded) const;
+  // (when it is written) a type table that fits.
+  void CheckEntriesCanBeWritten(const std::string& bank, uint32_t blockSize) const;
   // Each entry's data followed by zero fill up to the next multiple of `blockSize`.
   void WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize);
-  // The type table (empty for a bank created in memory), then every entry's header record.
-  void WriteTypeTableAndRecords(AtomicFileWriter& out, bool loaded);
+  // The type table (empty unless WritesTypeTable()), then every entry's header record.
+  void WriteTypeTableAndRecords(AtomicFileWriter& out);
 
   bool m_Modified = false;
+  bool m_WritesTypeTable = false;
   // Loaded entries not asked for yet are empty slots, built from m_Loaded on first use.
   mutable std::vector<std::unique_ptr<AssetEntry>> m_Entries;
 

@@ -48,33 +48,31 @@ AssetEntry::AssetEntry(AssetArchive& archive, AssetBank& bank, FileCursor& curso
 }
 
 AssetEntry::AssetEntry(AssetBank& bank, uint32_t startpos, uint32_t length, AssetEntryHeader source)
-    : AssetArchiveItem(bank.Archive()), m_Bank(&bank), m_SourceHeader(std::move(source)) {
+    : AssetArchiveItem(bank.Archive()), m_Bank(&bank) {
+  m_Header.SetSource(std::move(source));
   m_SourceStartOffset = startpos;
   m_SourceLength = length;
 }
 
 AssetEntry::AssetEntry(const std::string& symbolname, uint32_t id, uint32_t type, AssetBank& bank)
-    : AssetArchiveItem(bank.Archive()), m_Bank(&bank), m_NewHeader(std::make_unique<AssetEntryHeader>()) {
-  m_NewHeader->ID = id;
-  m_NewHeader->Type = type;
-  m_NewHeader->SetSymbolName(CodePage::FromUtf8(symbolname));
+    : AssetArchiveItem(bank.Archive()), m_Bank(&bank) {
+  AssetEntryHeader& header = m_Header.Edit();
+  header.ID = id;
+  header.Type = type;
+  header.SetSymbolName(CodePage::FromUtf8(symbolname));
   SetData(nullptr, 0);
 }
 
-AssetEntry::AssetEntry(AssetEntry& ent, AssetBank& bank)
-    : AssetArchiveItem(bank.Archive()),
-      m_Bank(&bank),
-      m_NewHeader(std::make_unique<AssetEntryHeader>(ent.CurrentHeader())) {
+AssetEntry::AssetEntry(AssetEntry& ent, AssetBank& bank) : AssetArchiveItem(bank.Archive()), m_Bank(&bank) {
+  m_Header.Edit() = ent.CurrentHeader();
   SetData(ent.GetData(), ent.Length());
 }
 
 AssetEntry::~AssetEntry() { Dispose(); }
 
 void AssetEntry::Dispose() {
-  m_NewHeader.reset();
+  m_Header.Reset();
   m_RecompileStartOffset.reset();
-  m_RecompileHeader.reset();
-  m_SourceHeader.reset();
   m_Data.reset();
 }
 
@@ -83,36 +81,30 @@ void AssetEntry::LoadFromArchive(FileCursor& cursor) {
   if (start > UINT32_MAX) cursor.Fail("an entry header record lies beyond the 4 GiB that offsets address");
   m_SourceStartOffset = static_cast<uint32_t>(start);
   RecompileHeader();  // made from the header it replaces
-  m_SourceHeader.emplace(AssetEntryHeader::Read(cursor));
+  m_Header.SetSource(AssetEntryHeader::Read(cursor));
   m_SourceLength = static_cast<uint32_t>(cursor.Position() - start);
 }
 
 const AssetEntryHeader& AssetEntry::CurrentHeader() const {
-  if (m_NewHeader) return *m_NewHeader;
-  if (m_SourceHeader) return *m_SourceHeader;
+  if (const AssetEntryHeader* header = m_Header.Find()) return *header;
   throw Error("the entry has no header record (it was released)");
 }
 
 const AssetEntryHeader* AssetEntry::RecompileHeader() const {
-  if (!m_RecompileHeader && m_RecompileStartOffset) {
-    m_RecompileHeader = std::make_unique<AssetEntryHeader>(CurrentHeader());
-    m_RecompileHeader->StartOffset = *m_RecompileStartOffset;
+  if (!m_Header.Recompiled() && m_RecompileStartOffset) {
+    m_Header.SetRecompiled(CurrentHeader()).StartOffset = *m_RecompileStartOffset;
   }
-  return m_RecompileHeader.get();
+  return m_Header.Recompiled().get();
 }
 
 void AssetEntry::SetRecompileStartOffset(uint32_t offset) {
-  m_RecompileHeader.reset();
+  m_Header.ForgetRecompiled();
   m_RecompileStartOffset = offset;
 }
 
 AssetEntryHeader& AssetEntry::Editable() {
   RecompileHeader();  // made before the current header changes
-  if (!m_NewHeader) {
-    m_NewHeader =
-        m_SourceHeader ? std::make_unique<AssetEntryHeader>(*m_SourceHeader) : std::make_unique<AssetEntryHeader>();
-  }
-  return *m_NewHeader;
+  return m_Header.Edit();
 }
 
 std::string AssetEntry::Describe() const {
@@ -226,8 +218,8 @@ void AssetEntry::RecompileWriteData(AtomicFileWriter& out) {
 
 void AssetEntry::RecompileWriteHeader(ByteWriter& records) {
   if (!m_RecompileStartOffset) SetRecompileStartOffset(CurrentHeader().StartOffset);
-  if (m_RecompileHeader) {
-    m_RecompileHeader->Write(records);
+  if (const auto& recompiled = m_Header.Recompiled()) {
+    recompiled->Write(records);
   } else {
     CurrentHeader().Write(records, *m_RecompileStartOffset);
   }

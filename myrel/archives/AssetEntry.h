@@ -9,6 +9,7 @@
 
 #include "myrel/archives/AssetArchiveItem.h"
 #include "myrel/archives/AssetEntryHeader.h"
+#include "myrel/archives/CopyOnWriteHeader.h"
 #include "myrel/common/ArchivesExport.h"
 
 namespace Myrel {
@@ -41,9 +42,11 @@ class MYREL_ARCHIVES_API AssetEntry : public AssetArchiveItem {
   ~AssetEntry() override;
 
   AssetBank& Bank() const { return *m_Bank; }
-  bool IsNew() const { return m_NewHeader != nullptr || m_DataIsNew; }
+  bool IsNew() const { return m_Header.IsNew() || m_DataIsNew; }
 
   uint32_t MagicNumber() const { return CurrentHeader().MagicNumber; }
+  // Entries made in memory have 0 unless it is set; loaded ones carry theirs.
+  void SetMagicNumber(uint32_t value) { Editable().MagicNumber = value; }
   uint32_t ID() const { return CurrentHeader().ID; }
   void SetID(uint32_t value) { Editable().ID = value; }
   uint32_t Type() const { return CurrentHeader().Type; }
@@ -83,7 +86,7 @@ class MYREL_ARCHIVES_API AssetEntry : public AssetArchiveItem {
   void Dispose();
 
   // The records as they stand (for inspection and tests).
-  const AssetEntryHeader* SourceHeader() const { return m_SourceHeader ? &*m_SourceHeader : nullptr; }
+  const AssetEntryHeader* SourceHeader() const { return m_Header.Source(); }
   // The header the last recompile wrote: a copy of the current header of that moment with the
   // new StartOffset. It is made when first asked for, or when the current header is about to
   // change.
@@ -115,10 +118,11 @@ class MYREL_ARCHIVES_API AssetEntry : public AssetArchiveItem {
 
   AssetBank* m_Bank;  // not owned
   bool m_DataIsNew = false;
-  std::optional<AssetEntryHeader> m_SourceHeader;  // held inline: tens of thousands are loaded at once
-  std::unique_ptr<AssetEntryHeader> m_NewHeader;
+  // The source record is held inline and the others on the heap: tens of thousands of entries
+  // are loaded at once, and most are never edited. Mutable because the recompile record is made
+  // when first asked for.
+  mutable CopyOnWriteHeader<AssetEntryHeader, std::unique_ptr<AssetEntryHeader>> m_Header;
   std::optional<uint32_t> m_RecompileStartOffset;  // set by a recompile
-  mutable std::unique_ptr<AssetEntryHeader> m_RecompileHeader;
   std::optional<std::vector<uint8_t>> m_Data;
 };
 

@@ -2,58 +2,58 @@
 
 #include <utility>
 
+#include "myrel/archives/internal/EntryRecordReader.h"
 #include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
 
 namespace Myrel::Archives {
 
-AssetEntryHeader AssetEntryHeader::Read(FileCursor& in) {
-  // Built per record, so no text is made unless reading fails (the error names the offset).
-  constexpr std::string_view record = "an entry header record";
-  AssetEntryHeader h;
-  h.MagicNumber = in.ReadU32(record);
-  h.ID = in.ReadU32(record);
-  h.Type = in.ReadU32(record);
-  h.Length = in.ReadU32(record);
-  h.StartOffset = in.ReadU32(record);
-  h.DevFileType = in.ReadU32(record);
-  h.DevSymbolNameLength = in.ReadU32(record);
-  h.DevSymbolName = in.ReadString(in.RequireCount(h.DevSymbolNameLength, 1, "symbol name bytes"), record);
-  h.DevCRC = in.ReadU32(record);
-  h.DevSourceCount = in.ReadU32(record);
-  h.DevSources.resize(in.RequireCount(h.DevSourceCount, 4, "source names"));
-  for (DevSourceEntry& source : h.DevSources) {
-    source.TextLength = in.ReadU32(record);
-    source.Text = in.ReadString(in.RequireCount(source.TextLength, 1, "source name bytes"), record);
+namespace {
+
+std::string Chars(std::span<const uint8_t> bytes) {
+  return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// Keeps every field of a record.
+struct HeaderOfRecord : EntryRecordSink {
+  static constexpr bool kKeepsName = true;
+  static constexpr bool kKeepsSources = true;
+  static constexpr bool kKeepsSubHeader = true;
+
+  void Fixed(const EntryRecordFixed& f) {
+    header.MagicNumber = f.MagicNumber;
+    header.ID = f.ID;
+    header.Type = f.Type;
+    header.Length = f.Length;
+    header.StartOffset = f.StartOffset;
+    header.DevFileType = f.DevFileType;
   }
-  h.SubHeaderLength = in.ReadU32(record);
-  h.SubHeader.resize(in.RequireCount(h.SubHeaderLength, 1, "sub-header bytes"));
-  in.ReadInto(h.SubHeader, record);
-  return h;
+  void SymbolName(std::span<const uint8_t> bytes) { header.SetSymbolName(Chars(bytes)); }
+  void DevCRC(uint32_t value) { header.DevCRC = value; }
+  void SourceCount(size_t count) { header.DevSourceCount = static_cast<uint32_t>(count); }
+  void Source(std::span<const uint8_t> bytes) {
+    header.DevSources.push_back({static_cast<uint32_t>(bytes.size()), Chars(bytes)});
+  }
+  void SubHeader(std::span<const uint8_t> bytes) {
+    header.SetSubHeader(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+
+  AssetEntryHeader header;
+};
+
+}  // namespace
+
+AssetEntryHeader AssetEntryHeader::Read(FileCursor& in) {
+  return std::move(ReadEntryRecordAt<HeaderOfRecord>(in).header);
 }
 
 AssetEntryHeader AssetEntryHeader::Read(ByteReader& in) {
-  AssetEntryHeader h;
-  h.MagicNumber = in.ReadU32();
-  h.ID = in.ReadU32();
-  h.Type = in.ReadU32();
-  h.Length = in.ReadU32();
-  h.StartOffset = in.ReadU32();
-  h.DevFileType = in.ReadU32();
-  h.DevSymbolNameLength = in.ReadU32();
-  h.DevSymbolName = in.ReadCountedString(in.RequireCount(h.DevSymbolNameLength, 1, "symbol name bytes"));
-  h.DevCRC = in.ReadU32();
-  h.DevSourceCount = in.ReadU32();
-  h.DevSources.resize(in.RequireCount(h.DevSourceCount, 4, "source names"));
-  for (DevSourceEntry& source : h.DevSources) {
-    source.TextLength = in.ReadU32();
-    source.Text = in.ReadCountedString(in.RequireCount(source.TextLength, 1, "source name bytes"));
-  }
-  h.SubHeaderLength = in.ReadU32();
-  const auto subHeader = in.ReadBytes(in.RequireCount(h.SubHeaderLength, 1, "sub-header bytes"));
-  h.SubHeader.assign(subHeader.begin(), subHeader.end());
-  return h;
+  EntryRecordCursor cursor(in, 0);
+  HeaderOfRecord record;
+  ReadEntryRecord(cursor, record);
+  cursor.Finish();
+  return std::move(record.header);
 }
 
 void AssetEntryHeader::Write(ByteWriter& out, uint32_t startOffset) const {

@@ -52,7 +52,7 @@ struct MYREL_ARCHIVES_API AssetEntryHeader {
 
   // Reads one record at the cursor, leaving it at the end of the record.
   MYREL_ARCHIVES_LOCAL static AssetEntryHeader Read(FileCursor& in);
-  // The same from bytes already in memory.
+  // The same from bytes already in memory; FormatError when they end inside the record.
   static AssetEntryHeader Read(ByteReader& in);
   // Appends the record in its on-disk layout.
   void Write(ByteWriter& out) const { Write(out, StartOffset); }

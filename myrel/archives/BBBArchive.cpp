@@ -2,7 +2,6 @@
 
 #include <array>
 #include <span>
-
 #include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
@@ -14,14 +13,20 @@ namespace {
 constexpr uint32_t kBankTableOffset = BBBHeader::kSize;
 }
 
-BBBArchive::BBBArchive(int32_t type) { m_SourceHeader.ContentType = type; }
+BBBArchive::BBBArchive(int32_t type) {
+  BBBHeader header;
+  header.ContentType = type;
+  m_Header.SetSource(header);
+}
 
 BBBArchive::BBBArchive(const std::string& filename, OpenMode mode) {
   OpenSource(filename, mode);
   FileCursor in(*m_ArchiveFile, 0);
-  m_SourceHeader.Magic = in.ReadU32("the file header");
-  m_SourceHeader.Version = in.ReadU32("the file header");
-  m_SourceHeader.ContentType = static_cast<int32_t>(in.ReadU32("the file header"));
+  BBBHeader header;
+  header.Magic = in.ReadU32("the file header");
+  header.Version = in.ReadU32("the file header");
+  header.ContentType = static_cast<int32_t>(in.ReadU32("the file header"));
+  m_Header.SetSource(header);
   const uint32_t count = in.ReadU32("the bank count of the bank table");
   m_Banks.reserve(in.RequireCount(count, BBBBankHeader::kSize, "bank headers"));
   for (uint32_t i = 0; i < count; ++i) m_Banks.push_back(std::make_unique<BBBBank>(*this, in));
@@ -31,7 +36,7 @@ BBBArchive::~BBBArchive() { BBBArchive::Dispose(); }
 
 void BBBArchive::Dispose() {
   AssetArchive::Dispose();
-  m_RecompileHeader.reset();
+  m_Header.ForgetRecompiled();
 }
 
 BBBBank& BBBArchive::operator[](int32_t index) const { return static_cast<BBBBank&>(AssetArchive::operator[](index)); }
@@ -49,7 +54,7 @@ void BBBArchive::Recompile(const std::string& newfile) {
   uint64_t size = headerArea;
   for (size_t i = 0; i < m_Banks.size(); ++i) {
     const BBBBank& bank = Bank(i);
-    size += bank.RecompileContentSize(bank.BlockSize()) + bank.RecompileEntryTableSize(bank.SourceLength() != 0);
+    size += bank.RecompileContentSize(bank.BlockSize()) + bank.RecompileEntryTableSize();
   }
   CheckOutputSize(size);
 
@@ -63,11 +68,9 @@ void BBBArchive::Recompile(const std::string& newfile) {
   for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteHeader(table);
   out.WriteAt(kBankTableOffset, table.Data());
 
-  m_RecompileHeader = m_SourceHeader;
-  const std::array<uint32_t, 3> header = {m_RecompileHeader->Magic, m_RecompileHeader->Version,
-                                          static_cast<uint32_t>(m_RecompileHeader->ContentType)};
-  out.WriteAt(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header.data()),
-                                          sizeof header));  // little-endian host
+  ByteWriter header(BBBHeader::kSize);
+  m_Header.SetRecompiled(Header()).Write(header);
+  out.WriteAt(0, header.Data());
   out.Commit();
 }
 

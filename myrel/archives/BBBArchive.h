@@ -8,6 +8,7 @@
 #include "myrel/archives/AssetArchive.h"
 #include "myrel/archives/BBBBank.h"
 #include "myrel/archives/BBBHeader.h"
+#include "myrel/archives/CopyOnWriteHeader.h"
 #include "myrel/common/ArchivesExport.h"
 
 namespace Myrel::Archives {
@@ -22,9 +23,19 @@ class MYREL_ARCHIVES_API BBBArchive : public AssetArchive {
   explicit BBBArchive(const std::string& filename, OpenMode mode = OpenMode::ReadWrite);
   ~BBBArchive() override;
 
-  int32_t ContentType() const override { return m_SourceHeader.ContentType; }
-  const BBBHeader& Header() const { return m_SourceHeader; }
-  const std::optional<BBBHeader>& RecompileHeader() const { return m_RecompileHeader; }
+  int32_t ContentType() const override { return Header().ContentType; }
+  // The file header as it stands: the one read from the file (or built for an archive created
+  // in memory), or its edited copy once Magic or Version was set.
+  const BBBHeader& Header() const { return m_Header.Current(); }
+  const BBBHeader& SourceHeader() const { return *m_Header.Source(); }
+  const std::optional<BBBHeader>& RecompileHeader() const { return m_Header.Recompiled(); }
+
+  // The magic and version a recompile writes: "BBBB" and 117 in archives created in memory,
+  // carried over from the file otherwise. Setting them does not count as a modification.
+  uint32_t Magic() const { return Header().Magic; }
+  void SetMagic(uint32_t value) { m_Header.Edit().Magic = value; }
+  uint32_t Version() const { return Header().Version; }
+  void SetVersion(uint32_t value) { m_Header.Edit().Version = value; }
 
   BBBBank& operator[](int32_t index) const;
 
@@ -37,8 +48,7 @@ class MYREL_ARCHIVES_API BBBArchive : public AssetArchive {
  private:
   BBBBank& Bank(size_t index) const { return static_cast<BBBBank&>(*m_Banks[index]); }
 
-  BBBHeader m_SourceHeader;
-  std::optional<BBBHeader> m_RecompileHeader;
+  CopyOnWriteHeader<BBBHeader> m_Header;
 };
 
 }  // namespace Myrel::Archives

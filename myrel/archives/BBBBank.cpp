@@ -17,7 +17,7 @@ BBBBank::BBBBank(AssetArchive& archive, FileCursor& bankTable) : AssetBank(archi
   h.Reserved = bankTable.ReadU32(record);
   h.EntryCount = bankTable.ReadU32(record);
   h.EntryStartOffset = bankTable.ReadU32(record);
-  m_SourceHeader = h;
+  m_Header.SetSource(h);
   m_SourceLength = BBBBankHeader::kSize;
 
   FileCursor entries(bankTable.File(), h.EntryStartOffset);
@@ -27,18 +27,13 @@ BBBBank::BBBBank(AssetArchive& archive, FileCursor& bankTable) : AssetBank(archi
   LoadEntries(entries, h.EntryCount);
 }
 
-BBBBank::BBBBank(uint32_t blocksize, AssetArchive& archive) : AssetBank(archive), m_NewHeader(BBBBankHeader{}) {
-  m_NewHeader->BlockSize = blocksize;
+BBBBank::BBBBank(uint32_t blocksize, AssetArchive& archive) : AssetBank(archive) {
+  m_Header.Edit().BlockSize = blocksize;
 }
 
 BBBBank::~BBBBank() { BBBBank::Dispose(); }
 
 void BBBBank::Dispose() { AssetBank::Dispose(); }
-
-BBBBankHeader& BBBBank::Editable() {
-  if (!m_NewHeader) m_NewHeader = *m_SourceHeader;
-  return *m_NewHeader;
-}
 
 int32_t BBBBank::AddEntry(std::unique_ptr<AssetEntry> ent) {
   const int32_t index = AssetBank::AddEntry(std::move(ent));
@@ -48,7 +43,7 @@ int32_t BBBBank::AddEntry(std::unique_ptr<AssetEntry> ent) {
 
 void BBBBank::RecompileCheck(int32_t index) const {
   if (index == 0 && BlockSize() == 0) throw Error("cannot recompile: bank 0 has block size 0");
-  CheckEntriesCanBeWritten("bank " + std::to_string(index), BlockSize(), m_SourceHeader.has_value());
+  CheckEntriesCanBeWritten("bank " + std::to_string(index), BlockSize());
 }
 
 void BBBBank::RecompileWriteContent(AtomicFileWriter& out) { WriteContentWithFill(out, BlockSize()); }
@@ -57,17 +52,13 @@ void BBBBank::RecompileWriteEntries(AtomicFileWriter& out) {
   const uint64_t start = out.Position();
   if (start > UINT32_MAX)
     throw Error("cannot write " + out.Destination().string() + ": the archive would exceed 4 GiB");
-  m_RecompileHeader = CurrentHeader();
-  m_RecompileHeader->EntryStartOffset = static_cast<uint32_t>(start);
-  WriteTypeTableAndRecords(out, m_SourceHeader.has_value());
+  m_Header.SetRecompiled(CurrentHeader()).EntryStartOffset = static_cast<uint32_t>(start);
+  WriteTypeTableAndRecords(out);
 }
 
 void BBBBank::RecompileWriteHeader(ByteWriter& out) {
-  if (!m_RecompileHeader) m_RecompileHeader = CurrentHeader();
-  out.WriteU32(m_RecompileHeader->BlockSize);
-  out.WriteU32(m_RecompileHeader->Reserved);
-  out.WriteU32(m_RecompileHeader->EntryCount);
-  out.WriteU32(m_RecompileHeader->EntryStartOffset);
+  if (!m_Header.Recompiled()) m_Header.SetRecompiled(CurrentHeader());
+  m_Header.Recompiled()->Write(out);
 }
 
 }  // namespace Myrel::Archives

@@ -6,6 +6,7 @@
 
 #include "myrel/archives/AssetBank.h"
 #include "myrel/archives/BBBBankHeader.h"
+#include "myrel/archives/CopyOnWriteHeader.h"
 #include "myrel/common/ArchivesExport.h"
 
 namespace Myrel::Archives {
@@ -23,12 +24,15 @@ class MYREL_ARCHIVES_API BBBBank : public AssetBank {
   uint32_t BlockSize() const { return CurrentHeader().BlockSize; }
   void SetBlockSize(uint32_t value) { Editable().BlockSize = value; }
   uint32_t EntryStartOffset() const { return CurrentHeader().EntryStartOffset; }
+  // Not interpreted: carried over from the file, 0 in a bank made in memory unless it is set.
   uint32_t Reserved() const { return CurrentHeader().Reserved; }
+  void SetReserved(uint32_t value) { Editable().Reserved = value; }
 
   int32_t AddEntry(std::unique_ptr<AssetEntry> ent) override;
 
-  const BBBBankHeader& CurrentHeader() const { return m_NewHeader ? *m_NewHeader : *m_SourceHeader; }
-  const std::optional<BBBBankHeader>& RecompileHeader() const { return m_RecompileHeader; }
+  const BBBBankHeader& CurrentHeader() const { return m_Header.Current(); }
+  const BBBBankHeader* SourceHeader() const { return m_Header.Source(); }
+  const std::optional<BBBBankHeader>& RecompileHeader() const { return m_Header.Recompiled(); }
 
   void RecompileCheck(int32_t index) const override;
   void RecompileWriteContent(AtomicFileWriter& out) override;
@@ -37,11 +41,9 @@ class MYREL_ARCHIVES_API BBBBank : public AssetBank {
   void Dispose() override;
 
  private:
-  BBBBankHeader& Editable();
+  BBBBankHeader& Editable() { return m_Header.Edit(); }
 
-  std::optional<BBBBankHeader> m_SourceHeader;
-  std::optional<BBBBankHeader> m_NewHeader;
-  std::optional<BBBBankHeader> m_RecompileHeader;
+  CopyOnWriteHeader<BBBBankHeader> m_Header;
 };
 
 }  // namespace Myrel::Archives

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "myrel/common/ArchivesExport.h"
+#include "myrel/common/ByteWriter.h"
 
 namespace Myrel::Archives {
 
@@ -14,6 +15,14 @@ struct MYREL_ARCHIVES_API BBBBankHeader {
   uint32_t Reserved = 0;  // not interpreted; carried over
   uint32_t EntryCount = 0;
   uint32_t EntryStartOffset = 0;
+
+  void Write(ByteWriter& out) const {
+    out.WriteU32(BlockSize);
+    out.WriteU32(Reserved);
+    out.WriteU32(EntryCount);
+    out.WriteU32(EntryStartOffset);
+  }
 };
+static_assert(sizeof(BBBBankHeader) == BBBBankHeader::kSize);
 
 }  // namespace Myrel::Archives

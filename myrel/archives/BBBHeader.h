@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "myrel/common/ArchivesExport.h"
+#include "myrel/common/ByteWriter.h"
 
 namespace Myrel::Archives {
 
@@ -16,6 +17,13 @@ struct MYREL_ARCHIVES_API BBBHeader {
   uint32_t Magic = kMagic;
   uint32_t Version = kVersion;
   int32_t ContentType = 0;
+
+  void Write(ByteWriter& out) const {
+    out.WriteU32(Magic);
+    out.WriteU32(Version);
+    out.WriteI32(ContentType);
+  }
 };
+static_assert(sizeof(BBBHeader) == BBBHeader::kSize);
 
 }  // namespace Myrel::Archives

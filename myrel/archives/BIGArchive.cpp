@@ -2,7 +2,6 @@
 
 #include <array>
 #include <span>
-
 #include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/CodePage.h"
@@ -16,17 +15,23 @@ namespace {
 constexpr size_t kMinimumBankRecord = 1 + BIGBankHeader::kSize;
 }  // namespace
 
-BIGArchive::BIGArchive(int32_t type) { m_SourceHeader.ContentType = type; }
+BIGArchive::BIGArchive(int32_t type) {
+  BIGHeader header;
+  header.ContentType = type;
+  m_Header.SetSource(header);
+}
 
 BIGArchive::BIGArchive(const std::string& filename, OpenMode mode) {
   OpenSource(filename, mode);
-  FileCursor header(*m_ArchiveFile, 0);
-  m_SourceHeader.Magic = header.ReadU32("the file header");
-  m_SourceHeader.Version = header.ReadU32("the file header");
-  m_SourceHeader.BankTableOffset = header.ReadU32("the file header");
-  m_SourceHeader.ContentType = static_cast<int32_t>(header.ReadU32("the file header"));
+  FileCursor in(*m_ArchiveFile, 0);
+  BIGHeader header;
+  header.Magic = in.ReadU32("the file header");
+  header.Version = in.ReadU32("the file header");
+  header.BankTableOffset = in.ReadU32("the file header");
+  header.ContentType = static_cast<int32_t>(in.ReadU32("the file header"));
+  m_Header.SetSource(header);
 
-  FileCursor table(*m_ArchiveFile, m_SourceHeader.BankTableOffset);
+  FileCursor table(*m_ArchiveFile, header.BankTableOffset);
   const uint32_t count = table.ReadU32("the bank count of the bank table");
   m_Banks.reserve(table.RequireCount(count, kMinimumBankRecord, "bank records"));
   for (uint32_t i = 0; i < count; ++i) m_Banks.push_back(std::make_unique<BIGBank>(*this, table));
@@ -36,7 +41,7 @@ BIGArchive::~BIGArchive() { BIGArchive::Dispose(); }
 
 void BIGArchive::Dispose() {
   AssetArchive::Dispose();
-  m_RecompileHeader.reset();
+  m_Header.ForgetRecompiled();
 }
 
 BIGBank& BIGArchive::operator[](int32_t index) const { return static_cast<BIGBank&>(AssetArchive::operator[](index)); }
@@ -70,16 +75,22 @@ int32_t BIGArchive::AddBank(std::unique_ptr<AssetBank> ent) {
   return AssetArchive::AddBank(std::move(ent));
 }
 
+void BIGArchive::WriteBankTable(ByteWriter& out) {
+  out.WriteU32(static_cast<uint32_t>(m_Banks.size()));
+  for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteHeader(out);
+}
+
 void BIGArchive::Recompile(const std::string& newfile) {
   CheckCanRecompile(newfile);
   const uint64_t headerArea = RoundUpToBlock(BIGHeader::kSize, Bank(0).BlockSize());
-  uint64_t size = headerArea + 4;
+  uint64_t tableSize = 4;
+  uint64_t size = headerArea;
   for (size_t i = 0; i < m_Banks.size(); ++i) {
     const BIGBank& bank = Bank(i);
-    size += bank.RecompileContentSize(bank.BlockSize()) + bank.RecompileEntryTableSize(bank.SourceLength() != 0) +
-            bank.NameBytes().size() + 1 + BIGBankHeader::kSize;
+    size += bank.RecompileContentSize(bank.BlockSize()) + bank.RecompileEntryTableSize();
+    tableSize += bank.NameBytes().size() + 1 + BIGBankHeader::kSize;
   }
-  CheckOutputSize(size);
+  CheckOutputSize(size + tableSize);
 
   AtomicFileWriter out(newfile);
   out.WriteZeros(headerArea);
@@ -87,19 +98,15 @@ void BIGArchive::Recompile(const std::string& newfile) {
   for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteEntries(out);
 
   if (out.Position() > UINT32_MAX) throw Error("cannot write " + newfile + ": the archive would exceed 4 GiB");
-  m_RecompileHeader = m_SourceHeader;
-  m_RecompileHeader->BankTableOffset = static_cast<uint32_t>(out.Position());
-  const uint32_t count = static_cast<uint32_t>(m_Banks.size());
-  out.Write(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&count), 4));
-  ByteWriter records;
-  for (size_t i = 0; i < m_Banks.size(); ++i) Bank(i).RecompileWriteHeader(records);
-  out.Write(records.Data());
+  BIGHeader& recompiled = m_Header.SetRecompiled(Header());
+  recompiled.BankTableOffset = static_cast<uint32_t>(out.Position());
+  ByteWriter table(static_cast<size_t>(tableSize));
+  WriteBankTable(table);
+  out.Write(table.Data());
 
-  const std::array<uint32_t, 4> header = {m_RecompileHeader->Magic, m_RecompileHeader->Version,
-                                          m_RecompileHeader->BankTableOffset,
-                                          static_cast<uint32_t>(m_RecompileHeader->ContentType)};
-  out.WriteAt(0, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(header.data()),
-                                          sizeof header));  // little-endian host
+  ByteWriter header(BIGHeader::kSize);
+  recompiled.Write(header);
+  out.WriteAt(0, header.Data());
   out.Commit();
 }
 

@@ -8,6 +8,7 @@
 #include "myrel/archives/AssetArchive.h"
 #include "myrel/archives/BIGBank.h"
 #include "myrel/archives/BIGHeader.h"
+#include "myrel/archives/CopyOnWriteHeader.h"
 #include "myrel/common/ArchivesExport.h"
 
 namespace Myrel::Archives {
@@ -22,9 +23,19 @@ class MYREL_ARCHIVES_API BIGArchive : public AssetArchive {
   explicit BIGArchive(const std::string& filename, OpenMode mode = OpenMode::ReadWrite);
   ~BIGArchive() override;
 
-  int32_t ContentType() const override { return m_SourceHeader.ContentType; }
-  const BIGHeader& Header() const { return m_SourceHeader; }
-  const std::optional<BIGHeader>& RecompileHeader() const { return m_RecompileHeader; }
+  int32_t ContentType() const override { return Header().ContentType; }
+  // The file header as it stands: the one read from the file (or built for an archive created
+  // in memory), or its edited copy once Magic or Version was set.
+  const BIGHeader& Header() const { return m_Header.Current(); }
+  const BIGHeader& SourceHeader() const { return *m_Header.Source(); }
+  const std::optional<BIGHeader>& RecompileHeader() const { return m_Header.Recompiled(); }
+
+  // The magic and version a recompile writes: "BIGB" and 101 in archives created in memory,
+  // carried over from the file otherwise. Setting them does not count as a modification.
+  uint32_t Magic() const { return Header().Magic; }
+  void SetMagic(uint32_t value) { m_Header.Edit().Magic = value; }
+  uint32_t Version() const { return Header().Version; }
+  void SetVersion(uint32_t value) { m_Header.Edit().Version = value; }
 
   BIGBank& operator[](int32_t index) const;
   // The first bank whose name is exactly `name`; nullptr when none.
@@ -40,9 +51,10 @@ class MYREL_ARCHIVES_API BIGArchive : public AssetArchive {
 
  private:
   BIGBank& Bank(size_t index) const { return static_cast<BIGBank&>(*m_Banks[index]); }
+  // The bank count and every bank's record.
+  void WriteBankTable(ByteWriter& out);
 
-  BIGHeader m_SourceHeader;
-  std::optional<BIGHeader> m_RecompileHeader;
+  CopyOnWriteHeader<BIGHeader> m_Header;
 };
 
 }  // namespace Myrel::Archives

@@ -20,7 +20,7 @@ BIGBank::BIGBank(AssetArchive& archive, FileCursor& bankTable) : AssetBank(archi
   h.EntryStartOffset = bankTable.ReadU32(record);
   h.Length = bankTable.ReadU32(record);
   h.BlockSize = bankTable.ReadU32(record);
-  m_SourceHeader = h;
+  m_Header.SetSource(h);
   m_SourceLength = static_cast<uint32_t>(bankTable.Position() - start);
 
   FileCursor entries(bankTable.File(), h.EntryStartOffset);
@@ -30,9 +30,10 @@ BIGBank::BIGBank(AssetArchive& archive, FileCursor& bankTable) : AssetBank(archi
 }
 
 BIGBank::BIGBank(const std::string& name, uint32_t id, uint32_t blocksize, AssetArchive& archive)
-    : AssetBank(archive), m_Name(CodePage::FromUtf8(name)), m_NewHeader(BIGBankHeader{}) {
-  m_NewHeader->ID = id;
-  m_NewHeader->BlockSize = blocksize;
+    : AssetBank(archive), m_Name(CodePage::FromUtf8(name)) {
+  BIGBankHeader& header = m_Header.Edit();
+  header.ID = id;
+  header.BlockSize = blocksize;
 }
 
 BIGBank::~BIGBank() { BIGBank::Dispose(); }
@@ -42,11 +43,6 @@ void BIGBank::Dispose() { AssetBank::Dispose(); }
 std::string BIGBank::Name() const { return CodePage::ToUtf8(m_Name); }
 
 void BIGBank::SetName(const std::string& value) { m_Name = CodePage::FromUtf8(value); }
-
-BIGBankHeader& BIGBank::Editable() {
-  if (!m_NewHeader) m_NewHeader = *m_SourceHeader;
-  return *m_NewHeader;
-}
 
 int32_t BIGBank::AddEntry(std::unique_ptr<AssetEntry> ent) {
   const int32_t index = AssetBank::AddEntry(std::move(ent));
@@ -60,7 +56,7 @@ void BIGBank::RecompileCheck(int32_t index) const {
     throw Error("cannot recompile: the name of " + bank + " holds a zero byte, which would end it early");
   }
   if (index == 0 && BlockSize() == 0) throw Error("cannot recompile: bank 0 has block size 0");
-  CheckEntriesCanBeWritten(bank, BlockSize(), m_SourceHeader.has_value());
+  CheckEntriesCanBeWritten(bank, BlockSize());
 }
 
 void BIGBank::RecompileWriteContent(AtomicFileWriter& out) { WriteContentWithFill(out, BlockSize()); }
@@ -69,22 +65,18 @@ void BIGBank::RecompileWriteEntries(AtomicFileWriter& out) {
   const uint64_t start = out.Position();
   if (start > UINT32_MAX)
     throw Error("cannot write " + out.Destination().string() + ": the archive would exceed 4 GiB");
-  m_RecompileHeader = CurrentHeader();
-  m_RecompileHeader->EntryStartOffset = static_cast<uint32_t>(start);
-  WriteTypeTableAndRecords(out, m_SourceHeader.has_value());
+  BIGBankHeader& recompiled = m_Header.SetRecompiled(CurrentHeader());
+  recompiled.EntryStartOffset = static_cast<uint32_t>(start);
+  WriteTypeTableAndRecords(out);
   const uint64_t length = out.Position() - start;
   if (length > UINT32_MAX) throw Error("cannot write " + out.Destination().string() + ": an entry table exceeds 4 GiB");
-  m_RecompileHeader->Length = static_cast<uint32_t>(length);
+  recompiled.Length = static_cast<uint32_t>(length);
 }
 
 void BIGBank::RecompileWriteHeader(ByteWriter& out) {
-  if (!m_RecompileHeader) m_RecompileHeader = CurrentHeader();
+  if (!m_Header.Recompiled()) m_Header.SetRecompiled(CurrentHeader());
   out.WriteZString(m_Name);
-  out.WriteU32(m_RecompileHeader->ID);
-  out.WriteU32(m_RecompileHeader->EntryCount);
-  out.WriteU32(m_RecompileHeader->EntryStartOffset);
-  out.WriteU32(m_RecompileHeader->Length);
-  out.WriteU32(m_RecompileHeader->BlockSize);
+  m_Header.Recompiled()->Write(out);
 }
 
 }  // namespace Myrel::Archives

@@ -7,6 +7,7 @@
 
 #include "myrel/archives/AssetBank.h"
 #include "myrel/archives/BIGBankHeader.h"
+#include "myrel/archives/CopyOnWriteHeader.h"
 #include "myrel/common/ArchivesExport.h"
 
 namespace Myrel::Archives {
@@ -37,8 +38,9 @@ class MYREL_ARCHIVES_API BIGBank : public AssetBank {
 
   // The bank's name exactly as stored, in 8-bit form.
   const std::string& NameBytes() const { return m_Name; }
-  const BIGBankHeader& CurrentHeader() const { return m_NewHeader ? *m_NewHeader : *m_SourceHeader; }
-  const std::optional<BIGBankHeader>& RecompileHeader() const { return m_RecompileHeader; }
+  const BIGBankHeader& CurrentHeader() const { return m_Header.Current(); }
+  const BIGBankHeader* SourceHeader() const { return m_Header.Source(); }
+  const std::optional<BIGBankHeader>& RecompileHeader() const { return m_Header.Recompiled(); }
 
   void RecompileCheck(int32_t index) const override;
   void RecompileWriteContent(AtomicFileWriter& out) override;
@@ -47,12 +49,10 @@ class MYREL_ARCHIVES_API BIGBank : public AssetBank {
   void Dispose() override;
 
  private:
-  BIGBankHeader& Editable();
+  BIGBankHeader& Editable() { return m_Header.Edit(); }
 
   std::string m_Name;
-  std::optional<BIGBankHeader> m_SourceHeader;
-  std::optional<BIGBankHeader> m_NewHeader;
-  std::optional<BIGBankHeader> m_RecompileHeader;
+  CopyOnWriteHeader<BIGBankHeader> m_Header;
 };
 
 }  // namespace Myrel::Archives

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "myrel/common/ArchivesExport.h"
+#include "myrel/common/ByteWriter.h"
 
 namespace Myrel::Archives {
 
@@ -15,6 +16,15 @@ struct MYREL_ARCHIVES_API BIGBankHeader {
   uint32_t EntryStartOffset = 0;
   uint32_t Length = 0;  // of the bank's entry table, in bytes
   uint32_t BlockSize = 0;
+
+  void Write(ByteWriter& out) const {
+    out.WriteU32(ID);
+    out.WriteU32(EntryCount);
+    out.WriteU32(EntryStartOffset);
+    out.WriteU32(Length);
+    out.WriteU32(BlockSize);
+  }
 };
+static_assert(sizeof(BIGBankHeader) == BIGBankHeader::kSize);
 
 }  // namespace Myrel::Archives

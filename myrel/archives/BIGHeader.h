@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "myrel/common/ArchivesExport.h"
+#include "myrel/common/ByteWriter.h"
 
 namespace Myrel::Archives {
 
@@ -17,6 +18,14 @@ struct MYREL_ARCHIVES_API BIGHeader {
   uint32_t Version = kVersion;
   uint32_t BankTableOffset = 0;
   int32_t ContentType = 0;
+
+  void Write(ByteWriter& out) const {
+    out.WriteU32(Magic);
+    out.WriteU32(Version);
+    out.WriteU32(BankTableOffset);
+    out.WriteI32(ContentType);
+  }
 };
+static_assert(sizeof(BIGHeader) == BIGHeader::kSize);
 
 }  // namespace Myrel::Archives

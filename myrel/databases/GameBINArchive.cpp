@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "myrel/common/ByteReader.h"
@@ -25,15 +24,20 @@ namespace {
 // The fixed fields of the file: the header, N, M and the compressed length.
 constexpr size_t kFixedSize = kHeaderSize + 12;
 
+uint32_t LittleEndianU32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
 std::vector<GameBINMainTableEntry> ReadMainTable(ByteReader& reader) {
   const uint32_t count = reader.ReadU32();
   reader.RequireCount(count, GameBINMainTableEntry::kSize, "main table records");
-  // The table is three little-endian uint32 per record, as the struct lies in memory (the
-  // reader refuses big-endian hosts).
-  static_assert(sizeof(GameBINMainTableEntry) == GameBINMainTableEntry::kSize);
+  // Three little-endian uint32 per record, taken from the checked bytes of the whole table.
   const auto bytes = reader.ReadBytes(count * GameBINMainTableEntry::kSize);
   std::vector<GameBINMainTableEntry> table(count);
-  if (count > 0) std::memcpy(table.data(), bytes.data(), bytes.size());
+  for (size_t i = 0; i < table.size(); ++i) {
+    const uint8_t* p = bytes.data() + i * GameBINMainTableEntry::kSize;
+    table[i] = {LittleEndianU32(p), LittleEndianU32(p + 4), LittleEndianU32(p + 8)};
+  }
   return table;
 }
 
@@ -272,7 +276,7 @@ void GameBINArchive::Load(std::span<const uint8_t> image) {
   reader.Require(kFixedSize, "the fixed fields of a game database");
   Header header;
   const auto headerBytes = reader.ReadBytes(kHeaderSize);
-  std::memcpy(header.data(), headerBytes.data(), header.size());
+  std::copy(headerBytes.begin(), headerBytes.end(), header.begin());
   const bool xbox = header[kPlatformByte] == kXBoxMarker;
 
   const auto mainTable = ReadMainTable(reader);

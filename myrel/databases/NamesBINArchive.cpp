@@ -1,7 +1,6 @@
 #include "myrel/databases/NamesBINArchive.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 #include "myrel/common/ByteReader.h"
@@ -51,7 +50,7 @@ void NamesBINArchive::Load(std::span<const uint8_t> image) {
   reader.Require(NamesBINHeader::kSize, "the 20-byte header of the names table");
   NamesBINHeader header;
   const auto headerBytes = reader.ReadBytes(NamesBINHeader::kSize);
-  std::memcpy(header.bytes.data(), headerBytes.data(), header.bytes.size());
+  std::copy(headerBytes.begin(), headerBytes.end(), header.bytes.begin());
 
   const uint32_t count = header.EntryCount();
   if (count > reader.Remaining() / kRecordOverhead) {

@@ -29,5 +29,6 @@ struct MYREL_ARCHIVES_API NamesBINHeader {
     for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
   }
 };
+static_assert(sizeof(NamesBINHeader) == NamesBINHeader::kSize);
 
 }  // namespace Myrel::Archives

@@ -1,11 +1,8 @@
 #include "tools/myrel/ArchiveCommands.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <set>
 #include <vector>
@@ -292,6 +289,7 @@ void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path
     const std::string what = bankWhat + " entry " + std::to_string(i);
     auto entry = std::make_unique<AssetEntry>(EightBitText(Field<std::string>(e, "symbol", ""), what + " symbol"),
                                               Field<uint32_t>(e, "id", 0), Field<uint32_t>(e, "type", 0), bank);
+    entry->SetMagicNumber(Field<uint32_t>(e, "magic", 0));
     entry->SetDevFileType(Field<uint32_t>(e, "devFileType", 0));
     entry->SetDevCRC(Field<uint32_t>(e, "devCRC", 0));
     entry->SetDevSources(EightBitTexts(Field<std::vector<std::string>>(e, "devSources", {}), what + " devSources"));
@@ -299,6 +297,15 @@ void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path
     entry->SetData(Manifest::ReadFileInFolder(dir, e.at("file").get<std::string>(), "manifest entry file"));
     bank.AddEntry(std::move(entry));
   }
+  // As in the archive the manifest was extracted from, so that packing writes what repacking it
+  // would.
+  bank.SetWritesTypeTable(true);
+}
+
+template <typename Archive>
+void SetRecordedHeader(Archive& archive, const Json& doc) {
+  if (doc.contains("magic")) archive.SetMagic(MagicValue(doc["magic"].get<std::string>()));
+  if (doc.contains("version")) archive.SetVersion(doc["version"].get<uint32_t>());
 }
 
 std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Json& doc, const fs::path& dir) {
@@ -307,6 +314,7 @@ std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Js
   const auto bankWhat = [&](size_t b) { return (dir / Manifest::kFileName).string() + ": bank " + std::to_string(b); };
   if (format == ArchiveFormat::BIG) {
     auto archive = std::make_unique<BIGArchive>(type);
+    SetRecordedHeader(*archive, doc);
     for (size_t i = 0; i < banks.size(); ++i) {
       const Json& b = banks[i];
       auto bank = std::make_unique<BIGBank>(EightBitText(Field<std::string>(b, "name", ""), bankWhat(i) + " name"),
@@ -317,60 +325,14 @@ std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Js
     return archive;
   }
   auto archive = std::make_unique<BBBArchive>(type);
+  SetRecordedHeader(*archive, doc);
   for (size_t i = 0; i < banks.size(); ++i) {
     auto bank = std::make_unique<BBBBank>(Field<uint32_t>(banks[i], "blockSize", 1), *archive);
+    bank->SetReserved(Field<uint32_t>(banks[i], "reserved", 0));
     AddEntriesFromManifest(*bank, banks[i], dir, bankWhat(i));
     archive->AddBank(std::move(bank));
   }
   return archive;
-}
-
-// A temporary file beside `destination`, removed when it goes out of scope.
-class TempBeside {
- public:
-  explicit TempBeside(const fs::path& destination) : m_Path(CreateTemporaryFileBeside(destination)) {}
-  ~TempBeside() {
-    std::error_code ignored;
-    fs::remove(m_Path, ignored);
-  }
-  const fs::path& Path() const { return m_Path; }
-
- private:
-  fs::path m_Path;
-};
-
-void PatchU32(std::fstream& file, uint64_t offset, uint32_t value) {
-  uint8_t bytes[4];
-  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
-  file.seekp(static_cast<std::streamoff>(offset));
-  file.write(reinterpret_cast<const char*>(bytes), 4);
-}
-
-// An archive built in memory cannot carry every recorded field (the file header's magic and
-// version, entry magic numbers, BBB reserved words), so they are written into the first
-// rewrite at the places its own records now occupy.
-void PatchRecordedFields(ArchiveFormat format, const Json& doc, const fs::path& path) {
-  std::vector<std::pair<uint64_t, uint32_t>> patches;
-  if (doc.contains("magic")) patches.push_back({0, MagicValue(doc["magic"].get<std::string>())});
-  if (doc.contains("version")) patches.push_back({4, doc["version"].get<uint32_t>()});
-  {
-    auto archive = OpenArchive(format, path.string(), OpenMode::ReadOnly);
-    const Json& banks = doc.at("banks");
-    for (int32_t b = 0; b < archive->Count(); ++b) {
-      const Json& bankDoc = banks[static_cast<size_t>(b)];
-      const AssetBank& bank = (*archive)[b];
-      if (format == ArchiveFormat::BBB)
-        patches.push_back({bank.SourceStartOffset() + 4, Field<uint32_t>(bankDoc, "reserved", 0)});
-      for (int32_t e = 0; e < bank.EntryCount(); ++e) {
-        const uint32_t magic = Field<uint32_t>(bankDoc.at("entries")[static_cast<size_t>(e)], "magic", 0);
-        if (magic != 0) patches.push_back({bank.Entries(e).SourceStartOffset(), magic});
-      }
-    }
-  }
-  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-  for (const auto& [offset, value] : patches) PatchU32(file, offset, value);
-  file.close();
-  if (!file) throw std::system_error(EIO, std::generic_category(), "cannot write " + path.string());
 }
 
 void Pack(ArchiveFormat format, const std::string& dir, const std::string& out, bool json) {
@@ -385,12 +347,7 @@ void Pack(ArchiveFormat format, const std::string& dir, const std::string& out, 
                   (described == "BIG" ? "big" : "bbb") + " pack'");
     }
     auto archive = ArchiveFromManifest(format, doc, dir);
-    // Written once from memory, then rewritten as a loaded archive, so that the result carries
-    // type tables and is exactly what `repack` of it writes.
-    TempBeside first(out);
-    archive->Recompile(first.Path().string());
-    PatchRecordedFields(format, doc, first.Path());
-    OpenArchive(format, first.Path().string(), OpenMode::ReadOnly)->Recompile(out);
+    archive->Recompile(out);
     if (json) {
       PrintJson(ArchiveReport(*archive, out));
       return;

@@ -41,6 +41,14 @@ void FileCursor::Refill(size_t count) {
   m_WindowSize = size;
 }
 
+std::span<const uint8_t> FileCursor::Fill(size_t count) {
+  const std::span<const uint8_t> buffered = Buffered();
+  const uint64_t wanted = std::min<uint64_t>(std::max<size_t>(count, 1), Remaining());
+  if (buffered.size() >= wanted) return buffered;
+  Refill(static_cast<size_t>(wanted));
+  return Buffered();
+}
+
 const uint8_t* FileCursor::Window(size_t count, std::string_view what) {
   Require(count, what);
   if (m_Position < m_WindowStart || m_Position - m_WindowStart + count > m_WindowSize) Refill(count);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,6 +11,11 @@
 #include "myrel/archives/internal/ArchiveFile.h"
 
 namespace Myrel::Archives {
+
+// A little-endian uint32 at `p`, whatever the host's byte order.
+inline uint32_t LittleEndianU32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 // A buffered little-endian cursor over an archive file, for reading bank records and entry
 // tables: one system call fills a window, and the fields are taken from it. The window starts
@@ -35,6 +39,9 @@ class FileCursor {
     const size_t at = static_cast<size_t>(m_Position - m_WindowStart);
     return std::span<const uint8_t>(m_Window.get() + at, m_WindowSize - at);
   }
+  // The same, holding at least `count` bytes when the file has them: the window is refilled
+  // from the current position when it holds fewer.
+  std::span<const uint8_t> Fill(size_t count);
   void Advance(size_t count) {
     if (count > Buffered().size()) Fail("internal: advancing past the bytes read");
     m_Position += count;
@@ -45,14 +52,14 @@ class FileCursor {
   }
 
   uint32_t ReadU32(std::string_view what) {
-    uint32_t value;
+    const uint8_t* p;
     if (m_Position >= m_WindowStart && m_Position - m_WindowStart + 4 <= m_WindowSize) {
-      std::memcpy(&value, m_Window.get() + (m_Position - m_WindowStart), 4);  // the common case
+      p = m_Window.get() + (m_Position - m_WindowStart);  // the common case
     } else {
-      std::memcpy(&value, Window(4, what), 4);
+      p = Window(4, what);
     }
     m_Position += 4;
-    return value;
+    return LittleEndianU32(p);
   }
   void ReadInto(std::span<uint8_t> out, std::string_view what);
   // The next `count` bytes (at most kMaxView) without copying them; valid until the next read.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "myrel/archives/internal/ArchiveFile.h"
+#include "myrel/archives/internal/EntryRecordReader.h"
 #include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/ByteWriter.h"
@@ -14,58 +15,26 @@ namespace {
 
 constexpr size_t kWindowSize = 64 << 10;
 
-struct Keys {
-  uint32_t id;
-  uint32_t type;
+// What the index keeps of each record at opening.
+struct KeysOfRecord : EntryRecordSink {
+  void Fixed(const EntryRecordFixed& f) {
+    id = f.ID;
+    type = f.Type;
+  }
+  uint32_t id = 0;
+  uint32_t type = 0;
 };
 
-// Passes over one record with exactly the reads and checks of AssetEntryHeader::Read, so that a
-// damaged record fails at the same offset with the same message, and keeps what lookups use.
-Keys ScanRecord(FileCursor& in) {
-  constexpr std::string_view record = "an entry header record";
-  Keys keys{};
-  in.ReadU32(record);
-  keys.id = in.ReadU32(record);
-  keys.type = in.ReadU32(record);
-  for (int field = 0; field < 3; ++field) in.ReadU32(record);
-  in.Skip(in.RequireCount(in.ReadU32(record), 1, "symbol name bytes"), record);
-  in.ReadU32(record);
-  const uint32_t sources = in.ReadU32(record);
-  in.RequireCount(sources, 4, "source names");
-  for (uint32_t i = 0; i < sources; ++i) in.Skip(in.RequireCount(in.ReadU32(record), 1, "source name bytes"), record);
-  in.Skip(in.RequireCount(in.ReadU32(record), 1, "sub-header bytes"), record);
-  return keys;
-}
+struct NameOfRecord : EntryRecordSink {
+  static constexpr bool kKeepsName = true;
+  void SymbolName(std::span<const uint8_t> bytes) { name = bytes; }
+  std::span<const uint8_t> name;
+};
 
-constexpr uint64_t kLengthAt = 12;
-constexpr uint64_t kStartOffsetAt = 16;
-constexpr uint64_t kSymbolNameLengthAt = 24;
-
-uint32_t LoadU32(const uint8_t* p) {
-  uint32_t value;
-  std::memcpy(&value, p, 4);  // little-endian host
-  return value;
-}
-
-// The length of the record at `p` when all of it lies in the `size` bytes there, else 0. A
-// record that lies wholly in bytes read from the file passes every check of ScanRecord, so only
-// the records that end past them (or are damaged) need the field-by-field pass.
-uint64_t MeasureBufferedRecord(const uint8_t* p, uint64_t size, Keys& keys) {
-  if (size < kSymbolNameLengthAt + 4) return 0;
-  keys.id = LoadU32(p + 4);
-  keys.type = LoadU32(p + 8);
-  uint64_t at = kSymbolNameLengthAt + 4 + uint64_t{LoadU32(p + kSymbolNameLengthAt)} + 4;  // past name and DevCRC
-  if (at + 8 > size) return 0;  // the source count and at least a sub-header length follow
-  const uint32_t sources = LoadU32(p + at);
-  at += 4;
-  for (uint32_t i = 0; i < sources; ++i) {  // each pass moves on at least 4 bytes, so it stops soon
-    if (at + 4 > size) return 0;
-    at += 4 + uint64_t{LoadU32(p + at)};
-  }
-  if (at + 4 > size) return 0;
-  at += 4 + uint64_t{LoadU32(p + at)};
-  return at <= size ? at : 0;
-}
+struct DataOfRecord : EntryRecordSink {
+  void Fixed(const EntryRecordFixed& f) { place = {f.Length, f.StartOffset}; }
+  LoadedEntryTable::DataPlace place{};
+};
 
 }  // namespace
 
@@ -89,31 +58,10 @@ uint32_t LoadedEntryTable::NameKey(std::string_view bytes) {
 
 LoadedEntryTable::LoadedEntryTable(FileCursor& cursor, uint32_t count) {
   m_Records.reserve(count);  // the caller has checked the count against the file
-  while (m_Records.size() < count) {
-    const uint64_t start = cursor.Position();
-    if (start > UINT32_MAX) cursor.Fail("an entry header record lies beyond the 4 GiB that offsets address");
-    if (const size_t measured = IndexBufferedRecords(cursor.Buffered(), start, count); measured != 0) {
-      cursor.Advance(measured);
-    } else {
-      const Keys keys = ScanRecord(cursor);
-      m_Records.push_back({static_cast<uint32_t>(start), keys.id, keys.type});
-    }
-  }
+  ReadEntryRecords<KeysOfRecord>(cursor, count, [this](uint32_t start, const KeysOfRecord& keys) {
+    m_Records.push_back({start, keys.id, keys.type});
+  });
   m_End = cursor.Position();
-}
-
-size_t LoadedEntryTable::IndexBufferedRecords(std::span<const uint8_t> bytes, uint64_t start, size_t count) {
-  const uint8_t* const data = bytes.data();
-  const uint64_t size = bytes.size();
-  uint64_t at = 0;
-  for (size_t left = count - m_Records.size(); left != 0 && start + at <= UINT32_MAX; --left) {
-    Keys keys;
-    const uint64_t length = MeasureBufferedRecord(data + at, size - at, keys);
-    if (length == 0) break;
-    m_Records.push_back({static_cast<uint32_t>(start + at), keys.id, keys.type});
-    at += length;
-  }
-  return static_cast<size_t>(at);
 }
 
 uint32_t LoadedEntryTable::RecordLength(size_t index) const {
@@ -145,21 +93,12 @@ bool LoadedEntryTable::SymbolNameMayHaveKey(size_t index, uint32_t key, const Ar
 }
 
 void LoadedEntryTable::ReadNameKeys(const ArchiveFile& file) const {
-  // The records were checked at opening, so each name lies inside its record.
-  constexpr std::string_view record = "an entry header record";
   std::vector<uint32_t> keys;
   keys.reserve(m_Records.size());
   FileCursor in(file, m_Records.empty() ? 0 : m_Records.front().start);
-  for (const Record& r : m_Records) {
-    in.Seek(r.start + kSymbolNameLengthAt);
-    const uint32_t length = in.ReadU32(record);
-    if (length <= FileCursor::kMaxView) {
-      const std::span<const uint8_t> name = in.ReadView(length, record);
-      keys.push_back(NameKey(std::string_view(reinterpret_cast<const char*>(name.data()), name.size())));
-    } else {
-      keys.push_back(NameKey(std::string_view()));  // long names are always compared in full
-    }
-  }
+  ReadEntryRecords<NameOfRecord>(in, m_Records.size(), [&keys](uint32_t, const NameOfRecord& record) {
+    keys.push_back(NameKey(std::string_view(reinterpret_cast<const char*>(record.name.data()), record.name.size())));
+  });
   m_NameKeys = std::move(keys);
 }
 
@@ -169,23 +108,19 @@ LoadedEntryTable::DataPlace LoadedEntryTable::Data(size_t index, const ArchiveFi
 }
 
 void LoadedEntryTable::ReadDataPlaces(const ArchiveFile& file) const {
-  constexpr std::string_view record = "an entry header record";
   std::vector<DataPlace> places;
   places.reserve(m_Records.size());
   FileCursor in(file, m_Records.empty() ? 0 : m_Records.front().start);
-  for (const Record& r : m_Records) {
-    in.Seek(r.start + kLengthAt);
-    const uint32_t length = in.ReadU32(record);
-    places.push_back({length, in.ReadU32(record)});
-  }
+  ReadEntryRecords<DataOfRecord>(in, m_Records.size(),
+                                 [&places](uint32_t, const DataOfRecord& record) { places.push_back(record.place); });
   m_DataPlaces = std::move(places);
 }
 
 void LoadedEntryTable::WriteRecord(size_t index, uint32_t startOffset, const ArchiveFile& file, ByteWriter& out) const {
   const std::span<const uint8_t> record = RecordBytes(index, file);
-  out.WriteBytes(record.first(kStartOffsetAt));
+  out.WriteBytes(record.first(EntryRecordLayout::kStartOffsetAt));
   out.WriteU32(startOffset);
-  out.WriteBytes(record.subspan(kStartOffsetAt + 4));
+  out.WriteBytes(record.subspan(EntryRecordLayout::kStartOffsetAt + 4));
 }
 
 AssetEntryHeader LoadedEntryTable::ReadHeader(size_t index, const ArchiveFile& file) const {

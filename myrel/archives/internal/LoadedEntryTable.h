@@ -62,9 +62,6 @@ class LoadedEntryTable {
     uint32_t type;
   };
 
-  // Indexes the records that lie wholly in `bytes` (read at file offset `start`), until the
-  // table has `count`, and returns the bytes they take.
-  size_t IndexBufferedRecords(std::span<const uint8_t> bytes, uint64_t start, size_t count);
   void ReadNameKeys(const ArchiveFile& file) const;
   void ReadDataPlaces(const ArchiveFile& file) const;
 

@@ -19,12 +19,14 @@ struct GameBINMainTableEntry {
   uint32_t NameKey;           // PC: names table Offset of the record name (or kNoName); XBox: NameEnum
   uint32_t DefinitionIndex;   // the record's number among the records of its definition
 };
+static_assert(sizeof(GameBINMainTableEntry) == GameBINMainTableEntry::kSize);
 
 struct GameBINSecondTableEntry {
   static constexpr size_t kSize = 8;
   uint32_t FirstEntry;        // index of the block's first record
   uint32_t CompressedOffset;  // of its stream, from the start of the compressed area
 };
+static_assert(sizeof(GameBINSecondTableEntry) == GameBINSecondTableEntry::kSize);
 
 namespace GameBINLimits {
 constexpr size_t kHeaderSize = 9;
