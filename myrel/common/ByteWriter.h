@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,10 @@ class MYREL_ARCHIVES_API ByteWriter {
   void PatchU32(size_t position, uint32_t value);
 
  private:
+  // Numbers are copied in the host's byte order, which is the files' order on every host we build
+  // for; a big-endian host would need byte swaps here and in ByteReader.
+  static_assert(std::endian::native == std::endian::little, "big-endian hosts are not supported");
+
   template <typename T>
   void Append(T value) {
     if (m_HasFixedRoom) {
