@@ -46,18 +46,12 @@ void AppendU32(std::vector<uint8_t>& out, uint32_t value);
 // A new BIG bank in `archive` with the sample's block size.
 Archives::BIGBank& AddBank(Archives::BIGArchive& archive, const std::string& name, uint32_t id);
 
-// A bank made in memory is written without a type table, a bank loaded from a file with one, as
-// the game's archives have. So each archive is written, opened again and written once more, as
-// a host saving a second time would; a repack of the result gives the same bytes.
+// A bank made in memory is written without a type table unless asked for one; the game's
+// archives have them, so every bank is asked, and a repack of the result gives the same bytes.
 template <class Archive>
 void SaveWithTypeTables(Archive& archive, const std::filesystem::path& path) {
-  const std::filesystem::path first = path.string() + ".first";
-  archive.Recompile(first.string());
-  {
-    Archive loaded(first.string(), Archives::OpenMode::ReadOnly);
-    loaded.Recompile(path.string());
-  }
-  std::filesystem::remove(first);
+  for (int32_t b = 0; b < archive.Count(); ++b) archive[b].SetWritesTypeTable(true);
+  archive.Recompile(path.string());
 }
 
 }  // namespace Myrel::Samples
