@@ -593,8 +593,8 @@ void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
       [format](const ExtractOptions& o) { Extract(format, o.file, o.dir, o.banks, o.json); });
   extract.add_option("FILE", eo.file, "The archive")->required();
   DefineOutput(extract, eo.dir, "The folder to write into (created when missing)", "DIR");
-  extract.add_option("--bank", eo.banks,
-                     big ? "Only this bank, by name or index (repeatable)" : "Only this bank, by index (repeatable)");
+  AddRepeatableOption(extract, "--bank", eo.banks,
+                      big ? "Only this bank, by name or index (repeatable)" : "Only this bank, by index (repeatable)");
   extract.add_flag("--json", eo.json,
                    "Print {\"output\", \"changed\": [], \"banks\", \"entries\"}: the folder written and how many "
                    "banks and entries went into it");

@@ -471,7 +471,8 @@ void DefineTexture(CLI::App& noun) {
                  "myrel texture export-all textures.big -o out/textures --bank GBANK_MAIN_PC", ExportAll);
   exportAll.add_option("ARCHIVE", ao.archive, "The BIG archive")->required();
   DefineOutput(exportAll, ao.dir, "The folder to write into (created when missing)", "DIR");
-  exportAll.add_option("--bank", ao.banks, "Only this bank, by name or index (repeatable; default every bank)");
+  AddRepeatableOption(exportAll, "--bank", ao.banks,
+                      "Only this bank, by name or index (repeatable; default every bank)");
   exportAll.add_option("--format", ao.format, "The image type: png (default), jpg, bmp, tga, dds, ppm, dib, hdr, pfm");
   exportAll.add_flag("--json", ao.json,
                      "Print {\"output\", \"changed\": [], \"banks\", \"textures\", \"failed\"}: the folder written, "
