@@ -82,7 +82,7 @@ void Describe(CLI::App& app, const std::string& topic) {
     noun = app.get_subcommand(topic);
   } catch (const CLI::OptionNotFound&) {
   }
-  if (noun == nullptr || noun->get_name() == "help") {
+  if (noun == nullptr) {
     throw UsageError("no command named '" + topic + "'" + Suggestion(topic, VerbNames(app), "; "));
   }
   std::cout << noun->help("myrel", CLI::AppFormatMode::All);
