@@ -149,7 +149,7 @@ int Run(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    return Fail(e.what(), 2, hint);
+    return Fail(UsageErrorText(e.what()), 2, hint);
   } catch (const UsageError& e) {
     return Fail(e.what(), 2, hint);
   } catch (const std::filesystem::filesystem_error& e) {

@@ -17,6 +17,7 @@
 #include "myrel/text/TextEntryContent.h"
 #include "tools/myrel/ArchiveCommands.h"
 #include "tools/myrel/EightBitText.h"
+#include "tools/myrel/ErrorText.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
@@ -502,7 +503,7 @@ void Import(const ImportOptions& o) {
   try {
     document = Json::parse(source);
   } catch (const Json::exception& e) {
-    throw Error(o.input + ": " + e.what());
+    throw Error(o.input + ": " + JsonErrorText(e));
   }
   std::string bank = o.bank.value_or("");
   if (!o.bank && document.is_object() && document.contains("bank") && document["bank"].is_string()) {

@@ -97,7 +97,7 @@ foreach(refusal
     "twice|texts\\[1\\] \\(ID 5\\): the document lists entry ID 5 twice"
     "wrong-type|texts\\[0\\] \\(ID 6\\): .*type must be string"
     "negative-id|groups\\[0\\] \\(ID 40\\): -1 is not an entry ID \\(a whole number from 0 to 4294967295\\)"
-    "broken|broken.json: .*parse error"
+    "broken|broken.json: not valid JSON at line [0-9]+, column [0-9]+\n$"
     "cjk-speaker|texts\\[0\\] \\(ID 5\\): speaker: '商' \\(U\\+5546\\) at character 1 has no 8-bit form in Windows-1252\n$"
     "emoji-modifier|texts\\[0\\] \\(ID 5\\): modifiers\\[1\\]: '😀' \\(U\\+1F600\\) at character 1 has no 8-bit form")
   string(REPLACE "|" ";" parts "${refusal}")
