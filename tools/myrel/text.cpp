@@ -495,6 +495,17 @@ std::string ItemName(const char* list, size_t index, const Json& item) {
   return name;
 }
 
+// The document `export` writes: an object with the bank's "texts", its "groups" or both (an
+// edited document may leave either out). Any other JSON, a manifest of `big extract` say, would
+// change nothing and still write the archive.
+void RequireExportDocument(const Json& document, const std::string& path) {
+  const std::string refusal = path + ": not a document written by 'myrel text export'";
+  if (!document.is_object()) throw Error(refusal);
+  if (!document.contains("texts") && !document.contains("groups")) {
+    throw Error(refusal + " (it has neither \"texts\" nor \"groups\")");
+  }
+}
+
 void Import(const ImportOptions& o) {
   Inputs().File(o.file, kInputArchive).File(o.input, "the JSON document").Output(o.output).Check();
   const std::vector<uint8_t> bytes = ReadRegularFile(o.input);
@@ -505,6 +516,7 @@ void Import(const ImportOptions& o) {
   } catch (const Json::exception& e) {
     throw Error(o.input + ": " + JsonErrorText(e));
   }
+  RequireExportDocument(document, o.input);
   std::string bank = o.bank.value_or("");
   if (!o.bank && document.is_object() && document.contains("bank") && document["bank"].is_string()) {
     bank = document["bank"].get<std::string>();
@@ -532,7 +544,6 @@ void Import(const ImportOptions& o) {
       }
     }
   };
-  if (!document.is_object()) throw Error(o.input + ": not a document written by 'myrel text export'");
   importAll("texts", ImportText);
   importAll("groups", ImportGroup);
   text.archive->Recompile(o.output);

@@ -97,6 +97,8 @@ foreach(refusal
     "twice|texts\\[1\\] \\(ID 5\\): the document lists entry ID 5 twice"
     "wrong-type|texts\\[0\\] \\(ID 6\\): .*type must be string"
     "negative-id|groups\\[0\\] \\(ID 40\\): -1 is not an entry ID \\(a whole number from 0 to 4294967295\\)"
+    "manifest|manifest.json: not a document written by 'myrel text export' \\(it has neither \"texts\" nor \"groups\"\\)\n$"
+    "list|list.json: not a document written by 'myrel text export'\n$"
     "broken|broken.json: not valid JSON at line [0-9]+, column [0-9]+\n$"
     "cjk-speaker|texts\\[0\\] \\(ID 5\\): speaker: '商' \\(U\\+5546\\) at character 1 has no 8-bit form in Windows-1252\n$"
     "emoji-modifier|texts\\[0\\] \\(ID 5\\): modifiers\\[1\\]: '😀' \\(U\\+1F600\\) at character 1 has no 8-bit form")
