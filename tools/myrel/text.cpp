@@ -360,8 +360,19 @@ struct ExportOptions {
   std::string file;
   std::string bank;
   std::string output;
+  bool skipDamaged = false;
   bool json = false;
 };
+
+// Said once the document is written: "1 damaged entry left out of english.json". Without
+// --skip-damaged it is an error, so that a script never takes a partial document for the bank.
+void ReportSkipped(size_t skipped, const std::string& output, bool accepted) {
+  if (skipped == 0) return;
+  const std::string line =
+      std::to_string(skipped) + (skipped == 1 ? " damaged entry" : " damaged entries") + " left out of " + output;
+  if (!accepted) throw Error(line + " (give --skip-damaged to accept that)");
+  std::fprintf(stderr, "myrel: %s\n", line.c_str());
+}
 
 void Export(const ExportOptions& o) {
   Inputs().File(o.file, kInputArchive).Output(o.output).Check();
@@ -387,9 +398,10 @@ void Export(const ExportOptions& o) {
     report["groups"] = groups.size();
     report["skipped"] = skipped;
     PrintJson(report);
-    return;
+  } else {
+    std::printf("exported %s of bank %s to %s\n", Summary(entries).c_str(), text.name.c_str(), o.output.c_str());
   }
-  std::printf("exported %s of bank %s to %s\n", Summary(entries).c_str(), text.name.c_str(), o.output.c_str());
+  ReportSkipped(skipped, o.output, o.skipDamaged);
 }
 
 struct ImportOptions {
@@ -620,6 +632,9 @@ void DefineText(CLI::App& noun) {
   exp->add_option("FILE", eo->file, "The text archive")->required();
   DefineOutput(*exp, eo->output, "The JSON document to write", "OUT");
   AddBankOption(*exp, eo->bank);
+  exp->add_flag("--skip-damaged", eo->skipDamaged,
+                "Exit 0 when entries that read as neither a text nor a text group were left out (they are "
+                "counted on stderr either way)");
   exp->add_flag("--json", eo->json,
                 "Print {\"output\", \"changed\": [], \"bank\", \"texts\", \"groups\", \"skipped\"}: the document "
                 "written, its bank, how many texts and groups it holds and how many unreadable entries were left out");
