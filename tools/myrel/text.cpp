@@ -591,8 +591,8 @@ void DefineText(CLI::App& noun) {
   noun.footer(
       "Examples:\n"
       "  myrel text list text.big --bank TEXT_ENGLISH_MAIN\n"
-      "  myrel text show text.big --symbol TXT_HELLO\n"
-      "  myrel text set text.big --symbol TXT_HELLO --speaker Ann -o text-new.big\n"
+      "  myrel text show text.big --symbol TXT_LINE_0001\n"
+      "  myrel text set text.big --symbol TXT_LINE_0001 --speaker Ann -o text-new.big\n"
       "  myrel text export text.big -o english.json\n"
       "  myrel text import text.big english.json -o text-new.big");
 
@@ -608,7 +608,7 @@ void DefineText(CLI::App& noun) {
   auto so = std::make_shared<ShowOptions>();
   AddEntryChoice(*show, *so);
   show->add_flag("--json", so->json, "Print one JSON document");
-  show->footer("Example: myrel text show text.big --symbol TXT_HELLO");
+  show->footer("Example: myrel text show text.big --symbol TXT_LINE_0001");
   show->callback([so] { Show(*so); });
 
   auto* set = noun.add_subcommand("set", "Change fields of one text and write the archive to OUT");
@@ -624,7 +624,7 @@ void DefineText(CLI::App& noun) {
   set->add_flag("--json", to->json,
                 std::string(kEntryReport) +
                     "\"banks\", \"entries\"}: the archive written, the entry changed and the archive's counts");
-  set->footer("Example: myrel text set text.big --symbol TXT_HELLO --content 'Hello there' -o text-new.big");
+  set->footer("Example: myrel text set text.big --symbol TXT_LINE_0001 --content 'Hello there' -o text-new.big");
   set->callback([to] { Set(*to); });
 
   auto* exp = noun.add_subcommand("export", "Write every text and group of a bank as one JSON document");
