@@ -530,7 +530,7 @@ void Import(const ImportOptions& o) {
   }
   RequireExportDocument(document, o.input);
   std::string bank = o.bank.value_or("");
-  if (!o.bank && document.is_object() && document.contains("bank") && document["bank"].is_string()) {
+  if (!o.bank && document.contains("bank") && document["bank"].is_string()) {
     bank = document["bank"].get<std::string>();
   }
   TextBank text = OpenTextBank(o.file, bank);
