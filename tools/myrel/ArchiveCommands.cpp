@@ -32,7 +32,6 @@ namespace {
 
 const char* FormatName(ArchiveFormat format) { return format == ArchiveFormat::BIG ? "BIG" : "BBB"; }
 const char* NounName(ArchiveFormat format) { return format == ArchiveFormat::BIG ? "big" : "bbb"; }
-const char* Extension(ArchiveFormat format) { return format == ArchiveFormat::BIG ? ".big" : ".bbb"; }
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
   static const char* digits = "0123456789abcdef";
@@ -426,9 +425,30 @@ void Replace(ArchiveFormat format, const EditOptions& o) {
               HumanSize(entry.Length()).c_str(), o.output.c_str());
 }
 
-// "myrel big REST" or "myrel bbb REST", for the examples of the verbs.
-std::string Command(ArchiveFormat format, const std::string& rest) {
-  return std::string("myrel ") + NounName(format) + " " + rest;
+// The examples of the verbs' help, on archives of the sample installation; each may use what the
+// examples before it wrote (replace puts back a file extract wrote).
+struct ArchiveExamples {
+  std::string info, extract, pack, repack, add, replace;
+};
+
+ArchiveExamples ExamplesFor(ArchiveFormat format) {
+  if (format == ArchiveFormat::BIG) {
+    return {"myrel big info --json textures.big",
+            "myrel big extract textures.big -o out/textures",
+            "myrel big pack out/textures -o textures-new.big",
+            "myrel big repack textures.big -o textures-copy.big",
+            "myrel big add textures.big --bank GBANK_MAIN_PC --symbol TEX_NOTES --type 1 README.txt -o "
+            "textures-added.big",
+            "myrel big replace textures.big --bank GBANK_MAIN_PC --symbol TEX_ORB out/textures/b1-e3-TEX_ORB.bin -o "
+            "textures-replaced.big"};
+  }
+  return {"myrel bbb info --json level.wad",
+          "myrel bbb extract level.stb -o out/level",
+          "myrel bbb pack out/level -o level-new.stb",
+          "myrel bbb repack level.stb -o level-copy.stb",
+          "myrel bbb add level.stb --bank 1 --symbol LEVEL_NOTES --type 3 README.txt -o level-notes.stb",
+          "myrel bbb replace level.stb --bank 0 --symbol LEVEL_WEAPONS out/level/b0-e1-LEVEL_WEAPONS.bin -o "
+          "level-replaced.stb"};
 }
 
 struct InfoOptions {
@@ -535,38 +555,35 @@ Json ArchiveReport(const AssetArchive& archive, const std::string& output) {
 
 void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
   noun.require_subcommand(1);
-  const std::string ext = Extension(format);
+  const ArchiveExamples examples = ExamplesFor(format);
   const bool big = format == ArchiveFormat::BIG;
 
-  auto [info, io] = DefineVerb<InfoOptions>(noun, "info", "Show the header, every bank and every entry",
-                                            Command(format, "info --json main" + ext),
+  auto [info, io] = DefineVerb<InfoOptions>(noun, "info", "Show the header, every bank and every entry", examples.info,
                                             [format](const InfoOptions& o) { PrintInfo(format, o.file, o.json); });
   info.add_option("FILE", io.file, "The archive")->required();
   info.add_flag("--json", io.json, "Print one JSON document");
 
   auto [extract, eo] = DefineVerb<ExtractOptions>(
-      noun, "extract", "Write each entry's data to its own file, with DIR/manifest.json",
-      Command(format, "extract main" + ext + " -o out/main"),
+      noun, "extract", "Write each entry's data to its own file, with DIR/manifest.json", examples.extract,
       [format](const ExtractOptions& o) { Extract(format, o.file, o.dir, o.banks, o.json); });
   extract.add_option("FILE", eo.file, "The archive")->required();
   DefineOutput(extract, eo.dir, "The folder to write into (created when missing)", "DIR");
-  extract.add_option("--bank", eo.banks,
-                     big ? "Only this bank, by name or index (repeatable)" : "Only this bank, by index (repeatable)");
+  AddRepeatableOption(extract, "--bank", eo.banks,
+                      big ? "Only this bank, by name or index (repeatable)" : "Only this bank, by index (repeatable)");
   extract.add_flag("--json", eo.json,
                    "Print {\"output\", \"changed\": [], \"banks\", \"entries\"}: the folder written and how many "
                    "banks and entries went into it");
 
-  auto [pack, po] = DefineVerb<PackOptions>(noun, "pack", "Build an archive from a folder written by extract",
-                                            Command(format, "pack out/main -o main-new" + ext),
-                                            [format](const PackOptions& o) { Pack(format, o.dir, o.out, o.json); });
+  auto [pack, po] =
+      DefineVerb<PackOptions>(noun, "pack", "Build an archive from a folder written by extract", examples.pack,
+                              [format](const PackOptions& o) { Pack(format, o.dir, o.out, o.json); });
   pack.add_option("DIR", po.dir, "A folder holding manifest.json and the data files it names")->required();
   DefineOutput(pack, po.out, "The archive to write", "OUT");
   pack.add_flag("--json", po.json,
                 "Print {\"output\", \"changed\": [], \"banks\", \"entries\"}: the archive written and its counts");
 
   auto [repack, ro] =
-      DefineVerb<RepackOptions>(noun, "repack", "Open an archive and write it out again unchanged",
-                                Command(format, "repack main" + ext + " -o main-copy" + ext),
+      DefineVerb<RepackOptions>(noun, "repack", "Open an archive and write it out again unchanged", examples.repack,
                                 [format](const RepackOptions& o) { Repack(format, o.in, o.out, o.json); });
   repack.add_option("IN", ro.in, "The archive to read")->required();
   DefineOutput(repack, ro.out, "The archive to write (never IN itself)", "OUT");
@@ -574,9 +591,7 @@ void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
                   "Print {\"output\", \"changed\": [], \"banks\", \"entries\"}: the archive written and its counts");
 
   auto [add, ao] = DefineVerb<EditOptions>(noun, "add", "Add an entry from a data file and write the result to OUT",
-                                           Command(format, "add main" + ext + " --bank " + (big ? "GBANK_MAIN" : "0") +
-                                                               " --symbol TEX_NEW --type 1 new.dat -o main-new" + ext),
-                                           [format](const EditOptions& o) { Add(format, o); });
+                                           examples.add, [format](const EditOptions& o) { Add(format, o); });
   DefineEditOptions(add, ao, format);
   add.add_option("--symbol", ao.symbol, "The new entry's symbol name")->required();
   add.add_option("--type", ao.type, "The new entry's type number")->required();
@@ -586,9 +601,7 @@ void DefineArchiveVerbs(CLI::App& noun, ArchiveFormat format) {
 
   auto [replace, xo] =
       DefineVerb<EditOptions>(noun, "replace", "Replace an entry's data from a data file and write the result to OUT",
-                              Command(format, "replace main" + ext + " --bank " + (big ? "GBANK_MAIN" : "0") +
-                                                  " --symbol TEX_OLD new.dat -o main-new" + ext),
-                              [format](const EditOptions& o) { Replace(format, o); });
+                              examples.replace, [format](const EditOptions& o) { Replace(format, o); });
   DefineEditOptions(replace, xo, format);
   replace.add_option("--id", xo.id, "The entry, by ID");
   replace.add_option("--symbol", xo.symbol, "The entry, by symbol name");

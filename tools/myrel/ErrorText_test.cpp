@@ -6,6 +6,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/TempDir.h"
 
@@ -26,7 +28,29 @@ std::string JsonMessageOf(const char* text) {
 TEST(ErrorText, JsonErrorsLoseTheLibraryTag) {
   EXPECT_EQ(JsonMessageOf("{\"key\": 5}"), "type must be string, but is number");
   EXPECT_EQ(JsonMessageOf("{}"), "key 'key' not found");
-  EXPECT_EQ(JsonMessageOf("{x").rfind("parse error at line 1, column 2: ", 0), 0u);
+}
+
+TEST(ErrorText, AParseErrorSaysWhereTheTextStopsBeingJson) {
+  EXPECT_EQ(JsonMessageOf("{x"), "not valid JSON at line 1, column 2");
+  EXPECT_EQ(JsonMessageOf("{\n  \"key\": tru }"), "not valid JSON at line 2, column 13");
+  EXPECT_EQ(JsonMessageOf("Alpha"), "not valid JSON at line 1, column 1");
+  EXPECT_EQ(WithoutLibraryTags("in.json: [json.exception.parse_error.101] parse error at line 3, column 4: syntax "
+                               "error while parsing value - invalid literal; last read: 'A'"),
+            "in.json: not valid JSON at line 3, column 4");
+}
+
+TEST(ErrorText, CommandLineParserMessagesInOurWords) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Could not convert: --id = abc", "--id: 'abc' is not a number"},
+      {"Could not convert: --id = 99999999999", "--id: '99999999999' is out of range"},
+      {"Could not convert: --lod = -1", "--lod: '-1' is out of range"},
+      {"The following arguments were not expected: 1 --bank", "unexpected arguments: --bank 1"},
+      {"The following arguments were not expected: c b a", "unexpected arguments: a b c"},
+      {"The following argument was not expected: --bank", "unexpected argument: --bank"},
+      {"--scale: Value 0 not in range 1 to 8192", "--scale: '0' is not a number from 1 to 8192"},
+      {"--output is required", "--output is required"},
+  };
+  for (const auto& [library, ours] : cases) EXPECT_EQ(UsageErrorText(library), ours) << library;
 }
 
 TEST(ErrorText, TagsGoWhereverAMessageCarriesThem) {

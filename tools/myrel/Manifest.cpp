@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "myrel/common/Files.h"
+#include "tools/myrel/ErrorText.h"
 #include "tools/myrel/MessageText.h"
 
 namespace Myrel::Cli {
@@ -36,7 +37,7 @@ Manifest::Manifest(fs::path folder) : m_Folder(std::move(folder)), m_Where((m_Fo
   try {
     m_Document = Json::parse(text.begin(), text.end());
   } catch (const Json::exception& e) {
-    m_ParseError = e.what();
+    m_ParseError = JsonErrorText(e);
   }
 }
 

@@ -55,7 +55,7 @@ TEST(Manifest, ReportsTextThatIsNotJsonWhenTheDocumentIsAskedFor) {
   const Manifest broken(dir.Path());
   const std::string where = (dir / Manifest::kFileName).string();
   EXPECT_EQ(broken.Where(), where);
-  EXPECT_EQ(MessageOf([&] { broken.Document(); }).rfind(where + ": [json.exception.parse_error.101]", 0), 0u);
+  EXPECT_EQ(MessageOf([&] { broken.Document(); }), where + ": not valid JSON at line 1, column 12");
   EXPECT_EQ(MessageOf([&] { broken.Object(); }), where + ": not a JSON object");
 
   WriteManifest(dir, "[1, 2]");

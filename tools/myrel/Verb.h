@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Myrel::Cli {
 
@@ -48,6 +49,14 @@ template <class Options>
 DefinedVerb<Options> DefineVerb(CLI::App& noun, const std::string& name, const std::string& summary,
                                 const std::string& example, void (*run)(const Options&)) {
   return DefineVerb<Options, void (*)(const Options&)>(noun, name, summary, example, run);
+}
+
+// Adds an option that may be given any number of times, one value each time, so that in
+// `--bank A DIR` DIR stays a positional argument (CLI11 lets an option of many values take every
+// argument that follows it).
+inline CLI::Option* AddRepeatableOption(CLI::App& verb, const std::string& name, std::vector<std::string>& values,
+                                        const std::string& description) {
+  return verb.add_option(name, values, description)->take_all()->expected(1)->allow_extra_args(false);
 }
 
 }  // namespace Myrel::Cli

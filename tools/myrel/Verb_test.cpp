@@ -58,5 +58,32 @@ TEST(Verb, ANounWithoutVerbsRunsItself) {
   EXPECT_EQ(crc.get_footer(), "Example: myrel crc abc");
 }
 
+TEST(Verb, ARepeatableOptionTakesOneValueEachTime) {
+  struct Case {
+    std::vector<std::string> args;  // in order
+    std::vector<std::string> banks;
+    std::string dir;
+  };
+  const std::vector<Case> cases = {
+      {{"a.big", "--bank", "A", "out"}, {"A"}, "out"},
+      {{"a.big", "--bank", "A", "--bank", "B", "out"}, {"A", "B"}, "out"},
+      {{"a.big", "out", "--bank", "A", "--bank", "B"}, {"A", "B"}, "out"},
+      {{"--bank", "A", "a.big", "out"}, {"A"}, "out"},
+  };
+  for (const Case& c : cases) {
+    CLI::App app("test", "myrel");
+    std::string file, dir;
+    std::vector<std::string> banks;
+    app.add_option("FILE", file)->required();
+    app.add_option("DIR", dir);
+    AddRepeatableOption(app, "--bank", banks, "A bank");
+    std::vector<std::string> args(c.args.rbegin(), c.args.rend());  // CLI11 takes the arguments last first
+    app.parse(args);
+    EXPECT_EQ(file, "a.big");
+    EXPECT_EQ(banks, c.banks);
+    EXPECT_EQ(dir, c.dir);
+  }
+}
+
 }  // namespace
 }  // namespace Myrel::Cli

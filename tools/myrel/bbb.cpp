@@ -7,7 +7,7 @@ namespace {
 
 void DefineBbb(CLI::App& bbb) {
   DefineArchiveVerbs(bbb, ArchiveFormat::BBB);
-  bbb.footer("Example: myrel bbb info level.bbb");
+  bbb.footer("Example: myrel bbb info level.wad");
 }
 
 const RegisterNoun kBbb({"bbb", "Inspect, extract, pack and edit BBB archives (unnamed, block-aligned banks)", 11,

@@ -27,7 +27,7 @@ void PrintCrcs(const CrcOptions& options) {
 }
 
 void DefineCrc(CLI::App& crc) {
-  CrcOptions& o = DefineRun(crc, "myrel crc abc    prints 0xCA6598D0  abc", PrintCrcs);
+  CrcOptions& o = DefineRun(crc, "myrel crc abc\n(prints 0xCA6598D0  abc)", PrintCrcs);
   crc.add_option("NAME", o.names, "Names to key (taken in their 8-bit form)")->required();
   crc.add_flag("--json", o.json, "Print [{\"name\": ..., \"crc\": ...}]");
 }

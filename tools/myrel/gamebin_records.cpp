@@ -676,8 +676,8 @@ void DefineShow(CLI::App& noun) {
                  "Print {\"index\", \"name\", \"definition\", \"flags\", \"cdefs\", \"controls\": [{\"id\", \"name\", "
                  "\"members\"}]}");
   show->footer(
-      "Example: myrel gamebin show game.bin --names names.bin --defs defs.xml --record WOLF --graphics "
-      "graphics.big");
+      "Example: myrel gamebin show game.bin --names names.bin --defs definitions.xml --record WOLF_001 "
+      "--graphics graphics.big");
   show->callback([options] { Show(*options); });
 }
 
@@ -689,7 +689,7 @@ void DefineDump(CLI::App& noun) {
   dump->add_flag("--json", options->json,
                  "Print {\"records\": [... each as show prints it, with \"status\"], \"decoded\", \"failed\", "
                  "\"withoutDefinition\"}");
-  dump->footer("Example: myrel gamebin dump game.bin --names names.bin --defs defs.xml");
+  dump->footer("Example: myrel gamebin dump game.bin --names names.bin --defs definitions.xml");
   dump->callback([options] { Dump(*options); });
 }
 
@@ -725,7 +725,7 @@ void DefineDefinitions(CLI::App& noun) {
   definitions->add_flag("--json", options->json,
                         "Print {\"controls\": [{\"id\", \"name\", \"members\"}], \"definitions\": [{\"name\", "
                         "\"hasCDefListing\", \"controls\"}]}");
-  definitions->footer("Example: myrel gamebin definitions defs.xml --json");
+  definitions->footer("Example: myrel gamebin definitions definitions.xml --json");
   definitions->callback([options] { Definitions(*options); });
 }
 

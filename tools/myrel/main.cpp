@@ -82,7 +82,7 @@ void Describe(CLI::App& app, const std::string& topic) {
     noun = app.get_subcommand(topic);
   } catch (const CLI::OptionNotFound&) {
   }
-  if (noun == nullptr || noun->get_name() == "help") {
+  if (noun == nullptr) {
     throw UsageError("no command named '" + topic + "'" + Suggestion(topic, VerbNames(app), "; "));
   }
   std::cout << noun->help("myrel", CLI::AppFormatMode::All);
@@ -149,7 +149,7 @@ int Run(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    return Fail(e.what(), 2, hint);
+    return Fail(UsageErrorText(e.what()), 2, hint);
   } catch (const UsageError& e) {
     return Fail(e.what(), 2, hint);
   } catch (const std::filesystem::filesystem_error& e) {

@@ -525,17 +525,17 @@ void AddArchiveAndEntry(CLI::App& verb, std::string& file, EntryChoice& entry) {
 
 void DefineModel(CLI::App& noun) {
   noun.require_subcommand(1);
-  noun.footer("Example: myrel model info graphics.big --bank GBANK_MAIN_PC --symbol MESH_HERO");
+  noun.footer("Example: myrel model info graphics.big --symbol MESH_HOUSE");
 
   auto [info, io] =
       DefineVerb(noun, "info", "Show a model's sub-header and, per LOD, its bones, helpers, materials and sub-meshes",
-                 "myrel model info graphics.big --bank GBANK_MAIN_PC --id 1042 --json", Info);
+                 "myrel model info graphics.big --bank MBANK_ALLMESHES --id 2 --json", Info);
   AddArchiveAndEntry(info, io.file, io.entry);
   info.add_flag("--json", io.json, "Print one JSON document");
 
   auto [mesh, mo] =
       DefineVerb(noun, "mesh", "Print the decoded vertices and triangles of one sub-mesh",
-                 "myrel model mesh graphics.big --bank 0 --symbol MESH_HERO --lod 0 --submesh 2 --json", Mesh);
+                 "myrel model mesh graphics.big --bank 0 --symbol MESH_HOUSE --lod 0 --submesh 1 --json", Mesh);
   AddArchiveAndEntry(mesh, mo.file, mo.entry);
   mesh.add_option("--lod", mo.lod, "The LOD, by index (default 0)");
   mesh.add_option("--submesh", mo.subMesh, "The sub-mesh, by index within the LOD (default 0)");
@@ -543,8 +543,8 @@ void DefineModel(CLI::App& noun) {
 
   auto [set, so] = DefineVerb(noun, "set-material",
                               "Change fields of one material, compile the model back and write the archive to OUT",
-                              "myrel model set-material graphics.big --bank 0 --symbol MESH_HERO --lod 0 --material 1 "
-                              "baseTexture=1205 -o graphics-new.big",
+                              "myrel model set-material graphics.big --symbol MESH_HOUSE --lod 0 --material 1 "
+                              "baseTexture=4 -o graphics-new.big",
                               SetMaterial);
   AddArchiveAndEntry(set, so.file, so.entry);
   set.add_option("--lod", so.lod, "The LOD, by index")->required();
@@ -558,7 +558,7 @@ void DefineModel(CLI::App& noun) {
 
   auto [recompile, ro] =
       DefineVerb(noun, "recompile", "Read every LOD of a model, compile it back unchanged and write the archive to OUT",
-                 "myrel model recompile graphics.big --bank 0 --symbol MESH_HERO -o graphics-new.big", Recompile);
+                 "myrel model recompile graphics.big --symbol MESH_WOLF -o graphics-recompiled.big", Recompile);
   AddArchiveAndEntry(recompile, ro.file, ro.entry);
   DefineOutput(recompile, ro.output, "The archive to write (never FILE itself)");
   recompile.add_flag("--json", ro.json,

@@ -170,8 +170,9 @@ void DefineNames(CLI::App& names) {
                 "Print {\"entryCount\", \"nextOffset\", \"header\", \"names\": [{\"index\", \"offset\", \"enum\", "
                 "\"name\"}]}");
 
-  auto [find, fo] = DefineVerb(names, "find", "Find the first name with a text, an offset or a key",
-                               "myrel names find names.bin --name SWORD_01    exits 1 when there is none", Find);
+  auto [find, fo] =
+      DefineVerb(names, "find", "Find the first name with a text, an offset or a key",
+                 "myrel names find names.bin --name WOLF_001\n(exits 1 when the table has no such name)", Find);
   find.add_option("FILE", fo.file, "Names table file")->required();
   find.add_option("--name", fo.name, "The exact text (case-sensitive)");
   find.add_option("--offset", fo.offset, "The name's offset in the table (decimal or 0x hexadecimal)");

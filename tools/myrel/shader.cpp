@@ -119,8 +119,8 @@ void Info(const InfoOptions& o) {
 void DefineShader(CLI::App& noun) {
   noun.require_subcommand(1);
   noun.footer(
-      "Example: myrel shader disasm shaders.big --symbol SH_BLOOM\n"
-      "Example: myrel shader info shaders.big --symbol SH_BLOOM --json");
+      "Example: myrel shader disasm shaders.big --symbol SH_PS_DIFFUSE\n"
+      "Example: myrel shader info shaders.big --symbol SH_VS_TRANSFORM --json");
 
   auto* disasm = noun.add_subcommand("disasm", "Print the assembly listing of one shader entry");
   auto d = std::make_shared<DisasmOptions>();
@@ -129,7 +129,7 @@ void DefineShader(CLI::App& noun) {
   disasm->add_flag("--json", d->json,
                    "Print {\"tag\", \"listing\", \"complete\"}: the entry's tag, the listing (as HTML with --html) and "
                    "whether the program was read to its end");
-  disasm->footer("Example: myrel shader disasm shaders.big --id 3 --html > bloom.html");
+  disasm->footer("Example: myrel shader disasm shaders.big --id 3 --html > diffuse.html");
   disasm->callback([d] { Disassemble(*d); });
 
   auto* info = noun.add_subcommand("info", "Show the tag, kind, version, length and instruction count of one shader");
@@ -140,7 +140,7 @@ void DefineShader(CLI::App& noun) {
                  "version as \"2.0\", \"2.x\" or \"3.sw\" (both null when the version token is unknown), the "
                  "program's length in bytes and its instruction count (declarations and definitions included, "
                  "comment blocks not)");
-  info->footer("Example: myrel shader info shaders.big --symbol SH_BLOOM --json");
+  info->footer("Example: myrel shader info shaders.big --symbol SH_VS_TRANSFORM --json");
   info->callback([i] { Info(*i); });
 }
 

@@ -17,6 +17,7 @@
 #include "myrel/text/TextEntryContent.h"
 #include "tools/myrel/ArchiveCommands.h"
 #include "tools/myrel/EightBitText.h"
+#include "tools/myrel/ErrorText.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
@@ -359,8 +360,19 @@ struct ExportOptions {
   std::string file;
   std::string bank;
   std::string output;
+  bool skipDamaged = false;
   bool json = false;
 };
+
+// Said once the document is written: "1 damaged entry left out of english.json". Without
+// --skip-damaged it is an error, so that a script never takes a partial document for the bank.
+void ReportSkipped(size_t skipped, const std::string& output, bool accepted) {
+  if (skipped == 0) return;
+  const std::string line =
+      std::to_string(skipped) + (skipped == 1 ? " damaged entry" : " damaged entries") + " left out of " + output;
+  if (!accepted) throw Error(line + " (give --skip-damaged to accept that)");
+  std::fprintf(stderr, "myrel: %s\n", line.c_str());
+}
 
 void Export(const ExportOptions& o) {
   Inputs().File(o.file, kInputArchive).Output(o.output).Check();
@@ -386,9 +398,10 @@ void Export(const ExportOptions& o) {
     report["groups"] = groups.size();
     report["skipped"] = skipped;
     PrintJson(report);
-    return;
+  } else {
+    std::printf("exported %s of bank %s to %s\n", Summary(entries).c_str(), text.name.c_str(), o.output.c_str());
   }
-  std::printf("exported %s of bank %s to %s\n", Summary(entries).c_str(), text.name.c_str(), o.output.c_str());
+  ReportSkipped(skipped, o.output, o.skipDamaged);
 }
 
 struct ImportOptions {
@@ -494,6 +507,17 @@ std::string ItemName(const char* list, size_t index, const Json& item) {
   return name;
 }
 
+// The document `export` writes: an object with the bank's "texts", its "groups" or both (an
+// edited document may leave either out). Any other JSON, a manifest of `big extract` say, would
+// change nothing and still write the archive.
+void RequireExportDocument(const Json& document, const std::string& path) {
+  const std::string refusal = path + ": not a document written by 'myrel text export'";
+  if (!document.is_object()) throw Error(refusal);
+  if (!document.contains("texts") && !document.contains("groups")) {
+    throw Error(refusal + " (it has neither \"texts\" nor \"groups\")");
+  }
+}
+
 void Import(const ImportOptions& o) {
   Inputs().File(o.file, kInputArchive).File(o.input, "the JSON document").Output(o.output).Check();
   const std::vector<uint8_t> bytes = ReadRegularFile(o.input);
@@ -502,10 +526,11 @@ void Import(const ImportOptions& o) {
   try {
     document = Json::parse(source);
   } catch (const Json::exception& e) {
-    throw Error(o.input + ": " + e.what());
+    throw Error(o.input + ": " + JsonErrorText(e));
   }
+  RequireExportDocument(document, o.input);
   std::string bank = o.bank.value_or("");
-  if (!o.bank && document.is_object() && document.contains("bank") && document["bank"].is_string()) {
+  if (!o.bank && document.contains("bank") && document["bank"].is_string()) {
     bank = document["bank"].get<std::string>();
   }
   TextBank text = OpenTextBank(o.file, bank);
@@ -531,7 +556,6 @@ void Import(const ImportOptions& o) {
       }
     }
   };
-  if (!document.is_object()) throw Error(o.input + ": not a document written by 'myrel text export'");
   importAll("texts", ImportText);
   importAll("groups", ImportGroup);
   text.archive->Recompile(o.output);
@@ -567,8 +591,8 @@ void DefineText(CLI::App& noun) {
   noun.footer(
       "Examples:\n"
       "  myrel text list text.big --bank TEXT_ENGLISH_MAIN\n"
-      "  myrel text show text.big --symbol TXT_HELLO\n"
-      "  myrel text set text.big --symbol TXT_HELLO --speaker Ann -o text-new.big\n"
+      "  myrel text show text.big --symbol TXT_LINE_0001\n"
+      "  myrel text set text.big --symbol TXT_LINE_0001 --speaker Ann -o text-new.big\n"
       "  myrel text export text.big -o english.json\n"
       "  myrel text import text.big english.json -o text-new.big");
 
@@ -584,7 +608,7 @@ void DefineText(CLI::App& noun) {
   auto so = std::make_shared<ShowOptions>();
   AddEntryChoice(*show, *so);
   show->add_flag("--json", so->json, "Print one JSON document");
-  show->footer("Example: myrel text show text.big --symbol TXT_HELLO");
+  show->footer("Example: myrel text show text.big --symbol TXT_LINE_0001");
   show->callback([so] { Show(*so); });
 
   auto* set = noun.add_subcommand("set", "Change fields of one text and write the archive to OUT");
@@ -600,7 +624,7 @@ void DefineText(CLI::App& noun) {
   set->add_flag("--json", to->json,
                 std::string(kEntryReport) +
                     "\"banks\", \"entries\"}: the archive written, the entry changed and the archive's counts");
-  set->footer("Example: myrel text set text.big --symbol TXT_HELLO --content 'Hello there' -o text-new.big");
+  set->footer("Example: myrel text set text.big --symbol TXT_LINE_0001 --content 'Hello there' -o text-new.big");
   set->callback([to] { Set(*to); });
 
   auto* exp = noun.add_subcommand("export", "Write every text and group of a bank as one JSON document");
@@ -608,6 +632,9 @@ void DefineText(CLI::App& noun) {
   exp->add_option("FILE", eo->file, "The text archive")->required();
   DefineOutput(*exp, eo->output, "The JSON document to write", "OUT");
   AddBankOption(*exp, eo->bank);
+  exp->add_flag("--skip-damaged", eo->skipDamaged,
+                "Exit 0 when entries that read as neither a text nor a text group were left out (they are "
+                "counted on stderr either way)");
   exp->add_flag("--json", eo->json,
                 "Print {\"output\", \"changed\": [], \"bank\", \"texts\", \"groups\", \"skipped\"}: the document "
                 "written, its bank, how many texts and groups it holds and how many unreadable entries were left out");

@@ -446,18 +446,18 @@ struct ExportOptions {
 
 void DefineTexture(CLI::App& noun) {
   noun.require_subcommand(1);
-  noun.footer("Example: myrel texture info textures.big --bank GBANK_MAIN_PC --symbol TEX_HERO");
+  noun.footer("Example: myrel texture info textures.big --bank GBANK_MAIN_PC --symbol TEX_BANNER");
 
   auto [info, io] = DefineVerb<InfoOptions>(noun, "info", "Show the sub-header of a texture entry",
-                                            "myrel texture info textures.big --bank 0 --id 12 --json",
+                                            "myrel texture info textures.big --bank 0 --id 101 --json",
                                             [](const InfoOptions& o) { Info(o.choice, o.json); });
   DefineTextureChoice(info, io.choice);
   info.add_flag("--json", io.json, "Print one JSON document");
 
-  auto [exportVerb, eo] =
-      DefineVerb<ExportOptions>(noun, "export", "Write one frame of a texture as an image file",
-                                "myrel texture export textures.big --bank 0 --symbol TEX_HERO -o hero.png",
-                                [](const ExportOptions& o) { Export(o.choice, o.out, o.frame, o.json); });
+  auto [exportVerb, eo] = DefineVerb<ExportOptions>(
+      noun, "export", "Write one frame of a texture as an image file",
+      "myrel texture export textures.big --bank GBANK_MAIN_PC --symbol TEX_BANNER -o banner.png",
+      [](const ExportOptions& o) { Export(o.choice, o.out, o.frame, o.json); });
   DefineTextureChoice(exportVerb, eo.choice);
   DefineOutput(exportVerb, eo.out,
                "The image file; its extension gives the type (png, jpg, bmp, tga, dds, ppm, dib, hdr, pfm)", "OUT");
@@ -471,7 +471,8 @@ void DefineTexture(CLI::App& noun) {
                  "myrel texture export-all textures.big -o out/textures --bank GBANK_MAIN_PC", ExportAll);
   exportAll.add_option("ARCHIVE", ao.archive, "The BIG archive")->required();
   DefineOutput(exportAll, ao.dir, "The folder to write into (created when missing)", "DIR");
-  exportAll.add_option("--bank", ao.banks, "Only this bank, by name or index (repeatable; default every bank)");
+  AddRepeatableOption(exportAll, "--bank", ao.banks,
+                      "Only this bank, by name or index (repeatable; default every bank)");
   exportAll.add_option("--format", ao.format, "The image type: png (default), jpg, bmp, tga, dds, ppm, dib, hdr, pfm");
   exportAll.add_flag("--json", ao.json,
                      "Print {\"output\", \"changed\": [], \"banks\", \"textures\", \"failed\"}: the folder written, "
@@ -479,7 +480,8 @@ void DefineTexture(CLI::App& noun) {
 
   auto [import, mo] = DefineVerb(
       noun, "import", "Replace a texture (or with --add make a new one) from image files and write the archive to OUT",
-      "myrel texture import textures.big --bank 0 --symbol TEX_HERO hero.png -o textures-new.big", Import);
+      "myrel texture import textures.big --bank GBANK_MAIN_PC --symbol TEX_BANNER banner.png -o textures-new.big",
+      Import);
   DefineTextureChoice(import, mo.choice);
   import.add_option("IMAGE", mo.images, "The image of frame 0, then one image per further frame")->required();
   import.add_option("--format", mo.format, "dxt1 or dxt3 (default: the replaced texture's, dxt1 for a new one)");

@@ -19,8 +19,11 @@ function(myrel_archive_cli_cases noun bank damage_at)
   myrel_cli_case(${noun}_extract EXIT 0 STDOUT "^extracted 2 entries of 2 banks" ARGS ${noun} extract ${a} ${work}/x)
   myrel_cli_case(${noun}_extract_one_bank EXIT 0 STDOUT "^extracted 0 entries of 1 bank " ARGS ${noun} extract ${a} ${work}/y --bank 1)
   myrel_cli_case(${noun}_extract_unknown_bank EXIT 1 STDERR "^myrel: no bank" ARGS ${noun} extract ${a} ${work}/z --bank NOPE)
+  # Each --bank takes one value: the folder after them is still DIR.
+  myrel_cli_case(${noun}_extract_banks_before_dir EXIT 0 STDOUT "^extracted 2 entries of 2 banks to .*/w\n"
+    ARGS ${noun} extract ${a} --bank 1 --bank 0 ${work}/w)
   set_tests_properties(cli.${noun}_info cli.${noun}_extract cli.${noun}_extract_one_bank cli.${noun}_extract_unknown_bank
-    PROPERTIES FIXTURES_REQUIRED ${noun}_packed)
+    cli.${noun}_extract_banks_before_dir PROPERTIES FIXTURES_REQUIRED ${noun}_packed)
   set_tests_properties(cli.${noun}_extract PROPERTIES FIXTURES_SETUP ${noun}_extracted)
 
   # Nothing escapes the folder, whatever the symbol names hold.

@@ -144,6 +144,8 @@ void WriteDocuments(const fs::path& dir) {
   WriteText(dir / "wrong-type.json", R"({"texts": [{"id": 6, "content": 12}]})");
   WriteText(dir / "negative-id.json", R"({"groups": [{"id": 40, "entries": [5, -1]}]})");
   WriteText(dir / "broken.json", R"({"texts": [)");
+  WriteText(dir / "manifest.json", R"({"format": "BIG", "banks": [{"name": "TEXT_ENGLISH_MAIN", "entries": []}]})");
+  WriteText(dir / "list.json", R"([{"id": 5, "content": "x"}])");
   // Characters that 8-bit text cannot hold, written as JSON escapes.
   WriteText(dir / "cjk-speaker.json", R"({"texts": [{"id": 5, "speaker": "\u5546\u4EBA"}]})");
   WriteText(dir / "emoji-modifier.json", R"({"texts": [{"id": 5, "modifiers": ["ok", "\uD83D\uDE00"]}]})");

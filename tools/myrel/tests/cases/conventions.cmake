@@ -115,7 +115,9 @@ foreach(usage
     "texture frobnicate|no verb 'frobnicate' for texture \\(its verbs: info, export, export-all, import, import-all\\)|texture"
     "texture|texture needs a verb: info, export, export-all, import, import-all|texture"
     "textur info|unknown command 'textur'. did you mean 'texture' or 'text'\\?|"
-    "texture info ${S}/textures.big --bank 1 --id abc|Could not convert: --id = abc|texture"
+    "texture info ${S}/textures.big --bank 1 --id abc|--id: 'abc' is not a number|texture"
+    "texture info ${S}/textures.big --bank 1 --id 99999999999|--id: '99999999999' is out of range|texture"
+    "gamebin info ${S}/game.bin --names ${S}/names.bin --bank 1|unexpected arguments: --bank 1|gamebin"
     "model mesh ${S}/graphics.big --symbol MESH_WOLF --lod x|--lod|model"
     "texture import ${S}/textures.big --bank 1 --symbol TEX_ORB --format dxt5 ${IMAGE} -o ${C}/never.big|--format must be dxt1 or dxt3, not 'dxt5'|texture"
     "gamebin set ${S}/game.bin --names ${S}/names.bin --defs ${S}/definitions.xml --record WOLF_001 CreatureBody.Health=abc -o ${C}/never.bin --names-out ${C}/never-names.bin|CreatureBody.Health: \"abc\" is not a valid int value|gamebin"
@@ -173,7 +175,7 @@ endforeach()
 
 # ---- Messages are ours: no library wording --------------------------------------------------------
 file(WRITE "${C}-broken.json" "{\"texts\": [")
-myrel_convention_case(conventions_json_message EXIT 1 STDERR "^myrel: [^\n]*-broken.json: parse error at line 1, column 12: "
+myrel_convention_case(conventions_json_message EXIT 1 STDERR "^myrel: [^\n]*-broken.json: not valid JSON at line 1, column 12\n$"
   ARGS text import ${S}/text.big ${C}-broken.json -o ${C}/never-imported.big)
 myrel_convention_case(conventions_file_system_message EXIT 1
   STDERR "^myrel: cannot create director[^\n]* /dev/null(/textures)?: [^\n]+\n$" ARGS big extract ${S}/textures.big -o /dev/null/textures)

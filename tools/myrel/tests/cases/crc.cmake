@@ -7,6 +7,7 @@ myrel_cli_case(noun_help_flag EXIT 0 STDOUT "Example: myrel crc" ARGS crc --help
 myrel_cli_case(version EXIT 0 STDOUT "^myrel [0-9]+\\.[0-9]+\\.[0-9]+\n$" ARGS --version)
 myrel_cli_case(no_arguments EXIT 2 STDERR "^myrel: " ARGS)
 myrel_cli_case(unknown_noun EXIT 2 STDERR "^myrel: .*frobnicate" ARGS frobnicate)
+myrel_cli_case(help_help EXIT 0 STDOUT "^Describe every command.*Usage: myrel help .*Example: myrel help " ARGS help help)
 myrel_cli_case(help_unknown_noun EXIT 2 STDERR "^myrel: no command named 'nope'" ARGS help nope)
 
 myrel_cli_case(crc EXIT 0 STDOUT "^0xCA6598D0  abc\n$" ARGS crc abc)

@@ -12,3 +12,6 @@ foreach(page IN LISTS doc_pages)
 endforeach()
 add_test(NAME docs.every_verb_has_an_example
   COMMAND bash ${doc_script} verbs $<TARGET_FILE:myrel> ${PROJECT_SOURCE_DIR}/README.md ${doc_pages})
+# The examples each --help shows work on a fresh sample installation.
+add_test(NAME docs.help_examples
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/FooterExamples.sh $<TARGET_FILE:myrel> ${CMAKE_CURRENT_BINARY_DIR}/help-examples)

@@ -12,7 +12,7 @@ add_test(NAME cli.sample_identical_on_two_runs
     -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/SameFolders.cmake)
 set_tests_properties(cli.sample_identical_on_two_runs PROPERTIES FIXTURES_REQUIRED "sample;sample_second")
 
-myrel_cli_case(sample_scale_zero EXIT 2 STDERR "--scale: Value 0 not in range" ARGS sample ${sample_work}/zero --scale 0)
+myrel_cli_case(sample_scale_zero EXIT 2 STDERR "^myrel: --scale: '0' is not a number from 1 to 8192\n" ARGS sample ${sample_work}/zero --scale 0)
 myrel_cli_case(sample_needs_dir EXIT 2 STDERR "--output is required \\(or give it as DIR\\)" ARGS sample)
 
 function(myrel_sample_case name)

@@ -66,8 +66,16 @@ myrel_text_case(text_set_onto_itself EXIT 1 STDERR "^myrel: refusing to write .*
 # its fields would change.
 myrel_text_case(text_export EXIT 0 SETUP text_exported
   STDOUT "^exported 4 texts, 2 groups, 1 unreadable of bank TEXT_ENGLISH_MAIN to "
-  STDERR "^myrel: skipped entry 'TXT_BROKEN' \\(ID 42\\), which reads as neither a text nor a text group: "
-  ARGS text export ${F}/text.big ${EN} ${O}/english.json)
+  STDERR "^myrel: skipped entry 'TXT_BROKEN' \\(ID 42\\), which reads as neither a text nor a text group: [^\n]+\nmyrel: 1 damaged entry left out of [^\n]*english.json\n$"
+  ARGS text export ${F}/text.big ${EN} ${O}/english.json --skip-damaged)
+# Without --skip-damaged a document that lacks an entry of the bank is an error, said once.
+myrel_text_case(text_export_damaged_fails EXIT 1
+  STDOUT "^exported 4 texts, 2 groups, 1 unreadable of bank TEXT_ENGLISH_MAIN to "
+  STDERR "\nmyrel: 1 damaged entry left out of [^\n]*partial.json \\(give --skip-damaged to accept that\\)\n$"
+  ARGS text export ${F}/text.big ${EN} ${O}/partial.json)
+myrel_text_case(text_export_damaged_json EXIT 1 STDOUT "\"skipped\": 1\n}\n$"
+  STDERR "\nmyrel: 1 damaged entry left out of [^\n]*partial-json.json \\(give --skip-damaged to accept that\\)\n$"
+  ARGS text export ${F}/text.big ${EN} ${O}/partial-json.json --json)
 myrel_text_case(text_import_unchanged EXIT 0 REQUIRES text_exported SETUP text_reimported
   STDOUT "^imported [^\n]*english.json into bank TEXT_ENGLISH_MAIN: 0 of 6 entries changed, written to "
   ARGS text import ${F}/text.big ${O}/english.json -o ${O}/reimported.big)
@@ -97,7 +105,9 @@ foreach(refusal
     "twice|texts\\[1\\] \\(ID 5\\): the document lists entry ID 5 twice"
     "wrong-type|texts\\[0\\] \\(ID 6\\): .*type must be string"
     "negative-id|groups\\[0\\] \\(ID 40\\): -1 is not an entry ID \\(a whole number from 0 to 4294967295\\)"
-    "broken|broken.json: .*parse error"
+    "manifest|manifest.json: not a document written by 'myrel text export' \\(it has neither \"texts\" nor \"groups\"\\)\n$"
+    "list|list.json: not a document written by 'myrel text export'\n$"
+    "broken|broken.json: not valid JSON at line [0-9]+, column [0-9]+\n$"
     "cjk-speaker|texts\\[0\\] \\(ID 5\\): speaker: '商' \\(U\\+5546\\) at character 1 has no 8-bit form in Windows-1252\n$"
     "emoji-modifier|texts\\[0\\] \\(ID 5\\): modifiers\\[1\\]: '😀' \\(U\\+1F600\\) at character 1 has no 8-bit form")
   string(REPLACE "|" ";" parts "${refusal}")

@@ -100,7 +100,10 @@ set_tests_properties(cli.texture_import_dds PROPERTIES FIXTURES_REQUIRED texture
 # export-all writes inside DIR whatever the symbols hold; import-all puts the files back.
 myrel_cli_case(texture_export_all EXIT 0 STDOUT "^exported 2 textures of 1 bank to "
   ARGS texture export-all ${tex_work}/two.big ${tex_work}/all --bank GBANK_MAIN)
-set_tests_properties(cli.texture_second_type cli.texture_export_all PROPERTIES FIXTURES_REQUIRED texture_two)
+myrel_cli_case(texture_export_all_bank_before_dir EXIT 0 STDOUT "^exported 2 textures of 1 bank to .*/all-after-bank\n"
+  ARGS texture export-all ${tex_work}/two.big --bank GBANK_MAIN ${tex_work}/all-after-bank)
+set_tests_properties(cli.texture_second_type cli.texture_export_all cli.texture_export_all_bank_before_dir
+  PROPERTIES FIXTURES_REQUIRED texture_two)
 set_tests_properties(cli.texture_export_all PROPERTIES FIXTURES_SETUP texture_all)
 add_test(NAME cli.texture_export_all_files
   COMMAND ${CMAKE_COMMAND} -E cat ${tex_work}/all/manifest.json)
