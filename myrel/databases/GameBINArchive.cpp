@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "myrel/common/AtomicFileWriter.h"
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
