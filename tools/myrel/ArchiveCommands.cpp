@@ -22,6 +22,7 @@
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/Manifest.h"
 #include "tools/myrel/OutputOption.h"
+#include "tools/myrel/Progress.h"
 #include "tools/myrel/Suggest.h"
 #include "tools/myrel/Verb.h"
 
@@ -252,20 +253,26 @@ void Extract(ArchiveFormat format, const std::string& file, const std::string& d
   FolderOutput folder(dir, inputs);
   Json manifest = DescribeHeader(format, *archive);
   size_t written = 0;
-  for (int32_t b : banks) {
-    AssetBank& bank = (*archive)[b];
-    Json bankDoc = DescribeBank(format, bank, b);
-    for (int32_t e = 0; e < bank.EntryCount(); ++e) {
-      AssetEntry& entry = bank.Entries(e);
-      const std::string name = EntryFileName(b, e, entry.DevSymbolName());
-      WriteFileAtomically(folder.File(name), std::span<const uint8_t>(entry.GetData(), entry.Length()));
-      entry.Purge();  // keep memory flat on archives of gigabytes
-      bankDoc["entries"][static_cast<size_t>(e)]["file"] = name;
-      ++written;
+  {
+    uint64_t total = 0;
+    for (int32_t b : banks) total += static_cast<uint64_t>((*archive)[b].EntryCount());
+    Progress progress("extracting entry", total);
+    for (int32_t b : banks) {
+      AssetBank& bank = (*archive)[b];
+      Json bankDoc = DescribeBank(format, bank, b);
+      for (int32_t e = 0; e < bank.EntryCount(); ++e) {
+        AssetEntry& entry = bank.Entries(e);
+        const std::string name = EntryFileName(b, e, entry.DevSymbolName());
+        folder.Write(name, std::span<const uint8_t>(entry.GetData(), entry.Length()));
+        entry.Purge();  // keep memory flat on archives of gigabytes
+        bankDoc["entries"][static_cast<size_t>(e)]["file"] = name;
+        ++written;
+        progress.Step();
+      }
+      manifest["banks"].push_back(bankDoc);
     }
-    manifest["banks"].push_back(bankDoc);
   }
-  WriteFileAtomically(folder.File(Manifest::kFileName), AsBytes(manifest.dump(2) + "\n"));
+  folder.Write(Manifest::kFileName, AsBytes(manifest.dump(2) + "\n"));
   folder.Commit();
   if (json) {
     Json report = WriteReport(dir);
@@ -278,7 +285,7 @@ void Extract(ArchiveFormat format, const std::string& file, const std::string& d
               dir.c_str());
 }
 
-void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path& dir) {
+void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path& dir, Progress& progress) {
   for (const Json& e : bankDoc.at("entries")) {
     auto entry = std::make_unique<AssetEntry>(Field<std::string>(e, "symbol", ""), Field<uint32_t>(e, "id", 0),
                                               Field<uint32_t>(e, "type", 0), bank);
@@ -288,17 +295,29 @@ void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path
     entry->SetSubHeader(FromHex(Field<std::string>(e, "subHeader", ""), "subHeader"));
     entry->SetData(Manifest::ReadFileInFolder(dir, e.at("file").get<std::string>(), "manifest entry file"));
     bank.AddEntry(std::move(entry));
+    progress.Step();
   }
+}
+
+// Entries listed in the manifest, for the progress of reading their files.
+uint64_t EntriesListed(const Json& doc) {
+  uint64_t count = 0;
+  for (const Json& b : doc.at("banks")) {
+    const auto entries = b.find("entries");
+    if (entries != b.end() && entries->is_array()) count += entries->size();
+  }
+  return count;
 }
 
 std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Json& doc, const fs::path& dir) {
   const auto type = Field<int32_t>(doc, "contentType", 0);
+  Progress progress("reading entry", EntriesListed(doc));
   if (format == ArchiveFormat::BIG) {
     auto archive = std::make_unique<BIGArchive>(type);
     for (const Json& b : doc.at("banks")) {
       auto bank = std::make_unique<BIGBank>(Field<std::string>(b, "name", ""), Field<uint32_t>(b, "id", 0),
                                             Field<uint32_t>(b, "blockSize", 1), *archive);
-      AddEntriesFromManifest(*bank, b, dir);
+      AddEntriesFromManifest(*bank, b, dir, progress);
       archive->AddBank(std::move(bank));
     }
     return archive;
@@ -306,7 +325,7 @@ std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Js
   auto archive = std::make_unique<BBBArchive>(type);
   for (const Json& b : doc.at("banks")) {
     auto bank = std::make_unique<BBBBank>(Field<uint32_t>(b, "blockSize", 1), *archive);
-    AddEntriesFromManifest(*bank, b, dir);
+    AddEntriesFromManifest(*bank, b, dir, progress);
     archive->AddBank(std::move(bank));
   }
   return archive;
