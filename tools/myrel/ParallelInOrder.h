@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -18,7 +19,7 @@ inline unsigned DefaultThreads() { return std::max(1u, std::thread::hardware_con
 // Runs work(i) for i = 0 ... count - 1 on up to `threads` threads (never more than there are
 // items) and hands each result to consume(i, result) on the calling thread, in order of i, as soon
 // as it and every result before it are done, so that whatever consume writes or prints comes out
-// exactly as one thread would make it. At most a few results per thread wait to be consumed, so
+// exactly as one thread would make it. At most eight results per thread wait to be consumed, so
 // that memory stays flat however many items there are.
 //
 // An exception from work(i) is raised here when item i's turn comes, after every earlier result
@@ -36,69 +37,89 @@ void ParallelInOrder(size_t count, unsigned threads, Work work, Consume consume)
     return;
   }
 
+  // Items may take some microseconds each, so the threads meet as seldom as they can. A worker
+  // claims the next item by counting and marks its slot done; only when the consumer is asleep
+  // waiting for that very item does it take the lock to wake it. The consumer takes what is done
+  // without a lock and sleeps only for an item not done yet. A worker whose item lies beyond the
+  // window sleeps until half the window is free again, and the consumer wakes such workers once
+  // per half window, not once per item.
   struct Slot {
     std::optional<Result> result;
     std::exception_ptr failure;
-    bool done = false;
+    std::atomic<bool> done = false;
   };
-  const size_t window = 4 * workers;  // items claimed ahead of the one being consumed
+  constexpr size_t kNobody = static_cast<size_t>(-1);
+  const size_t window = 8 * workers;  // items claimed ahead of the one being consumed
+  const size_t halfWindow = window / 2;
   std::vector<Slot> slots(count);
-  std::mutex mutex;
-  std::condition_variable changed;
-  size_t next = 0;      // the next item to claim
-  size_t consumed = 0;  // items handed to consume
-  bool stop = false;
+  std::atomic<size_t> next = 0;      // the next item to claim
+  std::atomic<size_t> consumed = 0;  // items handed to consume
+  std::atomic<bool> stop = false;
+  std::atomic<size_t> awaited = kNobody;  // the item the consumer sleeps for
+  std::atomic<size_t> workersAsleep = 0;  // for a place in the window
+  std::mutex mutex;                       // for the sleeping and waking
+  std::condition_variable resultDone, placeFreed;
 
   const auto run = [&] {
-    std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return stop || next >= count || next < consumed + window; });
-      if (stop || next >= count) return;
-      const size_t i = next++;
-      lock.unlock();
-      Slot slot;
+      const size_t i = next.fetch_add(1);
+      if (i >= count || stop.load()) return;
+      if (i >= consumed.load() + window) {
+        std::unique_lock lock(mutex);
+        ++workersAsleep;
+        placeFreed.wait(lock, [&] { return stop.load() || i + halfWindow < consumed.load() + window; });
+        --workersAsleep;
+      }
+      if (stop.load()) return;
+      Slot& slot = slots[i];
       try {
         slot.result.emplace(work(i));
       } catch (...) {
         slot.failure = std::current_exception();
       }
-      slot.done = true;
-      lock.lock();
-      slots[i] = std::move(slot);
-      changed.notify_all();
+      slot.done.store(true);
+      if (awaited.load() == i) {
+        { const std::lock_guard lock(mutex); }  // the consumer is asleep, or about to see `done`
+        resultDone.notify_one();
+      }
     }
   };
 
   // Stops and joins the threads however this function is left.
   struct Pool {
+    std::atomic<bool>& stop;
     std::mutex& mutex;
-    std::condition_variable& changed;
-    bool& stop;
+    std::condition_variable& placeFreed;
     std::vector<std::thread> threads;
     ~Pool() {
       {
         const std::lock_guard lock(mutex);
-        stop = true;
+        stop.store(true);
       }
-      changed.notify_all();
+      placeFreed.notify_all();
       for (std::thread& thread : threads) thread.join();
     }
-  } pool{mutex, changed, stop, {}};
+  } pool{stop, mutex, placeFreed, {}};
   pool.threads.reserve(workers);
   for (size_t t = 0; t < workers; ++t) pool.threads.emplace_back(run);
 
   for (size_t i = 0; i < count; ++i) {
-    Slot slot;
-    {
+    Slot& slot = slots[i];
+    if (!slot.done.load()) {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return slots[i].done; });
-      slot = std::move(slots[i]);
-      slots[i] = Slot{};
-      consumed = i + 1;
+      awaited.store(i);
+      resultDone.wait(lock, [&] { return slot.done.load(); });
+      awaited.store(kNobody);
     }
-    changed.notify_all();
+    consumed.store(i + 1);
+    if (workersAsleep.load() != 0 && (i + 1) % halfWindow == 0) {
+      { const std::lock_guard lock(mutex); }  // a worker is asleep, or about to see `consumed`
+      placeFreed.notify_all();
+    }
     if (slot.failure) std::rethrow_exception(slot.failure);
-    consume(i, std::move(*slot.result));
+    Result result = std::move(*slot.result);
+    slot.result.reset();
+    consume(i, std::move(result));
   }
 }
 

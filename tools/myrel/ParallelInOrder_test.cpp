@@ -98,7 +98,7 @@ TEST(ParallelInOrder, OnlyAFewResultsWaitAtOnce) {
         if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a slow writer
         --waiting;
       });
-  EXPECT_LE(most.load(), static_cast<int>(5 * threads));
+  EXPECT_LE(most.load(), static_cast<int>(9 * threads));  // the window, and the items being worked on
 }
 
 TEST(ParallelInOrder, NoItemsNoCalls) {
