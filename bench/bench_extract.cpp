@@ -35,6 +35,7 @@
 #include "bench/SampleInstallation.h"
 #include "myrel/archives/BIGArchive.h"
 #include "myrel/common/Files.h"
+#include "myrel/common/FolderWriter.h"
 
 extern char** environ;
 

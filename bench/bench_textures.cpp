@@ -13,8 +13,16 @@
 // process, so that threads left spinning after a call show.
 //
 // ExportAll: every texture of textures.big (519 at the default scale) decoded and every frame
-// saved as PNG in memory, one after the other, as export-all does; its CPU time too is the
-// process's.
+// saved as PNG in memory, one after the other; its CPU time too is the process's.
+//
+// ExportAllInOrder/threads:N: the same work as `export-all` shares it out, on the pool of
+// ParallelInOrder (the entries collected first, the results taken in entry order), with one thread
+// per processor beside one thread; ExportTilesInOrder the same over the tiles alone (512 of the
+// 519 at the default scale, all of one small size). Goal: both scale with the processors, the
+// ratio within twice 1 / threads (at 8 threads, under 0.25). The real time of each. All textures
+// cannot come near it: one texture is exported on one thread, and the largest of the sample
+// (TEX_BANNER, 1024 x 1024 at scale 256) takes some 40% of the one-thread time alone, most of it
+// in stb's PNG encoder.
 //
 // Then DXT::Decompress and DXT::Compress on square pictures of several sizes, with the threads
 // they choose ("auto") beside one thread: small images must cost no more than on one thread (no
@@ -39,9 +47,10 @@
 #include "myrel/archives/BIGArchive.h"
 #include "myrel/codecs/LZO.h"
 #include "myrel/graphics/Texture.h"
-#include "myrel/graphics/gfx/DXT.h"
 #include "myrel/graphics/gfx/ImageFile.h"
+#include "myrel/graphics/gfx/internal/DXT.h"
 #include "testing/TestImages.h"
+#include "tools/myrel/ParallelInOrder.h"
 
 namespace {
 
@@ -174,6 +183,52 @@ void ExportAll(benchmark::State& state) {
   state.counters["textures"] = static_cast<double>(textures);
 }
 
+// The texture entries of the archive (only the tiles, when `tiles`), collected on one thread:
+// entries are made on first access.
+std::vector<AssetEntry*> TextureEntries(BIGArchive& archive, bool tiles) {
+  std::vector<AssetEntry*> entries;
+  for (int32_t b = 0; b < archive.Count(); ++b) {
+    for (int32_t e = 0; e < archive[b].EntryCount(); ++e) {
+      AssetEntry& entry = archive[b].Entries(e);
+      if (!tiles || entry.DevSymbolName().starts_with("TEX_TILE_")) entries.push_back(&entry);
+    }
+  }
+  return entries;
+}
+
+std::string InOrderName(bool tiles, unsigned threads) {
+  return std::string(tiles ? "ExportTilesInOrder" : "ExportAllInOrder") + "/threads:" + std::to_string(threads);
+}
+
+void RegisterExportInOrder(bool tiles, unsigned threads) {
+  benchmark::RegisterBenchmark(InOrderName(tiles, threads).c_str(),
+                               [tiles, threads](benchmark::State& state) {
+                                 const std::vector<AssetEntry*> entries = TextureEntries(*TheTile().archive, tiles);
+                                 size_t bytes = 0;
+                                 for (auto _ : state) {
+                                   Myrel::Cli::ParallelInOrder(
+                                       entries.size(), threads,
+                                       [&](size_t i) {
+                                         const Texture texture(*entries[i]);
+                                         std::vector<std::vector<uint8_t>> files;
+                                         for (int32_t k = 0; k < texture.FrameCount(); ++k) {
+                                           files.push_back(texture.SaveToFileInMemory(TextureFileType::PNG, k));
+                                         }
+                                         entries[i]->Purge();
+                                         return files;
+                                       },
+                                       [&](size_t, const std::vector<std::vector<uint8_t>>& files) {
+                                         for (const auto& file : files) bytes += file.size();
+                                       });
+                                 }
+                                 benchmark::DoNotOptimize(bytes);
+                                 state.counters["textures"] = static_cast<double>(entries.size());
+                                 state.counters["threads"] = threads;
+                               })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
 BENCHMARK(TileExport)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(TileBlockDecode)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(TileBlockDecodeAndPng)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -251,6 +306,14 @@ int main(int argc, char** argv) {
       {"TileExport/process_time/real_time", "TileBlockDecode/process_time/real_time", 2.0},
       {"TileExport/process_time/real_time", "TileBlockDecodeAndPng/process_time/real_time", 2.0},
   };
+  const unsigned processors = Myrel::Cli::DefaultThreads();
+  std::printf("ExportAllInOrder, ExportTilesInOrder: %u threads beside 1\n", processors);
+  for (const bool tiles : {false, true}) {
+    RegisterExportInOrder(tiles, processors);
+    RegisterExportInOrder(tiles, 1);
+    comparisons.push_back({InOrderName(tiles, processors) + "/real_time", InOrderName(tiles, 1) + "/real_time",
+                           2.0 / static_cast<double>(processors)});
+  }
   const auto threads = RegisterThreadBenchmarks();
   comparisons.insert(comparisons.end(), threads.begin(), threads.end());
   return Myrel::Bench::RunAndCompare(argc, argv, comparisons);

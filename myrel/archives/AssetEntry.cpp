@@ -7,10 +7,10 @@
 #include "myrel/archives/AssetBank.h"
 #include "myrel/archives/internal/ArchiveFile.h"
 #include "myrel/archives/internal/FileCursor.h"
+#include "myrel/common/AtomicFileWriter.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
-#include "myrel/common/Files.h"
 
 namespace Myrel::Archives {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <span>
 #include "myrel/archives/internal/FileCursor.h"
+#include "myrel/common/AtomicFileWriter.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
-#include "myrel/common/Files.h"
 
 namespace Myrel::Archives {
 

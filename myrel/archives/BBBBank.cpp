@@ -2,9 +2,9 @@
 
 #include "myrel/archives/AssetArchive.h"
 #include "myrel/archives/internal/FileCursor.h"
+#include "myrel/common/AtomicFileWriter.h"
 #include "myrel/common/ByteWriter.h"
 #include "myrel/common/Error.h"
-#include "myrel/common/Files.h"
 
 namespace Myrel::Archives {
 

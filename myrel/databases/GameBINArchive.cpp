@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "myrel/common/AtomicFileWriter.h"
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"

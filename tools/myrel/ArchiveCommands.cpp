@@ -20,6 +20,7 @@
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/Manifest.h"
 #include "tools/myrel/OutputOption.h"
+#include "tools/myrel/Progress.h"
 #include "tools/myrel/Suggest.h"
 #include "tools/myrel/Verb.h"
 
@@ -249,20 +250,26 @@ void Extract(ArchiveFormat format, const std::string& file, const std::string& d
   FolderOutput folder(dir, inputs);
   Json manifest = DescribeHeader(format, *archive);
   size_t written = 0;
-  for (int32_t b : banks) {
-    AssetBank& bank = (*archive)[b];
-    Json bankDoc = DescribeBank(format, bank, b);
-    for (int32_t e = 0; e < bank.EntryCount(); ++e) {
-      AssetEntry& entry = bank.Entries(e);
-      const std::string name = EntryFileName(b, e, entry.DevSymbolName());
-      WriteFileAtomically(folder.File(name), std::span<const uint8_t>(entry.GetData(), entry.Length()));
-      entry.Purge();  // keep memory flat on archives of gigabytes
-      bankDoc["entries"][static_cast<size_t>(e)]["file"] = name;
-      ++written;
+  {
+    uint64_t total = 0;
+    for (int32_t b : banks) total += static_cast<uint64_t>((*archive)[b].EntryCount());
+    Progress progress("extracting entry", total);
+    for (int32_t b : banks) {
+      AssetBank& bank = (*archive)[b];
+      Json bankDoc = DescribeBank(format, bank, b);
+      for (int32_t e = 0; e < bank.EntryCount(); ++e) {
+        AssetEntry& entry = bank.Entries(e);
+        const std::string name = EntryFileName(b, e, entry.DevSymbolName());
+        folder.Write(name, std::span<const uint8_t>(entry.GetData(), entry.Length()));
+        entry.Purge();  // keep memory flat on archives of gigabytes
+        bankDoc["entries"][static_cast<size_t>(e)]["file"] = name;
+        ++written;
+        progress.Step();
+      }
+      manifest["banks"].push_back(bankDoc);
     }
-    manifest["banks"].push_back(bankDoc);
   }
-  WriteFileAtomically(folder.File(Manifest::kFileName), AsBytes(manifest.dump(2) + "\n"));
+  folder.Write(Manifest::kFileName, AsBytes(manifest.dump(2) + "\n"));
   folder.Commit();
   if (json) {
     Json report = WriteReport(dir);
@@ -281,7 +288,8 @@ std::vector<std::string> EightBitTexts(std::vector<std::string> texts, const std
   return texts;
 }
 
-void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path& dir, const std::string& bankWhat) {
+void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path& dir, const std::string& bankWhat,
+                            Progress& progress) {
   const Json& entries = bankDoc.at("entries");
   for (size_t i = 0; i < entries.size(); ++i) {
     const Json& e = entries[i];
@@ -295,6 +303,7 @@ void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path
     entry->SetSubHeader(FromHex(Field<std::string>(e, "subHeader", ""), "subHeader"));
     entry->SetData(Manifest::ReadFileInFolder(dir, e.at("file").get<std::string>(), "manifest entry file"));
     bank.AddEntry(std::move(entry));
+    progress.Step();
   }
   // As in the archive the manifest was extracted from, so that packing writes what repacking it
   // would.
@@ -307,10 +316,21 @@ void SetRecordedHeader(Archive& archive, const Json& doc) {
   if (doc.contains("version")) archive.SetVersion(doc["version"].get<uint32_t>());
 }
 
+// Entries listed in the manifest, for the progress of reading their files.
+uint64_t EntriesListed(const Json& doc) {
+  uint64_t count = 0;
+  for (const Json& b : doc.at("banks")) {
+    const auto entries = b.find("entries");
+    if (entries != b.end() && entries->is_array()) count += entries->size();
+  }
+  return count;
+}
+
 std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Json& doc, const fs::path& dir) {
   const auto type = Field<int32_t>(doc, "contentType", 0);
   const Json& banks = doc.at("banks");
   const auto bankWhat = [&](size_t b) { return (dir / Manifest::kFileName).string() + ": bank " + std::to_string(b); };
+  Progress progress("reading entry", EntriesListed(doc));
   if (format == ArchiveFormat::BIG) {
     auto archive = std::make_unique<BIGArchive>(type);
     SetRecordedHeader(*archive, doc);
@@ -318,7 +338,7 @@ std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Js
       const Json& b = banks[i];
       auto bank = std::make_unique<BIGBank>(EightBitText(Field<std::string>(b, "name", ""), bankWhat(i) + " name"),
                                             Field<uint32_t>(b, "id", 0), Field<uint32_t>(b, "blockSize", 1), *archive);
-      AddEntriesFromManifest(*bank, b, dir, bankWhat(i));
+      AddEntriesFromManifest(*bank, b, dir, bankWhat(i), progress);
       archive->AddBank(std::move(bank));
     }
     return archive;
@@ -328,7 +348,7 @@ std::unique_ptr<AssetArchive> ArchiveFromManifest(ArchiveFormat format, const Js
   for (size_t i = 0; i < banks.size(); ++i) {
     auto bank = std::make_unique<BBBBank>(Field<uint32_t>(banks[i], "blockSize", 1), *archive);
     bank->SetReserved(Field<uint32_t>(banks[i], "reserved", 0));
-    AddEntriesFromManifest(*bank, banks[i], dir, bankWhat(i));
+    AddEntriesFromManifest(*bank, banks[i], dir, bankWhat(i), progress);
     archive->AddBank(std::move(bank));
   }
   return archive;

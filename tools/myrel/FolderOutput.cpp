@@ -65,7 +65,14 @@ fs::path FolderOutput::File(const fs::path& relative) const {
   return path;
 }
 
+void FolderOutput::Write(const fs::path& relative, std::span<const uint8_t> bytes) {
+  File(relative);  // the check against the inputs
+  if (!m_Files) m_Files.emplace(m_Building);
+  m_Files->Write(relative, bytes);
+}
+
 void FolderOutput::Commit() {
+  if (m_Files) m_Files->Commit();
   if (!m_Temporary || m_Committed) return;
   if (::rename(m_Building.c_str(), m_Destination.c_str()) != 0) {
     throw std::system_error(errno, std::generic_category(),

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
+
+#include "myrel/common/FolderWriter.h"
 
 namespace Myrel::Cli {
 
@@ -13,6 +18,9 @@ class Inputs;
 // always was (it is not replaced: whoever holds it, as a working folder or by its permissions,
 // keeps it): files of the same names are replaced, each atomically, others stay; every file
 // written there is first checked against the verb's inputs.
+//
+// Files go in through Write, as one batch (see FolderWriter): none is in place before Commit,
+// which puts them all there with one flush to disk, then the folder itself.
 class FolderOutput {
  public:
   FolderOutput(const std::filesystem::path& destination, const Inputs& inputs);
@@ -22,10 +30,14 @@ class FolderOutput {
 
   // The folder being written now: the temporary one, or the destination itself.
   const std::filesystem::path& Path() const { return m_Building; }
-  // Where the file `relative` of the folder is to be written now.
+  // Where the file `relative` of the folder is to be written now, for writers of their own.
   std::filesystem::path File(const std::filesystem::path& relative) const;
 
-  // Puts a folder built under a temporary name in place of the destination.
+  // Adds the file `relative` (a plain relative path; folders on the way are made) to the batch.
+  void Write(const std::filesystem::path& relative, std::span<const uint8_t> bytes);
+
+  // Puts the files written in place, then a folder built under a temporary name in place of the
+  // destination.
   void Commit();
 
  private:
@@ -34,6 +46,7 @@ class FolderOutput {
   std::filesystem::path m_Building;
   bool m_Temporary = false;
   bool m_Committed = false;
+  std::optional<FolderWriter> m_Files;  // made at the first Write
 };
 
 }  // namespace Myrel::Cli

@@ -4,9 +4,11 @@
 
 #include <fstream>
 #include <set>
+#include <span>
 #include <string>
 
 #include "myrel/common/Error.h"
+#include "myrel/common/Files.h"
 #include "testing/TempDir.h"
 #include "tools/myrel/Inputs.h"
 
@@ -79,6 +81,52 @@ TEST(FolderOutput, AFolderHoldingFilesIsWrittenIntoButNeverOverAnInput) {
   EXPECT_THROW(folder.File("./main.big"), Error);
   folder.Commit();
   EXPECT_EQ(NamesIn(dir / "out"), (std::set<std::string>{"a.bin", "kept.txt", "main.big"}));
+}
+
+std::string Text(const fs::path& file) {
+  const auto bytes = ReadWholeFile(file);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// Files written through Write are a batch: none is in place before Commit, in a new folder as in
+// one that exists, where a file over an input is refused before anything of the batch is in place.
+TEST(FolderOutput, WrittenFilesAreInPlaceOnlyOnCommit) {
+  TempDir dir;
+  fs::create_directory(dir / "existing");
+  std::ofstream(dir / "existing" / "a.bin") << "old";
+  std::ofstream(dir / "existing" / "main.big") << "archive";
+  Inputs inputs;
+  inputs.File((dir / "existing" / "main.big").string(), kInputArchive);
+  for (const std::string name : {"new", "existing"}) {
+    {
+      FolderOutput folder(dir / name, inputs);
+      folder.Write("a.bin", Bytes("new"));
+      folder.Write("bank/b.bin", Bytes("b"));
+      EXPECT_FALSE(fs::exists(dir / name / "bank" / "b.bin")) << name;
+      if (name == "existing") {
+        EXPECT_EQ(Text(dir / name / "a.bin"), "old");
+        EXPECT_THROW(folder.Write("main.big", Bytes("over the input")), Error);
+      }
+      // The verb fails: the folder goes out of scope without Commit.
+    }
+    EXPECT_FALSE(fs::exists(dir / name / "bank" / "b.bin")) << name;
+    {
+      FolderOutput folder(dir / name, inputs);
+      folder.Write("a.bin", Bytes("new"));
+      folder.Write("bank/b.bin", Bytes("b"));
+      folder.Commit();
+    }
+    EXPECT_EQ(Text(dir / name / "a.bin"), "new") << name;
+    EXPECT_EQ(Text(dir / name / "bank" / "b.bin"), "b") << name;
+  }
+  EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"existing", "new"})) << "no temporary folder remains";
+  EXPECT_EQ(NamesIn(dir / "existing"), (std::set<std::string>{"a.bin", "bank", "main.big"}));
+  EXPECT_EQ(NamesIn(dir / "existing" / "bank"), std::set<std::string>{"b.bin"});
+  EXPECT_EQ(Text(dir / "existing" / "main.big"), "archive");
 }
 
 }  // namespace

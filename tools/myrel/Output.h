@@ -15,7 +15,7 @@ void PrintJson(const Json& document);
 // "1.5 MiB", "312 B": sizes for people.
 std::string HumanSize(uint64_t bytes);
 
-// True when stderr is a terminal, the only time progress is shown.
+// True when stderr is a terminal, the only time progress is shown (see Progress).
 bool ShowProgress();
 
 // A usage error (exit status 2) found after parsing, such as a combination of options.

@@ -1,10 +1,7 @@
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "myrel/common/Error.h"
@@ -22,6 +19,7 @@
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
+#include "tools/myrel/Progress.h"
 #include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
@@ -128,15 +126,6 @@ std::string RecordFileName(int32_t index, int32_t count, const std::string& name
   return SafeFileName(number, name, kRecordNameLengthInFileNames, '_') + ".bin";
 }
 
-// Record files go into a folder that was empty, and the manifest that makes the folder whole is
-// written last, so they need no atomic replacement (nor a flush to disk each).
-void WriteRecordFile(const fs::path& path, std::span<const uint8_t> bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + path.string());
-}
-
 struct ExtractOptions {
   std::string file;
   std::string names;
@@ -154,21 +143,20 @@ void Extract(const ExtractOptions& options) {
     throw Error(options.folder + " exists and is not an empty folder; extract into a new folder");
   }
   FolderOutput output(options.folder, inputs);
-  const fs::path& folder = output.Path();
-  fs::create_directories(folder / "records");
-  WriteFileAtomically(folder / kNamesCopyName, ReadWholeFile(options.names));
+  fs::create_directories(output.Path() / "records");  // there even when there are no records
+  output.Write(kNamesCopyName, ReadWholeFile(options.names));
 
   Json records = Json::array();
-  for (int32_t i = 0; i < db.EntryCount(); ++i) {
-    const auto entry = db.Entries(i);
-    const std::string file = "records/" + RecordFileName(i, db.EntryCount(), entry->Name());
-    WriteRecordFile(folder / file, {entry->GetData(), static_cast<size_t>(entry->Length())});
-    Json record = {{"file", file}, {"name", entry->Name()}, {"definition", entry->Definition()}};
-    if (entry->NameEnum() != NameCRC(entry->Name())) record["nameEnum"] = entry->NameEnum();
-    records.push_back(std::move(record));
-    if (ShowProgress() && (i % 1000 == 0 || i + 1 == db.EntryCount())) {
-      std::fprintf(stderr, "\rextracting record %d of %d", i + 1, db.EntryCount());
-      if (i + 1 == db.EntryCount()) std::fprintf(stderr, "\n");
+  {
+    Progress progress("extracting record", static_cast<uint64_t>(db.EntryCount()));
+    for (int32_t i = 0; i < db.EntryCount(); ++i) {
+      const auto entry = db.Entries(i);
+      const std::string file = "records/" + RecordFileName(i, db.EntryCount(), entry->Name());
+      output.Write(file, {entry->GetData(), static_cast<size_t>(entry->Length())});
+      Json record = {{"file", file}, {"name", entry->Name()}, {"definition", entry->Definition()}};
+      if (entry->NameEnum() != NameCRC(entry->Name())) record["nameEnum"] = entry->NameEnum();
+      records.push_back(std::move(record));
+      progress.Step();
     }
   }
   const Json manifest = {{"platform", PlatformName(db)},
@@ -176,10 +164,10 @@ void Extract(const ExtractOptions& options) {
                          {"names", kNamesCopyName},
                          {"records", std::move(records)}};
   const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  WriteFileAtomically(folder / Manifest::kFileName, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  output.Write(Manifest::kFileName, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
   output.Commit();
   if (options.json) {
-    Json report = WriteReport(folder.string());
+    Json report = WriteReport(options.folder);
     report["platform"] = PlatformName(db);
     report["records"] = db.EntryCount();
     PrintJson(report);
@@ -223,6 +211,7 @@ void Pack(const PackOptions& options) {
   NamesBINArchive names(std::move(namesBytes), namesPath.string());
   GameBINArchive db(header, names);
   const Json& records = RequiredField(manifest, "records", Json::value_t::array, where);
+  Progress progress("reading record", records.size());
   for (size_t i = 0; i < records.size(); ++i) {
     const std::string what = where + ": record " + std::to_string(i);
     const Json& record = records[i];
@@ -240,7 +229,9 @@ void Pack(const PackOptions& options) {
       nameEnum = value.get<uint32_t>();
     }
     db.AddEntryWithEnum(name, nameEnum, definition, reader.ReadPlainFile(file, what));
+    progress.Step();
   }
+  progress.Clear();
   const Json report = SaveBoth(db, names, options.output, options.namesOutput, options.json);
   if (options.json) PrintJson(report);
 }

@@ -31,6 +31,7 @@
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
+#include "tools/myrel/Progress.h"
 
 namespace Myrel::Cli {
 
@@ -441,8 +442,10 @@ void Dump(const DumpOptions& options) {
   GameBINArchive& db = session.Game();
   int32_t decoded = 0, failed = 0, undefined = 0;
   Json records = Json::array();
+  Progress progress("decoding record", static_cast<uint64_t>(db.EntryCount()));
   for (int32_t i = 0; i < db.EntryCount(); ++i) {
     const ChosenRecord chosen{i, db.Entries(i)};
+    if (!options.json) progress.Clear();  // each record is printed as it is decoded
     auto type = DefinitionFor(session, chosen);
     if (type == nullptr) {
       ++undefined;
@@ -454,6 +457,7 @@ void Dump(const DumpOptions& options) {
       } else {
         std::printf("%s: no definition type\n\n", Describe(chosen).c_str());
       }
+      progress.Step();
       continue;
     }
     try {
@@ -480,11 +484,9 @@ void Dump(const DumpOptions& options) {
                     static_cast<long long>(failure.Offset()), OneLine(failure.what()).c_str());
       }
     }
-    if (ShowProgress() && (i % 1000 == 0 || i + 1 == db.EntryCount())) {
-      std::fprintf(stderr, "\rdecoding record %d of %d", i + 1, db.EntryCount());
-      if (i + 1 == db.EntryCount()) std::fprintf(stderr, "\n");
-    }
+    progress.Step();
   }
+  progress.Clear();
   if (options.json) {
     PrintJson(
         {{"records", std::move(records)}, {"decoded", decoded}, {"failed", failed}, {"withoutDefinition", undefined}});

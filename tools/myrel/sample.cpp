@@ -1,11 +1,13 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/myrel/FolderOutput.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
+#include "tools/myrel/Progress.h"
 #include "tools/myrel/Verb.h"
 #include "tools/sample/Sample.h"
 
@@ -22,7 +24,11 @@ struct SampleOptions {
 void WriteSample(const SampleOptions& options) {
   const Inputs inputs;
   FolderOutput folder(options.dir, inputs);
-  const auto files = Samples::Sample(options.scale).WriteTo(folder.Path());
+  std::vector<Samples::Sample::File> files;
+  {
+    Progress progress("writing the sample, part", Samples::Sample::kParts);
+    files = Samples::Sample(options.scale).WriteTo(folder.Path(), [&] { progress.Step(); });
+  }
   folder.Commit();
   if (options.json) {
     Json report = WriteReport(options.dir);

@@ -23,6 +23,7 @@
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
+#include "tools/myrel/Progress.h"
 
 namespace Myrel::Cli {
 
@@ -80,7 +81,11 @@ TextEntry ReadTextEntry(AssetEntry& entry, int32_t index) {
 
 std::vector<TextEntry> ReadBank(AssetBank& bank) {
   std::vector<TextEntry> entries;
-  for (int32_t i = 0; i < bank.EntryCount(); ++i) entries.push_back(ReadTextEntry(bank.Entries(i), i));
+  Progress progress("reading text entry", static_cast<uint64_t>(bank.EntryCount()));
+  for (int32_t i = 0; i < bank.EntryCount(); ++i) {
+    entries.push_back(ReadTextEntry(bank.Entries(i), i));
+    progress.Step();
+  }
   return entries;
 }
 
@@ -541,7 +546,8 @@ void Import(const ImportOptions& o) {
     if (!document.contains(list)) return;
     const Json& array = document.at(list);
     if (!array.is_array()) throw Error(o.input + ": \"" + list + "\" is not a list");
-    for (size_t i = 0; i < array.size(); ++i) {
+    Progress progress(std::string_view(list) == "texts" ? "importing text" : "importing text group", array.size());
+    for (size_t i = 0; i < array.size(); ++i, progress.Step()) {
       try {
         TextEntry& read = target.ItemEntry(array[i]);
         if (import(array[i], read)) {

@@ -1,6 +1,7 @@
 // myrel texture: inspect, export and import the texture entries of BIG archives.
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -21,6 +22,8 @@
 #include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/OutputOption.h"
+#include "tools/myrel/ParallelInOrder.h"
+#include "tools/myrel/Progress.h"
 #include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
@@ -143,18 +146,10 @@ std::span<const uint8_t> AsBytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-struct Progress {
-  void Show(const char* verb, size_t done, size_t total) const {
-    if (ShowProgress()) std::fprintf(stderr, "\r%s texture %zu of %zu", verb, done, total);
-  }
-  void Finish() const {
-    if (ShowProgress()) std::fprintf(stderr, "\n");
-  }
-};
-
 struct ExportAllOptions {
   std::string archive, dir, format = "png";
   std::vector<std::string> banks;
+  unsigned threads = DefaultThreads();
   bool json = false;
 };
 
@@ -174,67 +169,115 @@ fs::path BankFolder(const BIGBank& bank, int32_t index, size_t bankCount) {
   return SafeFileName(std::to_string(index), bank.Name(), kSymbolNameLengthInFileNames);
 }
 
+// A texture entry of the banks being exported, found on the main thread (entries are made on
+// first access), and the folder its files go into.
+struct ExportItem {
+  const BIGBank* bank;
+  int32_t bankIndex;
+  fs::path folder;
+  AssetEntry* entry;
+};
+
+// One texture decoded and its frames saved as image files in memory, on a thread of its own.
+struct ExportedTexture {
+  struct Frame {
+    fs::path name;
+    std::vector<uint8_t> bytes;
+  };
+  bool decoded = false;
+  int32_t width = 0, height = 0;
+  uint16_t formatCode = 0;
+  std::vector<Frame> frames;  // up to the frame that failed
+  std::optional<fs::path> failedFrame;
+  std::exception_ptr failure;  // of the decoding or of the frame `failedFrame`
+};
+
+ExportedTexture ExportTexture(const ExportItem& item, ImageFileFormat type) {
+  AssetEntry& entry = *item.entry;
+  ExportedTexture out;
+  try {
+    const Texture texture(entry);
+    out.decoded = true;
+    out.width = texture.Width();
+    out.height = texture.Height();
+    out.formatCode = texture.SubHeader().FormatCode;
+    for (int32_t k = 0; k < texture.FrameCount(); ++k) {
+      fs::path name = item.folder / FrameFileName(entry, k, type);
+      out.failedFrame = name;
+      out.frames.push_back({name, FrameFile(texture, k, type, "entry '" + Printable(entry.DevSymbolName()) + "'")});
+      out.failedFrame.reset();
+    }
+  } catch (...) {
+    out.failure = std::current_exception();
+  }
+  entry.Purge();  // keep memory flat over thousands of textures
+  return out;
+}
+
 void ExportAll(const ExportAllOptions& o) {
   const ImageFileFormat type = FileTypeOf("x." + o.format);
   Inputs inputs;
   inputs.File(o.archive, kInputArchive).OutputFolder(o.dir).Check();
   auto archive = OpenArchive(ArchiveFormat::BIG, o.archive, OpenMode::ReadOnly);
   const std::vector<int32_t> banks = ChosenBanks(*archive, o.banks);
-  size_t total = 0;
+  std::vector<ExportItem> items;
   for (int32_t b : banks) {
-    for (int32_t e = 0; e < (*archive)[b].EntryCount(); ++e) total += IsTexture((*archive)[b].Entries(e));
+    const auto& bank = static_cast<const BIGBank&>((*archive)[b]);
+    const fs::path folder = BankFolder(bank, b, banks.size());
+    for (int32_t e = 0; e < bank.EntryCount(); ++e) {
+      AssetEntry& entry = bank.Entries(e);
+      if (IsTexture(entry)) items.push_back({&bank, b, folder, &entry});
+    }
   }
   FolderOutput output(o.dir, inputs);
   Json manifest{
       {"archive", fs::path(o.archive).filename().string()}, {"format", o.format}, {"textures", Json::array()}};
-  size_t done = 0, failed = 0;
-  const Progress progress;
-  for (int32_t b : banks) {
-    auto& bank = static_cast<BIGBank&>((*archive)[b]);
-    const fs::path folder = BankFolder(bank, b, banks.size());
-    for (int32_t e = 0; e < bank.EntryCount(); ++e) {
-      AssetEntry& entry = bank.Entries(e);
-      if (!IsTexture(entry)) continue;
-      progress.Show("exporting", ++done, total);
-      try {
-        const Texture texture(entry);
-        Json files = Json::array();
-        fs::create_directories(output.Path() / folder);
-        for (int32_t k = 0; k < texture.FrameCount(); ++k) {
-          const fs::path name = folder / FrameFileName(entry, k, type);
-          WriteFileAtomically(output.File(name),
-                              FrameFile(texture, k, type, "entry '" + Printable(entry.DevSymbolName()) + "'"));
-          files.push_back(name.generic_string());
-        }
-        manifest["textures"].push_back(Json{{"bank", bank.Name()},
-                                            {"bankIndex", b},
-                                            {"id", entry.ID()},
-                                            {"symbol", entry.DevSymbolName()},
-                                            {"width", texture.Width()},
-                                            {"height", texture.Height()},
-                                            {"format", FormatName(texture.SubHeader().FormatCode)},
-                                            {"files", files}});
-      } catch (const Error& error) {
-        ++failed;
-        progress.Finish();
-        std::fprintf(stderr, "myrel: skipped entry ID %u '%s' of bank %s: %s\n", entry.ID(),
-                     Printable(entry.DevSymbolName()).c_str(), Printable(bank.Name()).c_str(), error.what());
-      }
-      entry.Purge();  // keep memory flat over thousands of textures
-    }
+  size_t failed = 0;
+  {
+    Progress progress("exporting texture", items.size());
+    ParallelInOrder(
+        items.size(), o.threads, [&](size_t i) { return ExportTexture(items[i], type); },
+        [&](size_t i, ExportedTexture texture) {
+          const ExportItem& item = items[i];
+          const AssetEntry& entry = *item.entry;
+          try {
+            if (texture.decoded) fs::create_directories(output.Path() / item.folder);
+            Json files = Json::array();
+            for (const ExportedTexture::Frame& frame : texture.frames) {
+              output.Write(frame.name, frame.bytes);
+              files.push_back(frame.name.generic_string());
+            }
+            if (texture.failedFrame) output.File(*texture.failedFrame);  // a refusal of its name comes first
+            if (texture.failure) std::rethrow_exception(texture.failure);
+            manifest["textures"].push_back(Json{{"bank", item.bank->Name()},
+                                                {"bankIndex", item.bankIndex},
+                                                {"id", entry.ID()},
+                                                {"symbol", entry.DevSymbolName()},
+                                                {"width", texture.width},
+                                                {"height", texture.height},
+                                                {"format", FormatName(texture.formatCode)},
+                                                {"files", files}});
+          } catch (const Error& error) {
+            ++failed;
+            progress.Clear();
+            std::fprintf(stderr, "myrel: skipped entry ID %u '%s' of bank %s: %s\n", entry.ID(),
+                         Printable(entry.DevSymbolName()).c_str(), Printable(item.bank->Name()).c_str(), error.what());
+          }
+          progress.Step();
+        });
   }
-  progress.Finish();
-  WriteFileAtomically(output.File(Manifest::kFileName), AsBytes(manifest.dump(2) + "\n"));
+  output.Write(Manifest::kFileName, AsBytes(manifest.dump(2) + "\n"));
   output.Commit();
+  const size_t exported = items.size() - failed;
   if (o.json) {
     Json report = WriteReport(o.dir);
     report["banks"] = banks.size();
-    report["textures"] = done - failed;
+    report["textures"] = exported;
     report["failed"] = failed;
     PrintJson(report);
   } else {
-    std::printf("exported %zu texture%s of %zu bank%s to %s\n", done - failed, done - failed == 1 ? "" : "s",
-                banks.size(), banks.size() == 1 ? "" : "s", o.dir.c_str());
+    std::printf("exported %zu texture%s of %zu bank%s to %s\n", exported, exported == 1 ? "" : "s", banks.size(),
+                banks.size() == 1 ? "" : "s", o.dir.c_str());
   }
   if (failed != 0)
     throw Error(std::to_string(failed) + " texture" + (failed == 1 ? "" : "s") + " could not be exported");
@@ -374,62 +417,130 @@ void Import(const ImportOptions& o) {
 
 struct ImportAllOptions {
   std::string archive, dir, output;
+  unsigned threads = DefaultThreads();
   bool json = false;
 };
+
+// A texture of the manifest whose files are all there, and the entry they replace, found on the
+// main thread.
+struct ImportItem {
+  std::vector<std::string> names;
+  AssetEntry* entry;
+};
+
+// True when the files show exactly the pixels the entry holds: one file for each of its frames,
+// each decoding to that frame's top level. Any failure is a no: the import reads the files again
+// and reports it.
+bool ShowTheEntrysPixels(AssetEntry& entry, const Manifest& manifest, const std::vector<std::string>& names) {
+  if (!IsTexture(entry)) return false;
+  try {
+    const Texture texture(entry);
+    if (static_cast<size_t>(texture.FrameCount()) != names.size()) return false;
+    for (int32_t k = 0; k < texture.FrameCount(); ++k) {
+      const gfx::GfxTexture* frame = texture.FrameTexture(k);
+      if (frame == nullptr) return false;
+      const gfx::Image file = ImageFile::Read(manifest.ReadFile(names[k], "manifest file"), names[k]);
+      if (file != frame->LevelImage(0)) return false;
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Replaces the entry's texture by the files, on a thread of its own, unless they show the pixels
+// it holds already: such an entry is kept byte for byte, where encoding it again would make its
+// mip levels anew from compressed pixels. Returns whether it was replaced.
+bool ImportTexture(const ImportItem& item, const Manifest& manifest) {
+  AssetEntry& entry = *item.entry;
+  if (ShowTheEntrysPixels(entry, manifest, item.names)) {
+    if (!entry.DataIsNew()) entry.Purge();
+    return false;
+  }
+  Texture texture = TextureFromFolder(manifest, item.names, FormatOfEntry(entry));
+  if (IsTexture(entry)) texture.SetAlphaChannels(TextureSubHeader(entry.SubHeader(), "sub-header").AlphaChannels);
+  texture.ApplyToEntry(entry);
+  return true;
+}
+
+// Two items of one entry (a manifest that names a texture twice) must be imported one after the
+// other, the later over the earlier, as one thread does.
+bool EntriesAreDistinct(const std::vector<ImportItem>& items) {
+  std::set<const AssetEntry*> entries;
+  for (const ImportItem& item : items) {
+    if (!entries.insert(item.entry).second) return false;
+  }
+  return true;
+}
 
 void ImportAll(const ImportAllOptions& o) {
   Inputs().File(o.archive, kInputArchive).Folder(o.dir, "the folder being imported").Output(o.output).Check();
   const Manifest manifest(o.dir);
   auto archive = OpenArchive(ArchiveFormat::BIG, o.archive, OpenMode::ReadOnly);
-  size_t replaced = 0, missing = 0;
+  size_t missing = 0;
+  std::vector<ImportItem> items;
+  // A fault of a later record is raised once the textures before it are imported, as a loop over
+  // the records in turn would find it.
+  std::exception_ptr fault;
+  try {
+    manifest.Reading([&] {
+      for (const Json& record : manifest.Document().at("textures")) {
+        std::vector<std::string> names, files;
+        for (const Json& file : record.at("files")) {
+          names.push_back(file.get<std::string>());
+          files.push_back(manifest.FileInFolder(names.back(), "manifest file").string());
+        }
+        const bool complete = !files.empty() && std::all_of(files.begin(), files.end(),
+                                                            [](const std::string& f) { return fs::exists(f); });
+        if (!complete) {
+          ++missing;
+          continue;
+        }
+        const auto bankIndex = record.at("bankIndex").get<int32_t>();
+        if (bankIndex < 0 || bankIndex >= archive->Count()) {
+          throw Error(manifest.Where() + ": bank " + std::to_string(bankIndex) + " is not in " + o.archive);
+        }
+        const auto id = record.at("id").get<uint32_t>();
+        AssetEntry* entry = (*archive)[bankIndex].FindEntryByID(id);
+        if (entry == nullptr) {
+          throw Error(manifest.Where() + ": bank " + std::to_string(bankIndex) + " of " + o.archive +
+                      " has no entry with ID " + std::to_string(id));
+        }
+        items.push_back({std::move(names), entry});
+      }
+    });
+  } catch (...) {
+    fault = std::current_exception();
+  }
+  size_t replaced = 0, unchanged = 0;
   Json changed = Json::array();
-  manifest.Reading([&] {
-    const Json& textures = manifest.Document().at("textures");
-    const Progress progress;
-    for (size_t i = 0; i < textures.size(); ++i) {
-      const Json& record = textures[i];
-      progress.Show("importing", i + 1, textures.size());
-      std::vector<std::string> names, files;
-      for (const Json& file : record.at("files")) {
-        names.push_back(file.get<std::string>());
-        files.push_back(manifest.FileInFolder(names.back(), "manifest file").string());
-      }
-      const bool complete =
-          !files.empty() && std::all_of(files.begin(), files.end(), [](const std::string& f) { return fs::exists(f); });
-      if (!complete) {
-        ++missing;
-        continue;
-      }
-      const auto bankIndex = record.at("bankIndex").get<int32_t>();
-      if (bankIndex < 0 || bankIndex >= archive->Count()) {
-        throw Error(manifest.Where() + ": bank " + std::to_string(bankIndex) + " is not in " + o.archive);
-      }
-      const auto id = record.at("id").get<uint32_t>();
-      AssetEntry* entry = (*archive)[bankIndex].FindEntryByID(id);
-      if (entry == nullptr) {
-        throw Error(manifest.Where() + ": bank " + std::to_string(bankIndex) + " of " + o.archive +
-                    " has no entry with ID " + std::to_string(id));
-      }
-      Texture texture = TextureFromFolder(manifest, names, FormatOfEntry(*entry));
-      if (IsTexture(*entry)) {
-        texture.SetAlphaChannels(TextureSubHeader(entry->SubHeader(), "sub-header").AlphaChannels);
-      }
-      texture.ApplyToEntry(*entry);
-      changed.push_back(EntryChange(ArchiveFormat::BIG, *entry, "replaced"));
-      ++replaced;
-    }
-    progress.Finish();
-  });
+  {
+    Progress progress("importing texture", items.size());
+    ParallelInOrder(
+        items.size(), EntriesAreDistinct(items) ? o.threads : 1,
+        [&](size_t i) { return ImportTexture(items[i], manifest); },
+        [&](size_t i, bool wasReplaced) {
+          if (wasReplaced) {
+            changed.push_back(EntryChange(ArchiveFormat::BIG, *items[i].entry, "replaced"));
+            ++replaced;
+          } else {
+            ++unchanged;
+          }
+          progress.Step();
+        });
+  }
+  if (fault) std::rethrow_exception(fault);
   archive->Recompile(o.output);
   if (o.json) {
     Json report = ArchiveReport(*archive, o.output);
     report["changed"] = changed;
+    report["unchanged"] = unchanged;
     report["withoutFiles"] = missing;
     PrintJson(report);
     return;
   }
-  std::printf("replaced %zu texture%s (%zu without files in %s) in %s\n", replaced, replaced == 1 ? "" : "s", missing,
-              o.dir.c_str(), o.output.c_str());
+  std::printf("replaced %zu texture%s (%zu unchanged, %zu without files in %s) in %s\n", replaced,
+              replaced == 1 ? "" : "s", unchanged, missing, o.dir.c_str(), o.output.c_str());
 }
 
 struct InfoOptions {
@@ -443,6 +554,11 @@ struct ExportOptions {
   int32_t frame = 0;
   bool json = false;
 };
+
+constexpr unsigned kMostThreads = 256;
+const char* const kThreadsHelp =
+    "How many textures to work on at once (default: one per processor; 1 works through them one after the "
+    "other). The output is the same for any number";
 
 void DefineTexture(CLI::App& noun) {
   noun.require_subcommand(1);
@@ -474,6 +590,7 @@ void DefineTexture(CLI::App& noun) {
   AddRepeatableOption(exportAll, "--bank", ao.banks,
                       "Only this bank, by name or index (repeatable; default every bank)");
   exportAll.add_option("--format", ao.format, "The image type: png (default), jpg, bmp, tga, dds, ppm, dib, hdr, pfm");
+  exportAll.add_option("--threads", ao.threads, kThreadsHelp)->check(CLI::Range(1u, kMostThreads));
   exportAll.add_flag("--json", ao.json,
                      "Print {\"output\", \"changed\": [], \"banks\", \"textures\", \"failed\"}: the folder written, "
                      "how many banks and textures went into it and how many textures could not be exported");
@@ -502,10 +619,12 @@ void DefineTexture(CLI::App& noun) {
   importAll.add_option("ARCHIVE", jo.archive, "The BIG archive the textures were exported from")->required();
   importAll.add_option("DIR", jo.dir, "A folder written by export-all, holding manifest.json")->required();
   DefineOutput(importAll, jo.output, "The archive to write (never ARCHIVE itself)");
+  importAll.add_option("--threads", jo.threads, kThreadsHelp)->check(CLI::Range(1u, kMostThreads));
   importAll.add_flag("--json", jo.json,
                      "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\"}], "
-                     "\"withoutFiles\", \"banks\", \"entries\"}: the archive written, each texture replaced, how many "
-                     "had no files and the archive's counts");
+                     "\"unchanged\", \"withoutFiles\", \"banks\", \"entries\"}: the archive written, each texture "
+                     "replaced, how many kept their entry as it was (their files show the pixels it holds) and how "
+                     "many had no files, and the archive's counts");
 }
 
 const RegisterNoun kTexture({"texture",

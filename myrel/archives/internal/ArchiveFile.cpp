@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "myrel/common/AtomicFileWriter.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 

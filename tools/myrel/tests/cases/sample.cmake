@@ -237,14 +237,52 @@ myrel_sample_step(sample_bbb_pack REQUIRES sample_wad_out SETUP sample_wad_in EX
   ARGS bbb pack ${O}/wad ${O}/level.wad)
 myrel_sample_same(sample_bbb_round_trip sample_wad_in ${S}/level.wad ${O}/level.wad)
 
-# Textures are encoded again on the way in, so their trip keeps sizes, formats and frames.
+# Files that show the pixels of their textures leave them as they are: the trip gives the same bytes.
 myrel_sample_step(sample_texture_export_all SETUP sample_textures_out EXIT 0 STDOUT "exported 9 textures of 2 banks"
   ARGS texture export-all ${S}/textures.big ${O}/textures)
 myrel_sample_step(sample_texture_import_all REQUIRES sample_textures_out SETUP sample_textures_in EXIT 0
-  STDOUT "replaced 9 textures" ARGS texture import-all ${S}/textures.big ${O}/textures -o ${O}/textures.big)
+  STDOUT "^replaced 0 textures \\(9 unchanged, 0 without files in "
+  ARGS texture import-all ${S}/textures.big ${O}/textures -o ${O}/textures.big)
+myrel_sample_same(sample_texture_round_trip sample_textures_in ${S}/textures.big ${O}/textures.big)
 myrel_sample_step(sample_texture_reimported REQUIRES sample_textures_in EXIT 0
   STDOUT "^TEX_FLAG_ANIMATED .ID 5.: 16 x 16, DXT3 .*2 frames of 16 x 16"
   ARGS texture info ${O}/textures.big --bank GBANK_MAIN_PC --symbol TEX_FLAG_ANIMATED)
+
+# One file changed (the flag's first frame shows the cursor now): only its texture is replaced.
+add_test(NAME cli.sample_texture_edit COMMAND sh -c "set -e; rm -rf '${O}/textures-edited'; \
+cp -r '${O}/textures' '${O}/textures-edited'; cd '${O}/textures-edited'; \
+cp 0-GBANK_GUI_PC/102-GUI_CURSOR.png 1-GBANK_MAIN_PC/5-TEX_FLAG_ANIMATED.png")
+set_tests_properties(cli.sample_texture_edit PROPERTIES FIXTURES_REQUIRED "sample;sample_textures_out"
+  FIXTURES_SETUP sample_textures_edited)
+myrel_sample_step(sample_texture_import_edited REQUIRES sample_textures_edited EXIT 0
+  STDOUT "\"changed\": \\[\n +{\n +\"bank\": \"GBANK_MAIN_PC\",\n +\"bankIndex\": 1,\n +\"id\": 5,\n +\"symbol\": \"TEX_FLAG_ANIMATED\",\n +\"action\": \"replaced\"\n +}\n +\\],\n.*\"unchanged\": 8,\n +\"withoutFiles\": 0\n"
+  ARGS texture import-all ${S}/textures.big ${O}/textures-edited -o ${O}/textures-edited.big --json)
+
+# Any number of threads gives the same files and the same archive. JPG files never show the
+# pixels exactly, so every texture is encoded again on the way in, keeping sizes, formats and frames.
+foreach(threads 1 8)
+  myrel_sample_step(sample_texture_export_all_threads_${threads} SETUP sample_textures_out_${threads} EXIT 0
+    STDOUT "exported 9 textures of 2 banks" ARGS texture export-all ${S}/textures.big ${O}/textures-${threads} --threads ${threads})
+  myrel_sample_step(sample_texture_export_jpg_threads_${threads} SETUP sample_textures_jpg_${threads} EXIT 0
+    ARGS texture export-all ${S}/textures.big ${O}/textures-jpg-${threads} --format jpg --threads ${threads})
+  myrel_sample_step(sample_texture_import_jpg_threads_${threads} REQUIRES sample_textures_jpg_8
+    SETUP sample_textures_jpg_in_${threads} EXIT 0 STDOUT "^replaced 9 textures \\(0 unchanged, "
+    ARGS texture import-all ${S}/textures.big ${O}/textures-jpg-8 -o ${O}/textures-jpg-${threads}.big --threads ${threads})
+endforeach()
+foreach(pair "textures-1|textures-8|sample_textures_out_1;sample_textures_out_8"
+             "textures|textures-8|sample_textures_out;sample_textures_out_8"
+             "textures-jpg-1|textures-jpg-8|sample_textures_jpg_1;sample_textures_jpg_8")
+  string(REPLACE "|" ";" parts "${pair}")
+  list(POP_FRONT parts first second)
+  add_test(NAME cli.sample_texture_same_${first}_${second}
+    COMMAND ${CMAKE_COMMAND} -DFIRST=${O}/${first} -DSECOND=${O}/${second} -P ${CMAKE_CURRENT_SOURCE_DIR}/tests/SameFolders.cmake)
+  set_tests_properties(cli.sample_texture_same_${first}_${second} PROPERTIES FIXTURES_REQUIRED "sample;${parts}")
+endforeach()
+myrel_sample_same(sample_texture_import_jpg_threads "sample_textures_jpg_in_1;sample_textures_jpg_in_8"
+  ${O}/textures-jpg-1.big ${O}/textures-jpg-8.big)
+myrel_sample_step(sample_texture_reimported_jpg REQUIRES sample_textures_jpg_in_8 EXIT 0
+  STDOUT "^TEX_FLAG_ANIMATED .ID 5.: 16 x 16, DXT3 .*2 frames of 16 x 16"
+  ARGS texture info ${O}/textures-jpg-8.big --bank GBANK_MAIN_PC --symbol TEX_FLAG_ANIMATED)
 
 myrel_sample_case(sample_names_find EXIT 0 STDOUT "WOLF_001" ARGS names find ${S}/names.bin --name WOLF_001)
 

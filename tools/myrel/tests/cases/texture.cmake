@@ -111,7 +111,8 @@ set_tests_properties(cli.texture_export_all_files PROPERTIES FIXTURES_REQUIRED t
   PASS_REGULAR_EXPRESSION "\"files\": \\[\n +\"9-TEX_NEW.png\"\n.*\"symbol\": \"../evil/TEX\".*\"files\": \\[\n +\"10-.._evil_TEX.png\"")
 add_test(NAME cli.texture_export_all_stays_inside COMMAND ${CMAKE_COMMAND} -E md5sum ${tex_work}/all/10-.._evil_TEX.png)
 set_tests_properties(cli.texture_export_all_stays_inside PROPERTIES FIXTURES_REQUIRED texture_all)
-myrel_cli_case(texture_import_all EXIT 0 STDOUT "^replaced 2 textures .0 without files in "
+# Files that show the pixels their entries hold leave the entries as they are.
+myrel_cli_case(texture_import_all EXIT 0 STDOUT "^replaced 0 textures .2 unchanged, 0 without files in "
   ARGS texture import-all ${tex_work}/two.big ${tex_work}/all -o ${tex_work}/reimported.big)
 set_tests_properties(cli.texture_import_all PROPERTIES FIXTURES_REQUIRED texture_all FIXTURES_SETUP texture_reimported)
 myrel_cli_case(texture_reimported_info EXIT 0 STDOUT "^TEX_NEW .ID 9.: 16 x 16, DXT1 .* 1 frame of 16 x 16, 3 mip levels"
@@ -127,7 +128,7 @@ myrel_cli_case(texture_export_all_frames EXIT 0 STDOUT "^exported 1 texture of 2
 set_tests_properties(cli.texture_export_all_frames PROPERTIES FIXTURES_REQUIRED texture_frames FIXTURES_SETUP texture_frames_out)
 add_test(NAME cli.texture_export_all_frames_files COMMAND ${CMAKE_COMMAND} -E md5sum
   ${tex_work}/frames/0-GBANK_MAIN/9-TEX_NEW.png ${tex_work}/frames/0-GBANK_MAIN/9-TEX_NEW-frame1.png)
-myrel_cli_case(texture_import_all_frames EXIT 0 STDOUT "^replaced 1 texture "
+myrel_cli_case(texture_import_all_frames EXIT 0 STDOUT "^replaced 0 textures .1 unchanged, "
   ARGS texture import-all ${tex_work}/frames.big ${tex_work}/frames -o ${tex_work}/frames-again.big)
 set_tests_properties(cli.texture_export_all_frames_files cli.texture_import_all_frames
   PROPERTIES FIXTURES_REQUIRED texture_frames_out)

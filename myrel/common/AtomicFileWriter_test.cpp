@@ -1,0 +1,58 @@
+#include "myrel/common/AtomicFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "myrel/common/Files.h"
+#include "testing/TempDir.h"
+
+namespace Myrel {
+namespace {
+
+namespace fs = std::filesystem;
+using Testing::TempDir;
+
+std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+size_t EntriesIn(const fs::path& folder) {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(AtomicFileWriter, AbandonedWriteLeavesTheOldFileAndNoTemporary) {
+  TempDir dir;
+  const fs::path file = dir / "archive.big";
+  WriteFileAtomically(file, Bytes("original"));
+  {
+    AtomicFileWriter writer(file);
+    writer.Write(Bytes("half of a new archive"));
+    // A failure before Commit: the writer goes out of scope.
+  }
+  EXPECT_EQ(ReadWholeFile(file), Bytes("original"));
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+}
+
+TEST(AtomicFileWriter, WriteAtCompletesAHeaderWrittenLast) {
+  TempDir dir;
+  const fs::path file = dir / "out.bin";
+  AtomicFileWriter writer(file);
+  writer.WriteZeros(4);
+  std::vector<uint8_t> big(3 << 20, 0x5A);  // larger than the write buffer
+  writer.Write(big);
+  writer.Write(Bytes("end"));
+  writer.WriteAt(0, Bytes("HEAD"));
+  EXPECT_THROW(writer.WriteAt(writer.Position() - 1, Bytes("xy")), std::system_error);
+  EXPECT_EQ(writer.Position(), 4 + big.size() + 3);
+  writer.Commit();
+
+  const auto back = ReadWholeFile(file);
+  ASSERT_EQ(back.size(), 4 + big.size() + 3);
+  EXPECT_EQ(std::string(back.begin(), back.begin() + 4), "HEAD");
+  EXPECT_EQ(back[4 + big.size() - 1], 0x5A);
+  EXPECT_EQ(std::string(back.end() - 3, back.end()), "end");
+}
+
+}  // namespace
+}  // namespace Myrel

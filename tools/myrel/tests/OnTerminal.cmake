@@ -1,0 +1,83 @@
+# Runs one verb twice, once plainly and once with its stderr (and with BOTH, its stdout too) on a
+# terminal through `script`, and fails unless what the verb prints is the same and its progress
+# on the terminal is as it should be: lines "\r<text>ESC[K" rewritten in place, each one taken
+# away ("\rESC[K") before anything else is written, nothing left at the end, and no newline.
+#   SCRIPT  the script program (util-linux)
+#   MYREL   the program
+#   WORK    an empty folder for the runs (outputs go to WORK/out, emptied before each run)
+#   ARGS    the verb's arguments, with @OUT@ for its output
+#   BOTH    ON: stdout goes to the terminal too (a verb that prints as it goes)
+#   DRAWN   ON: fail unless the progress line was drawn at least once (for a verb slow enough)
+string(ASCII 27 esc)
+set(clear "${esc}\\[K")
+
+function(run_plainly out)
+  file(REMOVE_RECURSE "${WORK}/out")
+  string(REPLACE "@OUT@" "${WORK}/out" args "${ARGS}")
+  execute_process(COMMAND "${MYREL}" ${args} RESULT_VARIABLE status OUTPUT_FILE "${WORK}/plain.out"
+    ERROR_VARIABLE err INPUT_FILE /dev/null)
+  if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "myrel ${args}: exit ${status}: ${err}")
+  endif()
+  file(READ "${WORK}/plain.out" text)
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(run_on_terminal captured printed)
+  file(REMOVE_RECURSE "${WORK}/out")
+  string(REPLACE "@OUT@" "${WORK}/out" args "${ARGS}")
+  set(command "'${MYREL}'")
+  foreach(arg IN LISTS args)
+    string(APPEND command " '${arg}'")
+  endforeach()
+  if(NOT BOTH)
+    string(APPEND command " > '${WORK}/terminal.out'")
+  endif()
+  execute_process(COMMAND "${SCRIPT}" -q -e -c "${command}" /dev/null RESULT_VARIABLE status
+    OUTPUT_FILE "${WORK}/terminal.txt" INPUT_FILE /dev/null)
+  if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "${command} on a terminal: exit ${status}")
+  endif()
+  file(READ "${WORK}/terminal.txt" text)
+  # The terminal turns each newline into CR LF.
+  string(REPLACE "\r\n" "\n" text "${text}")
+  set(${captured} "${text}" PARENT_SCOPE)
+  if(NOT BOTH)
+    file(READ "${WORK}/terminal.out" out)
+    set(${printed} "${out}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+run_plainly(plain)
+run_on_terminal(terminal printed)
+
+set(failed "")
+# A line drawn and then followed by anything but another "\r": text mixed into it, or left behind.
+if(terminal MATCHES "\r[^\r\n${esc}]+${clear}([^\r]|$)")
+  string(APPEND failed "a progress line is not taken away before what follows it (or at the end)\n")
+endif()
+# A "\r" that starts no line: progress drawn into the middle of a line.
+if(terminal MATCHES "[^\nK]\r")
+  string(APPEND failed "a progress line starts in the middle of a line\n")
+endif()
+string(REGEX MATCHALL "\r[^\r\n${esc}]+${clear}" drawn "${terminal}")
+string(REGEX REPLACE "\r[^\r\n${esc}]*${clear}" "" rest "${terminal}")
+if(BOTH)
+  if(NOT rest STREQUAL plain)
+    string(APPEND failed "what the terminal shows, without the progress lines, is not what the verb prints\n")
+  endif()
+else()
+  if(NOT rest STREQUAL "")
+    string(APPEND failed "stderr holds more than progress lines\n")
+  endif()
+  if(NOT printed STREQUAL plain)
+    string(APPEND failed "stdout differs when stderr is a terminal\n")
+  endif()
+endif()
+if(DRAWN AND drawn STREQUAL "")
+  string(APPEND failed "the progress line was never drawn\n")
+endif()
+if(failed)
+  list(LENGTH drawn count)
+  message(FATAL_ERROR "${failed}(${count} lines drawn)")
+endif()
