@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "myrel/common/Error.h"
+
 namespace Myrel::Cli {
 
 void PrintJson(const Json& document) {
@@ -24,6 +26,15 @@ std::string HumanSize(uint64_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
   return text;
+}
+
+void ReportSkipped(size_t skipped, const std::string& item, const std::string& items, const std::string& output,
+                   bool accepted) {
+  if (skipped == 0) return;
+  const std::string line =
+      std::to_string(skipped) + " damaged " + (skipped == 1 ? item : items) + " left out of " + output;
+  if (!accepted) throw Error(line + " (give --skip-damaged to accept that)");
+  std::fprintf(stderr, "myrel: %s\n", line.c_str());
 }
 
 bool ShowProgress() { return ::isatty(STDERR_FILENO) == 1; }

@@ -18,6 +18,13 @@ std::string HumanSize(uint64_t bytes);
 // True when stderr is a terminal, the only time progress is shown (see Progress).
 bool ShowProgress();
 
+// Said once a verb's output is written without the damaged items it had to leave out ("2 damaged
+// entries left out of english.json"): an Error unless the user accepted that with --skip-damaged,
+// so that a script never takes a partial result for the whole; one line on stderr otherwise.
+// `items` is the plural of what was left out ("entries", "textures").
+void ReportSkipped(size_t skipped, const std::string& item, const std::string& items, const std::string& output,
+                   bool accepted);
+
 // A usage error (exit status 2) found after parsing, such as a combination of options.
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -369,16 +369,6 @@ struct ExportOptions {
   bool json = false;
 };
 
-// Said once the document is written: "1 damaged entry left out of english.json". Without
-// --skip-damaged it is an error, so that a script never takes a partial document for the bank.
-void ReportSkipped(size_t skipped, const std::string& output, bool accepted) {
-  if (skipped == 0) return;
-  const std::string line =
-      std::to_string(skipped) + (skipped == 1 ? " damaged entry" : " damaged entries") + " left out of " + output;
-  if (!accepted) throw Error(line + " (give --skip-damaged to accept that)");
-  std::fprintf(stderr, "myrel: %s\n", line.c_str());
-}
-
 void Export(const ExportOptions& o) {
   Inputs().File(o.file, kInputArchive).Output(o.output).Check();
   TextBank text = OpenTextBank(o.file, o.bank);
@@ -406,7 +396,7 @@ void Export(const ExportOptions& o) {
   } else {
     std::printf("exported %s of bank %s to %s\n", Summary(entries).c_str(), text.name.c_str(), o.output.c_str());
   }
-  ReportSkipped(skipped, o.output, o.skipDamaged);
+  ReportSkipped(skipped, "entry", "entries", o.output, o.skipDamaged);
 }
 
 struct ImportOptions {

@@ -150,6 +150,7 @@ struct ExportAllOptions {
   std::string archive, dir, format = "png";
   std::vector<std::string> banks;
   unsigned threads = DefaultThreads();
+  bool skipDamaged = false;
   bool json = false;
 };
 
@@ -279,8 +280,7 @@ void ExportAll(const ExportAllOptions& o) {
     std::printf("exported %zu texture%s of %zu bank%s to %s\n", exported, exported == 1 ? "" : "s", banks.size(),
                 banks.size() == 1 ? "" : "s", o.dir.c_str());
   }
-  if (failed != 0)
-    throw Error(std::to_string(failed) + " texture" + (failed == 1 ? "" : "s") + " could not be exported");
+  ReportSkipped(failed, "texture", "textures", o.dir, o.skipDamaged);
 }
 
 TextureFormat ParseFormat(const std::string& text) {
@@ -591,6 +591,9 @@ void DefineTexture(CLI::App& noun) {
                       "Only this bank, by name or index (repeatable; default every bank)");
   exportAll.add_option("--format", ao.format, "The image type: png (default), jpg, bmp, tga, dds, ppm, dib, hdr, pfm");
   exportAll.add_option("--threads", ao.threads, kThreadsHelp)->check(CLI::Range(1u, kMostThreads));
+  exportAll.add_flag("--skip-damaged", ao.skipDamaged,
+                     "Exit 0 when textures that could not be exported were left out (they are counted on stderr "
+                     "either way)");
   exportAll.add_flag("--json", ao.json,
                      "Print {\"output\", \"changed\": [], \"banks\", \"textures\", \"failed\"}: the folder written, "
                      "how many banks and textures went into it and how many textures could not be exported");

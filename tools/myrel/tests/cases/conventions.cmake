@@ -179,3 +179,14 @@ myrel_convention_case(conventions_json_message EXIT 1 STDERR "^myrel: [^\n]*-bro
   ARGS text import ${S}/text.big ${C}-broken.json -o ${C}/never-imported.big)
 myrel_convention_case(conventions_file_system_message EXIT 1
   STDERR "^myrel: cannot create director[^\n]* /dev/null(/textures)?: [^\n]+\n$" ARGS big extract ${S}/textures.big -o /dev/null/textures)
+
+# ---- Damaged entries: a verb that leaves some out says how many, and fails unless accepted -----
+myrel_convention_case(conventions_damage_a_texture SETUP conventions_damaged_texture EXIT 0
+  ARGS big replace ${S}/textures.big --bank GBANK_MAIN_PC --symbol TEX_CHECKER ${IMAGE} -o ${C}/damaged.big)
+myrel_convention_case(conventions_export_all_damaged REQUIRES conventions_damaged_texture EXIT 1
+  STDOUT "^exported 8 textures of 2 banks to "
+  STDERR "^myrel: skipped entry ID [0-9]+ 'TEX_CHECKER' of bank GBANK_MAIN_PC: [^\n]+\nmyrel: 1 damaged texture left out of [^\n]*/damaged-out \\(give --skip-damaged to accept that\\)\n$"
+  ARGS texture export-all ${C}/damaged.big -o ${C}/damaged-out)
+myrel_convention_case(conventions_export_all_skip_damaged REQUIRES conventions_damaged_texture EXIT 0
+  STDERR "\nmyrel: 1 damaged texture left out of [^\n]*/damaged-skip\n$"
+  ARGS texture export-all ${C}/damaged.big -o ${C}/damaged-skip --skip-damaged)
