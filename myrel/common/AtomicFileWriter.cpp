@@ -13,7 +13,6 @@ namespace Myrel {
 
 namespace fs = std::filesystem;
 using internal::FolderOf;
-using internal::NewFileMode;
 using internal::SyncDirectory;
 using internal::ThrowSystemError;
 
@@ -25,11 +24,6 @@ constexpr size_t kWriteBufferSize = 1 << 20;
 
 AtomicFileWriter::AtomicFileWriter(fs::path destination) : m_Destination(std::move(destination)) {
   m_Fd = internal::CreateTemporaryFile(m_Destination, m_TempPath);
-  if (::fchmod(m_Fd, NewFileMode(m_Destination)) != 0) {
-    const int error = errno;
-    Discard();
-    ThrowSystemError(error, "cannot set the permissions of", m_TempPath);
-  }
   m_Buffer.reserve(kWriteBufferSize);
 }
 

@@ -15,7 +15,6 @@
 namespace Myrel {
 
 namespace fs = std::filesystem;
-using internal::NewFileMode;
 using internal::SyncDirectory;
 using internal::ThrowSystemError;
 
@@ -31,18 +30,10 @@ void CheckNameInsideFolder(const fs::path& name) {
   }
 }
 
-// A new temporary file beside `destination`, open for writing, with the permissions the
-// destination will have; its path goes to `name`.
 int CreateTemporaryBeside(const fs::path& destination, std::string& name) {
   fs::path path;
   const int fd = internal::CreateTemporaryFile(destination, path);
   name = path.string();
-  if (::fchmod(fd, NewFileMode(destination)) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(name.c_str());
-    ThrowSystemError(error, "cannot set the permissions of", name);
-  }
   return fd;
 }
 

@@ -24,18 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The process's umask, read without changing it where the kernel shows it (setting it to read it
-// back would race with files made by other threads meanwhile).
-mode_t CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-  }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return mask;
-}
-
 // ---- Temporary names: ".NAME.myrel-PID-XXXXXX.tmp" ----
 
 constexpr std::string_view kTemporaryMark = ".myrel-";
@@ -113,14 +101,12 @@ std::string RandomName(size_t length) {
 // thousands of files into one folder must not read the folder thousands of times.
 void RemoveStaleTemporariesOnce(const fs::path& folder) {
   static std::mutex mutex;
-  static std::set<std::string> swept;
-  char resolved[PATH_MAX];
+  static std::set<std::pair<dev_t, ino_t>> swept;
   struct stat st {};
-  if (::realpath(folder.c_str(), resolved) == nullptr || ::stat(resolved, &st) != 0) return;
-  const std::string key = std::string(resolved) + "\n" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  if (::stat(folder.c_str(), &st) != 0) return;
   {
     const std::lock_guard lock(mutex);
-    if (!swept.insert(key).second) return;
+    if (!swept.insert({st.st_dev, st.st_ino}).second) return;
   }
   RemoveStaleTemporaries(folder);
 }
@@ -136,12 +122,6 @@ fs::path FolderOf(const fs::path& path) {
   return parent.empty() ? fs::path(".") : parent;
 }
 
-mode_t NewFileMode(const fs::path& destination) {
-  struct stat st {};
-  if (::stat(destination.c_str(), &st) == 0) return st.st_mode & 07777;
-  return 0666 & ~CurrentUmask();
-}
-
 void SyncDirectory(const fs::path& directory) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;  // The rename is done; a folder we cannot open for syncing is not a failure.
@@ -153,13 +133,26 @@ int CreateTemporaryFile(const fs::path& destination, fs::path& path) {
   if (destination.filename().empty()) ThrowSystemError(EISDIR, "cannot write", destination);
   const fs::path folder = FolderOf(destination);
   RemoveStaleTemporariesOnce(folder);
-  std::string name =
-      (folder / (TemporaryPrefix(destination) + std::string(kRandomLength, 'X') + std::string(kTemporarySuffix)))
-          .string();
-  const int fd = ::mkostemps(name.data(), static_cast<int>(kTemporarySuffix.size()), O_CLOEXEC);
-  if (fd < 0) ThrowSystemError(errno, "cannot create a temporary file beside", destination);
-  path = name;
-  return fd;
+  struct stat existing {};
+  const bool replacing = ::stat(destination.c_str(), &existing) == 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path name =
+        folder / (TemporaryPrefix(destination) + RandomName(kRandomLength) + std::string(kTemporarySuffix));
+    // A new file gets 0666 less the umask from the kernel itself; a replacement the mode of the
+    // file it replaces, set before any byte is written.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) ThrowSystemError(errno, "cannot create a temporary file beside", destination);
+    if (replacing && ::fchmod(fd, existing.st_mode & 07777) != 0) {
+      const int error = errno;
+      ::close(fd);
+      ::unlink(name.c_str());
+      ThrowSystemError(error, "cannot set the permissions of", name);
+    }
+    path = name;
+    return fd;
+  }
+  ThrowSystemError(EEXIST, "cannot create a temporary file beside", destination);
 }
 
 fs::path CreateTemporaryFolder(const fs::path& destination) {

@@ -17,14 +17,12 @@ namespace Myrel::internal {
 // The folder `path` lies in ("." for a bare name).
 std::filesystem::path FolderOf(const std::filesystem::path& path);
 
-// The permissions a new file at `destination` gets: those of the file there, or those of any new
-// file under the process's umask.
-mode_t NewFileMode(const std::filesystem::path& destination);
-
 // Flushes a folder's entries (a rename into it) to disk; a folder that cannot be opened is let be.
 void SyncDirectory(const std::filesystem::path& directory);
 
-// A new empty temporary file beside `destination`, open for writing; its path goes to `path`.
+// A new empty temporary file beside `destination`, open for writing, with the permissions the
+// destination will have (those of the file there, else those of any new file); its path goes to
+// `path`.
 int CreateTemporaryFile(const std::filesystem::path& destination, std::filesystem::path& path);
 
 // A new empty temporary folder beside `destination`.
