@@ -32,6 +32,7 @@
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
 #include "tools/myrel/Progress.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -669,66 +670,58 @@ void AddSchemaInputs(CLI::App& verb, std::string& file, std::string& names, std:
 }
 
 void DefineShow(CLI::App& noun) {
-  auto options = std::make_shared<ShowOptions>();
-  auto* show = noun.add_subcommand("show", "Decode one record by its definition type, with what its links name");
-  AddSchemaInputs(*show, options->file, options->names, options->defs);
-  AddRecordChoice(*show, options->record);
-  AddLinkOptions(*show, options->links);
-  show->add_flag("--json", options->json,
-                 "Print {\"index\", \"name\", \"definition\", \"flags\", \"cdefs\", \"controls\": [{\"id\", \"name\", "
-                 "\"members\"}]}");
-  show->footer(
-      "Example: myrel gamebin show game.bin --names names.bin --defs definitions.xml --record WOLF_001 "
-      "--graphics graphics.big");
-  show->callback([options] { Show(*options); });
+  auto [show, options] = DefineVerb(noun, "show", "Decode one record by its definition type, with what its links name",
+                                    "myrel gamebin show game.bin --names names.bin --defs definitions.xml --record "
+                                    "WOLF_001 --graphics graphics.big",
+                                    Show);
+  AddSchemaInputs(show, options.file, options.names, options.defs);
+  AddRecordChoice(show, options.record);
+  AddLinkOptions(show, options.links);
+  show.add_flag("--json", options.json,
+                "Print {\"index\", \"name\", \"definition\", \"flags\", \"cdefs\", \"controls\": [{\"id\", \"name\", "
+                "\"members\"}]}");
 }
 
 void DefineDump(CLI::App& noun) {
-  auto options = std::make_shared<DumpOptions>();
-  auto* dump = noun.add_subcommand("dump", "Decode every record, reporting those that do not fit their type");
-  AddSchemaInputs(*dump, options->file, options->names, options->defs);
-  AddLinkOptions(*dump, options->links);
-  dump->add_flag("--json", options->json,
-                 "Print {\"records\": [... each as show prints it, with \"status\"], \"decoded\", \"failed\", "
-                 "\"withoutDefinition\"}");
-  dump->footer("Example: myrel gamebin dump game.bin --names names.bin --defs definitions.xml");
-  dump->callback([options] { Dump(*options); });
+  auto [dump, options] = DefineVerb(noun, "dump", "Decode every record, reporting those that do not fit their type",
+                                    "myrel gamebin dump game.bin --names names.bin --defs definitions.xml", Dump);
+  AddSchemaInputs(dump, options.file, options.names, options.defs);
+  AddLinkOptions(dump, options.links);
+  dump.add_flag("--json", options.json,
+                "Print {\"records\": [... each as show prints it, with \"status\"], \"decoded\", \"failed\", "
+                "\"withoutDefinition\"}");
 }
 
 void DefineSet(CLI::App& noun) {
-  auto options = std::make_shared<SetOptions>();
-  auto* set = noun.add_subcommand("set", "Set members of one record by their key paths and save the database");
-  AddSchemaInputs(*set, options->file, options->names, options->defs);
-  AddRecordChoice(*set, options->record);
-  set->add_option("PATH=VALUE", options->assignments,
-                  "A member's key path, as show prints it beside the member, and its new value. The path starts "
-                  "with the control: its ID in decimal (285212672), its ID in hexadecimal after 0x (0x11000000) or "
-                  "its name (CreatureBody); then member and array names and element positions: "
-                  "CreatureBody.Health, 0x11000000.Layers.0.Texture, .CDefs.0.CDefName")
+  auto [set, options] = DefineVerb(noun, "set", "Set members of one record by their key paths and save the database",
+                                   "myrel gamebin set game.bin --names names.bin --defs definitions.xml --record "
+                                   "WOLF_001 CreatureBody.Health=120 -o game-new.bin --names-out names-new.bin",
+                                   Set);
+  AddSchemaInputs(set, options.file, options.names, options.defs);
+  AddRecordChoice(set, options.record);
+  set.add_option("PATH=VALUE", options.assignments,
+                 "A member's key path, as show prints it beside the member, and its new value. The path starts "
+                 "with the control: its ID in decimal (285212672), its ID in hexadecimal after 0x (0x11000000) or "
+                 "its name (CreatureBody); then member and array names and element positions: "
+                 "CreatureBody.Health, 0x11000000.Layers.0.Texture, .CDefs.0.CDefName")
       ->required();
-  DefineOutput(*set, options->output, "The database to write");
-  set->add_option("--names-out", options->namesOutput, "The names table to write (saving may add names)")->required();
-  AddLinkOptions(*set, options->links);
-  set->add_flag("--json", options->json,
-                "Print {\"output\", \"namesOutput\", \"changed\": [{\"record\", \"index\", \"path\", \"value\", "
-                "\"was\"}], "
-                "\"platform\", \"records\", \"names\", \"namesAdded\"}: the files written, each member set with "
-                "its value now and before, and the counts of the database and the names table");
-  set->footer(
-      "Example: myrel gamebin set game.bin --names names.bin --defs definitions.xml --record WOLF_001 "
-      "CreatureBody.Health=120 -o game-new.bin --names-out names-new.bin");
-  set->callback([options] { Set(*options); });
+  DefineOutput(set, options.output, "The database to write");
+  set.add_option("--names-out", options.namesOutput, "The names table to write (saving may add names)")->required();
+  AddLinkOptions(set, options.links);
+  set.add_flag("--json", options.json,
+               "Print {\"output\", \"namesOutput\", \"changed\": [{\"record\", \"index\", \"path\", \"value\", "
+               "\"was\"}], "
+               "\"platform\", \"records\", \"names\", \"namesAdded\"}: the files written, each member set with "
+               "its value now and before, and the counts of the database and the names table");
 }
 
 void DefineDefinitions(CLI::App& noun) {
-  auto options = std::make_shared<DefinitionsOptions>();
-  auto* definitions = noun.add_subcommand("definitions", "List the controls and definition types of a listing");
-  definitions->add_option("DEFS", options->defs, "The XML definition listing")->required();
-  definitions->add_flag("--json", options->json,
-                        "Print {\"controls\": [{\"id\", \"name\", \"members\"}], \"definitions\": [{\"name\", "
-                        "\"hasCDefListing\", \"controls\"}]}");
-  definitions->footer("Example: myrel gamebin definitions definitions.xml --json");
-  definitions->callback([options] { Definitions(*options); });
+  auto [definitions, options] = DefineVerb(noun, "definitions", "List the controls and definition types of a listing",
+                                           "myrel gamebin definitions definitions.xml --json", Definitions);
+  definitions.add_option("DEFS", options.defs, "The XML definition listing")->required();
+  definitions.add_flag("--json", options.json,
+                       "Print {\"controls\": [{\"id\", \"name\", \"members\"}], \"definitions\": [{\"name\", "
+                       "\"hasCDefListing\", \"controls\"}]}");
 }
 
 void DefineRecordVerbs(CLI::App& gamebin) {

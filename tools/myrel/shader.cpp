@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -122,26 +122,22 @@ void DefineShader(CLI::App& noun) {
       "Example: myrel shader disasm shaders.big --symbol SH_PS_DIFFUSE\n"
       "Example: myrel shader info shaders.big --symbol SH_VS_TRANSFORM --json");
 
-  auto* disasm = noun.add_subcommand("disasm", "Print the assembly listing of one shader entry");
-  auto d = std::make_shared<DisasmOptions>();
-  AddEntryChoice(*disasm, *d);
-  disasm->add_flag("--html", d->html, "Print the colour-coded listing as HTML");
-  disasm->add_flag("--json", d->json,
-                   "Print {\"tag\", \"listing\", \"complete\"}: the entry's tag, the listing (as HTML with --html) and "
-                   "whether the program was read to its end");
-  disasm->footer("Example: myrel shader disasm shaders.big --id 3 --html > diffuse.html");
-  disasm->callback([d] { Disassemble(*d); });
+  auto [disasm, da] = DefineVerb(noun, "disasm", "Print the assembly listing of one shader entry",
+                                 "myrel shader disasm shaders.big --id 3 --html > diffuse.html", Disassemble);
+  AddEntryChoice(disasm, da);
+  disasm.add_flag("--html", da.html, "Print the colour-coded listing as HTML");
+  disasm.add_flag("--json", da.json,
+                  "Print {\"tag\", \"listing\", \"complete\"}: the entry's tag, the listing (as HTML with --html) and "
+                  "whether the program was read to its end");
 
-  auto* info = noun.add_subcommand("info", "Show the tag, kind, version, length and instruction count of one shader");
-  auto i = std::make_shared<InfoOptions>();
-  AddEntryChoice(*info, *i);
-  info->add_flag("--json", i->json,
-                 "Print {\"tag\", \"kind\", \"version\", \"length\", \"instructions\"}: kind \"vertex\" or \"pixel\", "
-                 "version as \"2.0\", \"2.x\" or \"3.sw\" (both null when the version token is unknown), the "
-                 "program's length in bytes and its instruction count (declarations and definitions included, "
-                 "comment blocks not)");
-  info->footer("Example: myrel shader info shaders.big --symbol SH_VS_TRANSFORM --json");
-  info->callback([i] { Info(*i); });
+  auto [info, io] = DefineVerb(noun, "info", "Show the tag, kind, version, length and instruction count of one shader",
+                               "myrel shader info shaders.big --symbol SH_VS_TRANSFORM --json", Info);
+  AddEntryChoice(info, io);
+  info.add_flag("--json", io.json,
+                "Print {\"tag\", \"kind\", \"version\", \"length\", \"instructions\"}: kind \"vertex\" or \"pixel\", "
+                "version as \"2.0\", \"2.x\" or \"3.sw\" (both null when the version token is unknown), the "
+                "program's length in bytes and its instruction count (declarations and definitions included, "
+                "comment blocks not)");
 }
 
 const RegisterNoun kShader({"shader", "Disassemble and describe the Direct3D 9 shader programs of shader entries", 71,

@@ -24,6 +24,7 @@
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
 #include "tools/myrel/Progress.h"
+#include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
 
@@ -592,65 +593,56 @@ void DefineText(CLI::App& noun) {
       "  myrel text export text.big -o english.json\n"
       "  myrel text import text.big english.json -o text-new.big");
 
-  auto* list = noun.add_subcommand("list", "List every text and text group of a bank");
-  auto lo = std::make_shared<ListOptions>();
-  list->add_option("FILE", lo->file, "The text archive")->required();
-  AddBankOption(*list, lo->bank);
-  list->add_flag("--json", lo->json, "Print one JSON document");
-  list->footer("Example: myrel text list text.big --bank TEXT_ENGLISH_MAIN");
-  list->callback([lo] { List(*lo); });
+  auto [list, lo] = DefineVerb(noun, "list", "List every text and text group of a bank",
+                               "myrel text list text.big --bank TEXT_ENGLISH_MAIN", List);
+  list.add_option("FILE", lo.file, "The text archive")->required();
+  AddBankOption(list, lo.bank);
+  list.add_flag("--json", lo.json, "Print one JSON document");
 
-  auto* show = noun.add_subcommand("show", "Show every field of one text, or the IDs of one group");
-  auto so = std::make_shared<ShowOptions>();
-  AddEntryChoice(*show, *so);
-  show->add_flag("--json", so->json, "Print one JSON document");
-  show->footer("Example: myrel text show text.big --symbol TXT_LINE_0001");
-  show->callback([so] { Show(*so); });
+  auto [show, so] = DefineVerb(noun, "show", "Show every field of one text, or the IDs of one group",
+                               "myrel text show text.big --symbol TXT_LINE_0001", Show);
+  AddEntryChoice(show, so);
+  show.add_flag("--json", so.json, "Print one JSON document");
 
-  auto* set = noun.add_subcommand("set", "Change fields of one text and write the archive to OUT");
-  auto to = std::make_shared<SetOptions>();
-  AddEntryChoice(*set, *to);
-  set->add_option("--content", to->content, "The new content (line breaks as typed)");
-  set->add_option("--content-file", to->contentFile, "A UTF-8 file holding the new content, taken whole");
-  set->add_option("--speaker", to->speaker, "The new speaker");
-  set->add_option("--sound-file", to->soundFile, "The new sound file name");
-  set->add_option("--identifier", to->identifier, "The new identifier");
-  set->add_option("--modifiers", to->modifiers, "The new modifiers, separated by commas (\"\" for none)");
-  DefineOutput(*set, to->output, "The archive to write");
-  set->add_flag("--json", to->json,
-                std::string(kEntryReport) +
-                    "\"banks\", \"entries\"}: the archive written, the entry changed and the archive's counts");
-  set->footer("Example: myrel text set text.big --symbol TXT_LINE_0001 --content 'Hello there' -o text-new.big");
-  set->callback([to] { Set(*to); });
+  auto [set, to] =
+      DefineVerb(noun, "set", "Change fields of one text and write the archive to OUT",
+                 "myrel text set text.big --symbol TXT_LINE_0001 --content 'Hello there' -o text-new.big", Set);
+  AddEntryChoice(set, to);
+  set.add_option("--content", to.content, "The new content (line breaks as typed)");
+  set.add_option("--content-file", to.contentFile, "A UTF-8 file holding the new content, taken whole");
+  set.add_option("--speaker", to.speaker, "The new speaker");
+  set.add_option("--sound-file", to.soundFile, "The new sound file name");
+  set.add_option("--identifier", to.identifier, "The new identifier");
+  set.add_option("--modifiers", to.modifiers, "The new modifiers, separated by commas (\"\" for none)");
+  DefineOutput(set, to.output, "The archive to write");
+  set.add_flag("--json", to.json,
+               std::string(kEntryReport) +
+                   "\"banks\", \"entries\"}: the archive written, the entry changed and the archive's counts");
 
-  auto* exp = noun.add_subcommand("export", "Write every text and group of a bank as one JSON document");
-  auto eo = std::make_shared<ExportOptions>();
-  exp->add_option("FILE", eo->file, "The text archive")->required();
-  DefineOutput(*exp, eo->output, "The JSON document to write", "OUT");
-  AddBankOption(*exp, eo->bank);
-  exp->add_flag("--skip-damaged", eo->skipDamaged,
-                "Exit 0 when entries that read as neither a text nor a text group were left out (they are "
-                "counted on stderr either way)");
-  exp->add_flag("--json", eo->json,
-                "Print {\"output\", \"changed\": [], \"bank\", \"texts\", \"groups\", \"skipped\"}: the document "
-                "written, its bank, how many texts and groups it holds and how many unreadable entries were left out");
-  exp->footer("Example: myrel text export text.big -o english.json");
-  exp->callback([eo] { Export(*eo); });
+  auto [exp, eo] = DefineVerb(noun, "export", "Write every text and group of a bank as one JSON document",
+                              "myrel text export text.big -o english.json", Export);
+  exp.add_option("FILE", eo.file, "The text archive")->required();
+  DefineOutput(exp, eo.output, "The JSON document to write", "OUT");
+  AddBankOption(exp, eo.bank);
+  exp.add_flag("--skip-damaged", eo.skipDamaged,
+               "Exit 0 when entries that read as neither a text nor a text group were left out (they are "
+               "counted on stderr either way)");
+  exp.add_flag("--json", eo.json,
+               "Print {\"output\", \"changed\": [], \"bank\", \"texts\", \"groups\", \"skipped\"}: the document "
+               "written, its bank, how many texts and groups it holds and how many unreadable entries were left out");
 
-  auto* imp = noun.add_subcommand("import", "Apply an edited JSON document of 'export' and write the archive to OUT");
-  auto io = std::make_shared<ImportOptions>();
-  imp->add_option("FILE", io->file, "The text archive to start from (not changed)")->required();
-  imp->add_option("IN", io->input, "The JSON document")->required();
-  imp->add_option("--bank", io->bank,
-                  "The bank, by name or index (default: the document's bank; may be left out when the archive has "
-                  "one bank)");
-  DefineOutput(*imp, io->output, "The archive to write");
-  imp->add_flag("--json", io->json,
-                std::string(kEntryReport) +
-                    "\"items\", \"banks\", \"entries\"}: the archive written, each entry the document changed, "
-                    "how many items it holds and the archive's counts");
-  imp->footer("Example: myrel text import text.big english.json -o text-new.big");
-  imp->callback([io] { Import(*io); });
+  auto [imp, io] = DefineVerb(noun, "import", "Apply an edited JSON document of 'export' and write the archive to OUT",
+                              "myrel text import text.big english.json -o text-new.big", Import);
+  imp.add_option("FILE", io.file, "The text archive to start from (not changed)")->required();
+  imp.add_option("IN", io.input, "The JSON document")->required();
+  imp.add_option("--bank", io.bank,
+                 "The bank, by name or index (default: the document's bank; may be left out when the archive has "
+                 "one bank)");
+  DefineOutput(imp, io.output, "The archive to write");
+  imp.add_flag("--json", io.json,
+               std::string(kEntryReport) +
+                   "\"items\", \"banks\", \"entries\"}: the archive written, each entry the document changed, "
+                   "how many items it holds and the archive's counts");
 }
 
 const RegisterNoun kText({"text", "List, show, edit, export and import the texts and text groups of a text archive", 70,
