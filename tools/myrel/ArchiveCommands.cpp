@@ -17,6 +17,7 @@
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/FileNames.h"
 #include "tools/myrel/FolderOutput.h"
+#include "tools/myrel/Hex.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/Manifest.h"
 #include "tools/myrel/OutputOption.h"
@@ -33,24 +34,6 @@ namespace {
 
 const char* FormatName(ArchiveFormat format) { return format == ArchiveFormat::BIG ? "BIG" : "BBB"; }
 const char* NounName(ArchiveFormat format) { return format == ArchiveFormat::BIG ? "big" : "bbb"; }
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (uint8_t b : bytes) {
-    text.push_back(digits[b >> 4]);
-    text.push_back(digits[b & 15]);
-  }
-  return text;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::vector<uint8_t> FromHex(const std::string& text, const std::string& what) {
   if (text.size() % 2 != 0) throw Error(what + ": hex text of odd length");
@@ -187,17 +170,6 @@ int32_t ResolveBank(ArchiveFormat format, const AssetArchive& archive, const std
   throw Error(std::string("no bank ") + (format == ArchiveFormat::BIG ? "named '" : "'") + choice + "' in " +
               archive.OriginalFileName() + (format == ArchiveFormat::BBB ? " (BBB banks are chosen by index)" : "") +
               CloseBankNames(format, archive, choice));
-}
-
-std::vector<int32_t> SelectBanks(ArchiveFormat format, const AssetArchive& archive,
-                                 const std::vector<std::string>& choices) {
-  std::set<int32_t> chosen;
-  for (const std::string& choice : choices) chosen.insert(ResolveBank(format, archive, choice));
-  std::vector<int32_t> banks;
-  for (int32_t i = 0; i < archive.Count(); ++i) {
-    if (choices.empty() || chosen.count(i) != 0) banks.push_back(i);
-  }
-  return banks;
 }
 
 // Data file names come from indexes and the entry's symbol name.
@@ -525,6 +497,17 @@ Json DescribeArchive(ArchiveFormat format, const AssetArchive& archive) {
 
 int32_t ResolveBankChoice(ArchiveFormat format, const AssetArchive& archive, const std::string& choice) {
   return ResolveBank(format, archive, choice);
+}
+
+std::vector<int32_t> SelectBanks(ArchiveFormat format, const AssetArchive& archive,
+                                 const std::vector<std::string>& choices) {
+  std::set<int32_t> chosen;
+  for (const std::string& choice : choices) chosen.insert(ResolveBank(format, archive, choice));
+  std::vector<int32_t> banks;
+  for (int32_t i = 0; i < archive.Count(); ++i) {
+    if (choices.empty() || chosen.count(i) != 0) banks.push_back(i);
+  }
+  return banks;
 }
 
 std::string BankLabel(ArchiveFormat format, const AssetArchive& archive, int32_t index, const std::string& choice) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "myrel/archives/AssetArchive.h"
 #include "tools/myrel/Output.h"
@@ -26,6 +27,11 @@ std::unique_ptr<Archives::AssetArchive> OpenArchive(ArchiveFormat format, const 
 // index. An Error names the archive when there is no such bank. An empty value (no --bank) names
 // the archive's only bank; with more than one, it is a UsageError that lists them.
 int32_t ResolveBankChoice(ArchiveFormat format, const Archives::AssetArchive& archive, const std::string& choice);
+
+// The banks that repeated --bank values name (each as ResolveBankChoice finds it), in the
+// archive's order and each once; every bank of the archive when no --bank is given.
+std::vector<int32_t> SelectBanks(ArchiveFormat format, const Archives::AssetArchive& archive,
+                                 const std::vector<std::string>& choices);
 
 // How messages name bank `index`: as the user chose it (`choice`), else by its name, else by its
 // index.

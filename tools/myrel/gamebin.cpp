@@ -14,6 +14,7 @@
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/FileNames.h"
 #include "tools/myrel/FolderOutput.h"
+#include "tools/myrel/Hex.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/Manifest.h"
 #include "tools/myrel/Noun.h"
@@ -33,23 +34,11 @@ using Archives::NamesBINArchive;
 
 constexpr const char* kNamesCopyName = "names.bin";
 
-std::string Hex(std::span<const uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const uint8_t b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xF];
-  }
-  return out;
-}
-
 std::vector<uint8_t> FromHex(const std::string& text, const std::string& what) {
-  const auto digit = [&](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    throw Error(what + ": '" + text + "' is not hexadecimal");
+  const auto digit = [&](char c) {
+    const int value = HexDigit(c);
+    if (value < 0) throw Error(what + ": '" + text + "' is not hexadecimal");
+    return value;
   };
   if (text.size() % 2 != 0) throw Error(what + ": '" + text + "' has an odd number of hexadecimal digits");
   std::vector<uint8_t> bytes;

@@ -8,6 +8,7 @@
 #include "myrel/databases/NamesBINArchive.h"
 #include "tools/myrel/EightBitText.h"
 #include "tools/myrel/FileKind.h"
+#include "tools/myrel/Hex.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
@@ -21,17 +22,6 @@ namespace {
 
 using Archives::NamesBINArchive;
 using Archives::NamesBINEntry;
-
-std::string Hex(std::span<const uint8_t> bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const uint8_t b : bytes) {
-    out += kDigits[b >> 4];
-    out += kDigits[b & 0xF];
-  }
-  return out;
-}
 
 // Decimal, or hexadecimal after 0x.
 uint32_t ParseU32(const std::string& text, const std::string& option) {

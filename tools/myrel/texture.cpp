@@ -154,16 +154,6 @@ struct ExportAllOptions {
   bool json = false;
 };
 
-std::vector<int32_t> ChosenBanks(const AssetArchive& archive, const std::vector<std::string>& choices) {
-  std::set<int32_t> chosen;
-  for (const std::string& choice : choices) chosen.insert(ResolveBankChoice(ArchiveFormat::BIG, archive, choice));
-  std::vector<int32_t> banks;
-  for (int32_t b = 0; b < archive.Count(); ++b) {
-    if (choices.empty() || chosen.count(b) != 0) banks.push_back(b);
-  }
-  return banks;
-}
-
 // One bank in DIR itself, several banks each in a folder of its own.
 fs::path BankFolder(const BIGBank& bank, int32_t index, size_t bankCount) {
   if (bankCount == 1) return {};
@@ -220,7 +210,7 @@ void ExportAll(const ExportAllOptions& o) {
   Inputs inputs;
   inputs.File(o.archive, kInputArchive).OutputFolder(o.dir).Check();
   auto archive = OpenArchive(ArchiveFormat::BIG, o.archive, OpenMode::ReadOnly);
-  const std::vector<int32_t> banks = ChosenBanks(*archive, o.banks);
+  const std::vector<int32_t> banks = SelectBanks(ArchiveFormat::BIG, *archive, o.banks);
   std::vector<ExportItem> items;
   for (int32_t b : banks) {
     const auto& bank = static_cast<const BIGBank&>((*archive)[b]);
