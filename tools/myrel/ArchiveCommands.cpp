@@ -12,14 +12,15 @@
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
+#include "tools/myrel/Bytes.h"
 #include "tools/myrel/EightBitText.h"
 #include "tools/myrel/ErrorText.h"
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/FileNames.h"
 #include "tools/myrel/FolderOutput.h"
-#include "tools/myrel/Hex.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/Manifest.h"
+#include "tools/myrel/MessageText.h"
 #include "tools/myrel/OutputOption.h"
 #include "tools/myrel/Progress.h"
 #include "tools/myrel/Suggest.h"
@@ -176,10 +177,6 @@ int32_t ResolveBank(ArchiveFormat format, const AssetArchive& archive, const std
 std::string EntryFileName(int32_t bank, int32_t entry, const std::string& symbol) {
   return SafeFileName("b" + std::to_string(bank) + "-e" + std::to_string(entry), symbol, kSymbolNameLengthInFileNames) +
          ".bin";
-}
-
-std::span<const uint8_t> AsBytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 void PrintInfo(ArchiveFormat format, const std::string& file, bool json) {
@@ -514,6 +511,10 @@ std::string BankLabel(ArchiveFormat format, const AssetArchive& archive, int32_t
   if (!choice.empty()) return choice;
   const std::string name = BankName(format, archive, index);
   return name.empty() ? std::to_string(index) : name;
+}
+
+std::string EntryLabel(const AssetEntry& entry) {
+  return "entry '" + Printable(entry.DevSymbolName()) + "' (ID " + std::to_string(entry.ID()) + ")";
 }
 
 std::string SymbolSuggestion(const AssetBank& bank, const std::string& symbol) {

@@ -38,6 +38,9 @@ std::vector<int32_t> SelectBanks(ArchiveFormat format, const Archives::AssetArch
 std::string BankLabel(ArchiveFormat format, const Archives::AssetArchive& archive, int32_t index,
                       const std::string& choice);
 
+// How messages name an entry: "entry 'TEX_BANNER' (ID 7)", the symbol made printable.
+std::string EntryLabel(const Archives::AssetEntry& entry);
+
 // The entry that exactly one of --id and --symbol names, the first match in bank order. A
 // UsageError unless exactly one is given; an Error naming `bankLabel` when nothing matches (with
 // the symbols close to one that matched nothing).

@@ -1,5 +1,6 @@
 #include "tools/myrel/MessageText.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace Myrel::Cli {
@@ -23,6 +24,11 @@ std::string Printable(std::string_view name) {
     }
   }
   return out;
+}
+
+size_t CharacterCount(std::string_view utf8) {
+  return static_cast<size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace Myrel::Cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -10,5 +11,9 @@ namespace Myrel::Cli {
 // or "\u00NN", so that a damaged file can neither break the line nor drive the terminal. Every
 // other character stays as it is.
 std::string Printable(std::string_view name);
+
+// How many characters UTF-8 text holds (every byte but a continuation byte starts one): how wide
+// it stands in a column of a listing.
+size_t CharacterCount(std::string_view utf8);
 
 }  // namespace Myrel::Cli

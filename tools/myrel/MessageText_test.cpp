@@ -25,5 +25,11 @@ TEST(MessageText, PrintableEscapesControlCharactersOnly) {
   for (const auto& c : cases) EXPECT_EQ(Printable(c.name), c.shown) << c.shown;
 }
 
+TEST(MessageText, CharacterCountCountsCharactersNotBytes) {
+  EXPECT_EQ(CharacterCount(""), 0u);
+  EXPECT_EQ(CharacterCount("TEX_HERO"), 8u);
+  EXPECT_EQ(CharacterCount("caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x90\xBA"), 8u);  // 2-, 3- and 4-byte characters
+}
+
 }  // namespace
 }  // namespace Myrel::Cli

@@ -9,12 +9,12 @@
 #include "myrel/common/NameCRC.h"
 #include "myrel/databases/GameBINArchive.h"
 #include "myrel/databases/NamesBINArchive.h"
+#include "tools/myrel/Bytes.h"
 #include "tools/myrel/DatabaseCommands.h"
 #include "tools/myrel/EightBitText.h"
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/FileNames.h"
 #include "tools/myrel/FolderOutput.h"
-#include "tools/myrel/Hex.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/Manifest.h"
 #include "tools/myrel/Noun.h"
@@ -153,7 +153,7 @@ void Extract(const ExtractOptions& options) {
                          {"names", kNamesCopyName},
                          {"records", std::move(records)}};
   const std::string text = manifest.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-  output.Write(Manifest::kFileName, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  output.Write(Manifest::kFileName, AsBytes(text));
   output.Commit();
   if (options.json) {
     Json report = WriteReport(options.folder);

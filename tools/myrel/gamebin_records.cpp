@@ -326,13 +326,8 @@ class RecordText {
   }
   void Line(int indent, const std::string& text, const std::string& path = "") {
     std::string line = std::string(static_cast<size_t>(indent), ' ') + text;
-    const size_t width = Characters(std::string_view(line).substr(line.rfind('\n') + 1));
+    const size_t width = CharacterCount(std::string_view(line).substr(line.rfind('\n') + 1));
     m_Lines.push_back({std::move(line), width, path});
-  }
-  // UTF-8: every byte but the continuation bytes starts a character.
-  static size_t Characters(std::string_view text) {
-    return static_cast<size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
   }
 
   const LinkReferences& m_Refs;

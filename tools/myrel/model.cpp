@@ -14,7 +14,6 @@
 #include "tools/myrel/ArchiveCommands.h"
 #include "tools/myrel/EightBitText.h"
 #include "tools/myrel/Inputs.h"
-#include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
@@ -42,10 +41,6 @@ OpenedModel OpenModel(const std::string& file, const EntryChoice& choice) {
   opened.entry = &ChooseEntry(ArchiveFormat::BIG, *opened.archive, choice);
   opened.model = std::make_unique<Model>(*opened.entry);
   return opened;
-}
-
-std::string DescribeEntry(const AssetEntry& entry) {
-  return "entry '" + Printable(entry.DevSymbolName()) + "' (ID " + std::to_string(entry.ID()) + ")";
 }
 
 ModelLOD& ChooseLOD(const Model& model, uint32_t lod) {
@@ -277,7 +272,7 @@ void Info(const InfoOptions& o) {
     return;
   }
   const ModelSubHeader& subHeader = model.SubHeader();
-  std::printf("%s: %s: %s, %s\n", o.file.c_str(), DescribeEntry(*opened.entry).c_str(),
+  std::printf("%s: %s: %s, %s\n", o.file.c_str(), EntryLabel(*opened.entry).c_str(),
               Count(model.LODCount(), "LOD", "LODs").c_str(), HumanSize(length).c_str());
   std::printf("LOD sizes: %s (the last LOD takes the rest)\n", List(subHeader.lodSizes).c_str());
   std::printf("texture IDs: %s\n", List(subHeader.textureIds).c_str());
@@ -366,7 +361,7 @@ void Mesh(const MeshOptions& o) {
   try {
     g = Decode(s);
   } catch (const Error& e) {
-    throw Error(o.file + ": " + DescribeEntry(*opened.entry) + ", LOD " + std::to_string(o.lod) + " sub-mesh " +
+    throw Error(o.file + ": " + EntryLabel(*opened.entry) + ", LOD " + std::to_string(o.lod) + " sub-mesh " +
                 std::to_string(o.subMesh) + ": " + e.what());
   }
   if (o.json) {
@@ -486,7 +481,7 @@ void SetMaterial(const SetMaterialOptions& o) {
   }
   std::printf("set %zu field%s of LOD %u material %u (ID %u \"%s\") of %s; texture IDs now %s; wrote %s\n",
               assignments.size(), assignments.size() == 1 ? "" : "s", o.lod, o.material, material->ID(),
-              material->Name().c_str(), DescribeEntry(*opened.entry).c_str(),
+              material->Name().c_str(), EntryLabel(*opened.entry).c_str(),
               List(opened.model->SubHeader().textureIds).c_str(), o.output.c_str());
 }
 
@@ -512,7 +507,7 @@ void Recompile(const RecompileOptions& o) {
     PrintJson(report);
     return;
   }
-  std::printf("recompiled %s: %s, %u bytes (was %u); wrote %s\n", DescribeEntry(*opened.entry).c_str(),
+  std::printf("recompiled %s: %s, %u bytes (was %u); wrote %s\n", EntryLabel(*opened.entry).c_str(),
               Count(opened.model->LODCount(), "LOD", "LODs").c_str(), opened.entry->Length(), before, o.output.c_str());
 }
 

@@ -6,9 +6,9 @@
 
 #include "myrel/common/Error.h"
 #include "myrel/databases/NamesBINArchive.h"
+#include "tools/myrel/Bytes.h"
 #include "tools/myrel/EightBitText.h"
 #include "tools/myrel/FileKind.h"
-#include "tools/myrel/Hex.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"

@@ -2,12 +2,10 @@
 #include <optional>
 #include <string>
 
-#include "myrel/archives/BIGArchive.h"
 #include "myrel/common/Error.h"
 #include "myrel/graphics/gfx/ShaderDisassembler.h"
 #include "myrel/text/Shader.h"
 #include "tools/myrel/ArchiveCommands.h"
-#include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/Verb.h"
@@ -43,13 +41,11 @@ struct ChosenShader {
 ChosenShader ReadChosen(const EntryChoice& o) {
   auto archive = OpenArchive(ArchiveFormat::BIG, o.file, OpenMode::ReadOnly);
   const int32_t index = ResolveBankChoice(ArchiveFormat::BIG, *archive, o.bank);
-  const auto& bank = static_cast<const BIGBank&>((*archive)[index]);
-  const std::string name = bank.Name().empty() ? std::to_string(index) : bank.Name();
-  AssetEntry& entry = SelectEntry(bank, name + " of " + o.file, o.id, o.symbol);
+  const std::string bankLabel = BankLabel(ArchiveFormat::BIG, *archive, index, "");
+  AssetEntry& entry = SelectEntry((*archive)[index], bankLabel + " of " + o.file, o.id, o.symbol);
   ChosenShader chosen;
   chosen.shader.emplace(entry);
-  chosen.entryLabel =
-      "entry '" + Printable(entry.DevSymbolName()) + "' (ID " + std::to_string(entry.ID()) + ") in " + o.file;
+  chosen.entryLabel = EntryLabel(entry) + " in " + o.file;
   return chosen;
 }
 

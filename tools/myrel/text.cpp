@@ -9,13 +9,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "myrel/archives/BIGArchive.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/text/BIGText.h"
 #include "myrel/text/BIGTextGroup.h"
 #include "myrel/text/TextEntryContent.h"
 #include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/Bytes.h"
 #include "tools/myrel/EightBitText.h"
 #include "tools/myrel/ErrorText.h"
 #include "tools/myrel/Inputs.h"
@@ -47,9 +47,8 @@ TextBank OpenTextBank(const std::string& file, const std::string& choice) {
   TextBank text;
   text.archive = OpenArchive(ArchiveFormat::BIG, file, OpenMode::ReadOnly);
   const int32_t index = ResolveBankChoice(ArchiveFormat::BIG, *text.archive, choice);
-  auto& bank = static_cast<BIGBank&>((*text.archive)[index]);
-  text.bank = &bank;
-  text.name = bank.Name().empty() ? std::to_string(index) : bank.Name();
+  text.bank = &(*text.archive)[index];
+  text.name = BankLabel(ArchiveFormat::BIG, *text.archive, index, "");
   text.label = text.name + " of " + file;
   return text;
 }
@@ -88,10 +87,6 @@ std::vector<TextEntry> ReadBank(AssetBank& bank) {
     progress.Step();
   }
   return entries;
-}
-
-std::string Describe(const AssetEntry& entry) {
-  return "entry '" + Printable(entry.DevSymbolName()) + "' (ID " + std::to_string(entry.ID()) + ")";
 }
 
 // Text as the JSON documents carry it: content with lone surrogates (which the UTF-16 content may
@@ -138,23 +133,17 @@ Json EntryKeys(const TextEntry& read) {
 
 // ---- list ----------------------------------------------------------------------------------
 
-size_t DisplayWidth(const std::string& text) {
-  size_t width = 0;
-  for (const char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return width;
-}
-
 void PrintTable(const std::vector<std::vector<std::string>>& rows) {
   std::vector<size_t> widths;
   for (const auto& row : rows) {
     widths.resize(std::max(widths.size(), row.size()));
-    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], DisplayWidth(row[c]));
+    for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], CharacterCount(row[c]));
   }
   for (const auto& row : rows) {
     std::string line;
     for (size_t c = 0; c < row.size(); ++c) {
       const bool last = c + 1 == row.size();
-      const std::string pad(widths[c] - DisplayWidth(row[c]), ' ');
+      const std::string pad(widths[c] - CharacterCount(row[c]), ' ');
       // Numbers are right-aligned, text left-aligned.
       line += c < 2 ? pad + row[c] : row[c] + (last ? "" : pad);
       if (!last) line += "  ";
@@ -269,7 +258,7 @@ void Show(const ShowOptions& o) {
     return;
   }
   const AssetEntry& entry = *read.entry;
-  std::printf("%s, index %d, type %u: %s\n", Describe(entry).c_str(), read.index, entry.Type(), read.Kind());
+  std::printf("%s, index %d, type %u: %s\n", EntryLabel(entry).c_str(), read.index, entry.Type(), read.Kind());
   if (read.group) {
     std::printf("entries:    %s\n", JoinIds(read.group->Entries()).c_str());
     return;
@@ -324,7 +313,7 @@ void Set(const SetOptions& o) {
   TextBank text = OpenTextBank(o.file, o.bank);
   TextEntry read = ReadChosen(text, o);
   RequireReadable(read);
-  if (!read.text) throw Error(Describe(*read.entry) + " is a text group, not a text; change groups with 'import'");
+  if (!read.text) throw Error(EntryLabel(*read.entry) + " is a text group, not a text; change groups with 'import'");
   BIGText& edited = *read.text;
   if (o.content) edited.SetContent(*o.content);
   if (o.contentFile) edited.SetContent(ReadTextFile(*o.contentFile));
@@ -343,7 +332,7 @@ void Set(const SetOptions& o) {
     PrintJson(report);
     return;
   }
-  std::printf("set %s of bank %s in %s\n", Describe(*read.entry).c_str(), text.name.c_str(), o.output.c_str());
+  std::printf("set %s of bank %s in %s\n", EntryLabel(*read.entry).c_str(), text.name.c_str(), o.output.c_str());
 }
 
 // ---- export and import ---------------------------------------------------------------------
@@ -382,11 +371,11 @@ void Export(const ExportOptions& o) {
     if (!read.text && !read.group) {
       ++skipped;
       std::fprintf(stderr, "myrel: skipped %s, which reads as neither a text nor a text group: %s\n",
-                   Describe(*read.entry).c_str(), read.error.c_str());
+                   EntryLabel(*read.entry).c_str(), read.error.c_str());
     }
   }
   const std::string document = DumpDocument(Json{{"bank", text.name}, {"texts", texts}, {"groups", groups}});
-  WriteFileAtomically(o.output, std::span(reinterpret_cast<const uint8_t*>(document.data()), document.size()));
+  WriteFileAtomically(o.output, AsBytes(document));
   if (o.json) {
     Json report = WriteReport(o.output);
     report["bank"] = text.name;
@@ -461,7 +450,7 @@ void SetChanged(const Json& item, const char* key, const std::string& stored,
 
 bool ImportText(const Json& item, TextEntry& read) {
   if (!read.text)
-    throw Error(Describe(*read.entry) + " is " + (read.group ? "a text group" : "unreadable") + ", not a text");
+    throw Error(EntryLabel(*read.entry) + " is " + (read.group ? "a text group" : "unreadable") + ", not a text");
   const BIGText& stored = *read.text;
   BIGText edited = stored;
   SetChanged(item, "content", stored.Content(), [&](const std::string& v) { edited.SetContent(v); });
@@ -485,7 +474,7 @@ bool ImportText(const Json& item, TextEntry& read) {
 
 bool ImportGroup(const Json& item, TextEntry& read) {
   if (!read.group)
-    throw Error(Describe(*read.entry) + " is " + (read.text ? "a text" : "unreadable") + ", not a text group");
+    throw Error(EntryLabel(*read.entry) + " is " + (read.text ? "a text" : "unreadable") + ", not a text group");
   if (!item.contains("entries")) return false;
   if (!item["entries"].is_array()) throw Error("\"entries\" is not a list of IDs");
   std::vector<uint32_t> ids;

@@ -14,6 +14,7 @@
 #include "myrel/graphics/Texture.h"
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "tools/myrel/ArchiveCommands.h"
+#include "tools/myrel/Bytes.h"
 #include "tools/myrel/EightBitText.h"
 #include "tools/myrel/FileNames.h"
 #include "tools/myrel/FolderOutput.h"
@@ -140,10 +141,6 @@ void Export(const TextureChoice& choice, const std::string& out, int32_t frame, 
 std::string FrameFileName(const AssetEntry& entry, int32_t frame, ImageFileFormat type) {
   return SafeFileName(std::to_string(entry.ID()), entry.DevSymbolName(), kSymbolNameLengthInFileNames) +
          (frame == 0 ? "" : "-frame" + std::to_string(frame)) + "." + std::string(ImageFile::Extension(type));
-}
-
-std::span<const uint8_t> AsBytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 struct ExportAllOptions {

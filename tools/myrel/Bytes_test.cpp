@@ -1,4 +1,4 @@
-#include "tools/myrel/Hex.h"
+#include "tools/myrel/Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 namespace Myrel::Cli {
 namespace {
 
-TEST(Hex, EveryByteIsTwoLowerCaseDigitsThatReadBack) {
+TEST(Bytes, EveryByteIsTwoLowerCaseDigitsThatReadBack) {
   std::vector<uint8_t> bytes(256);
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
   const std::string text = Hex(bytes);
@@ -21,7 +21,7 @@ TEST(Hex, EveryByteIsTwoLowerCaseDigitsThatReadBack) {
   EXPECT_EQ(Hex({}), "");
 }
 
-TEST(Hex, DigitsInEitherCaseAndNothingBesideThem) {
+TEST(Bytes, DigitsInEitherCaseAndNothingBesideThem) {
   EXPECT_EQ(HexDigit('0'), 0);
   EXPECT_EQ(HexDigit('9'), 9);
   EXPECT_EQ(HexDigit('A'), 10);

@@ -1,4 +1,4 @@
-#include "tools/myrel/Hex.h"
+#include "tools/myrel/Bytes.h"
 
 namespace Myrel::Cli {
 
