@@ -205,4 +205,12 @@ std::vector<uint8_t> Utf8ToUtf16Le(std::string_view utf8) {
   return out;
 }
 
+void RequireUtf16Convertible(std::string_view utf8, std::string_view what) {
+  if (IsAscii(utf8)) return;
+  for (size_t pos = 0; pos < utf8.size();) {
+    const size_t start = pos;
+    if (!DecodeUtf8(utf8, pos)) FailInvalid(what, static_cast<uint8_t>(utf8[start]), start);
+  }
+}
+
 }  // namespace Myrel::CodePage

@@ -34,5 +34,9 @@ MYREL_ARCHIVES_API bool IsAscii(std::string_view text);
 
 MYREL_ARCHIVES_API std::string Utf16LeToUtf8(std::span<const uint8_t> utf16le);
 MYREL_ARCHIVES_API std::vector<uint8_t> Utf8ToUtf16Le(std::string_view utf8);
+// Raises Myrel::Error naming `what` at the first byte of `utf8` that Utf8ToUtf16Le would turn
+// into a '?' ("content: byte 0xE9 at byte offset 6 is not valid UTF-8"); encoded surrogates, the
+// form lone surrogates of UTF-16 content take, are accepted.
+MYREL_ARCHIVES_API void RequireUtf16Convertible(std::string_view utf8, std::string_view what);
 
 }  // namespace Myrel::CodePage

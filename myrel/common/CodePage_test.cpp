@@ -161,5 +161,32 @@ TEST(CodePage, InvalidUtf8BecomesQuestionMarksInUtf16) {
   EXPECT_EQ(CodePage::Utf8ToUtf16Le("a\xFF"), Units({'a', '?'}));
 }
 
+TEST(CodePage, Utf16ConvertibleTextIsEveryUtf8ThatTakesNoQuestionMark) {
+  const struct {
+    std::string utf8;
+    std::string error;  // empty when the text is accepted
+  } cases[] = {
+      {"", ""},
+      {"plain", ""},
+      {"Caf\xC3\xA9 \xE5\x95\x86 \xF0\x9F\x98\x80", ""},  // é, 商, an emoji
+      {"a\xED\xA0\x80"
+       "b",
+       ""},  // a lone surrogate of UTF-16 content
+      {"Caf\xE9", "content: byte 0xE9 at byte offset 3 is not valid UTF-8"},
+      {"ab\xC3", "content: byte 0xC3 at byte offset 2 is not valid UTF-8"},            // cut short
+      {"\xC0\xAF", "content: byte 0xC0 at byte offset 0 is not valid UTF-8"},          // overlong
+      {"\xF4\x90\x80\x80", "content: byte 0xF4 at byte offset 0 is not valid UTF-8"},  // past U+10FFFF
+  };
+  for (const auto& c : cases) {
+    try {
+      CodePage::RequireUtf16Convertible(c.utf8, "content");
+      EXPECT_EQ(c.error, "") << c.utf8;
+      EXPECT_EQ(CodePage::Utf16LeToUtf8(CodePage::Utf8ToUtf16Le(c.utf8)), c.utf8);
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.error);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace Myrel

@@ -9,4 +9,9 @@ const std::string& EightBitText(const std::string& utf8, std::string_view what) 
   return utf8;
 }
 
+const std::string& Utf8Content(const std::string& utf8, std::string_view what) {
+  CodePage::RequireUtf16Convertible(utf8, what);
+  return utf8;
+}
+
 }  // namespace Myrel::Cli

@@ -12,4 +12,9 @@ namespace Myrel::Cli {
 // CodePage::FromUtf8Exact).
 const std::string& EightBitText(const std::string& utf8, std::string_view what);
 
+// `utf8` as it is, once it is known to be UTF-8 that the UTF-16 content of a text entry can hold
+// without a '?' (a Windows-1252 file given as UTF-8 would otherwise lose its letters unnoticed):
+// Myrel::Error "WHAT: byte 0xE9 at byte offset 6 is not valid UTF-8" otherwise.
+const std::string& Utf8Content(const std::string& utf8, std::string_view what);
+
 }  // namespace Myrel::Cli

@@ -315,8 +315,8 @@ void Set(const SetOptions& o) {
   RequireReadable(read);
   if (!read.text) throw Error(EntryLabel(*read.entry) + " is a text group, not a text; change groups with 'import'");
   BIGText& edited = *read.text;
-  if (o.content) edited.SetContent(*o.content);
-  if (o.contentFile) edited.SetContent(ReadTextFile(*o.contentFile));
+  if (o.content) edited.SetContent(Utf8Content(*o.content, "--content"));
+  if (o.contentFile) edited.SetContent(Utf8Content(ReadTextFile(*o.contentFile), *o.contentFile));
   if (o.speaker) edited.SetSpeaker(EightBitText(*o.speaker, "speaker"));
   if (o.soundFile) edited.SetSoundFile(EightBitText(*o.soundFile, "sound file"));
   if (o.identifier) edited.SetIdentifier(EightBitText(*o.identifier, "identifier"));

@@ -150,6 +150,7 @@ void WriteDocuments(const fs::path& dir) {
   WriteText(dir / "cjk-speaker.json", R"({"texts": [{"id": 5, "speaker": "\u5546\u4EBA"}]})");
   WriteText(dir / "emoji-modifier.json", R"({"texts": [{"id": 5, "modifiers": ["ok", "\uD83D\uDE00"]}]})");
   WriteText(dir / "content.txt", "Line one\r\nLine two");
+  WriteText(dir / "content-1252.txt", "Caf\xE9 au lait");  // Windows-1252, not UTF-8
 }
 
 }  // namespace

@@ -57,8 +57,12 @@ myrel_text_case(text_set_refuses_a_speaker_without_8_bit_form EXIT 1
 myrel_text_case(text_set_refuses_a_modifier_without_8_bit_form EXIT 1
   STDERR "^myrel: modifier 2: '☃' \\(U\\+2603\\) at character 3 has no 8-bit form in Windows-1252\n$"
   ARGS text set ${F}/text.big ${EN} --id 5 "--modifiers=a,€x☃" -o ${O}/refused-modifier.big)
+# Content that is not UTF-8 would lose its letters to '?' in the UTF-16 content: refused.
+myrel_text_case(text_set_refuses_content_that_is_not_utf8 EXIT 1
+  STDERR "^myrel: [^\n]*content-1252.txt: byte 0xE9 at byte offset 3 is not valid UTF-8\n$"
+  ARGS text set ${F}/text.big ${EN} --id 5 --content-file ${F}/content-1252.txt -o ${O}/refused-content.big)
 set_tests_properties(cli.text_set_refuses_a_speaker_without_8_bit_form cli.text_set_refuses_a_modifier_without_8_bit_form
-  PROPERTIES FIXTURES_SETUP text_refused)
+  cli.text_set_refuses_content_that_is_not_utf8 PROPERTIES FIXTURES_SETUP text_refused)
 myrel_text_case(text_set_onto_itself EXIT 1 STDERR "^myrel: refusing to write .*/text.big: it is the input archive\n$" ARGS text set ${F}/text.big ${EN} --id 5 --speaker x -o ${F}/text.big)
 
 # Exporting and importing an unchanged document gives the same archive as a plain rewrite: no
