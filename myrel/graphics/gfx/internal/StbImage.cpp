@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "myrel/common/Error.h"
+#include "myrel/graphics/gfx/internal/PngWriter.h"
 
 namespace Myrel::ContentManagement::gfx {
 
@@ -116,8 +117,9 @@ std::vector<uint8_t> StbImage::Write(const Image& image, TextureFileType type) {
       ok = stbi_write_tga_to_func(AppendBytes, &out, width, height, channels, pixels);
       break;
     case TextureFileType::PNG:
-      ok = stbi_write_png_to_func(AppendBytes, &out, width, height, channels, pixels, width * channels);
-      break;
+      // zlib's deflate, many times faster than stb's own for the same size of file.
+      return PngWriter::Write(std::span(static_cast<const uint8_t*>(pixels), image.PixelCount() * channels),
+                              image.Width(), image.Height(), static_cast<uint32_t>(channels));
     case TextureFileType::JPG:
       ok = stbi_write_jpg_to_func(AppendBytes, &out, width, height, channels, pixels, kJpegQuality);
       break;

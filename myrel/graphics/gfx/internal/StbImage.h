@@ -12,8 +12,8 @@
 namespace Myrel::ContentManagement::gfx {
 
 // The image files that stb reads and writes: BMP, JPG, TGA, PNG and HDR (and, for reading, the
-// other formats stb_image knows, such as GIF and PSD). Writing another TextureFileType raises
-// Myrel::Error.
+// other formats stb_image knows, such as GIF and PSD); PNG files are written by PngWriter.
+// Writing another TextureFileType raises Myrel::Error.
 class StbImage {
  public:
   // Decoded to RGBA8 (an HDR file with stb's display gamma: use ReadFloat for linear values). Raises Myrel::FormatError
