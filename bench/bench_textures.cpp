@@ -4,11 +4,11 @@
 // entry, decoded through the Texture class and saved as a PNG file in memory, beside
 //   TileBlockDecode  the 16 blocks of its top level decoded by libsquish's block call (the level
 //                    unpacked once, outside the loop). Goal: within 2 times.
-//   TileBlockDecodeAndPng  the same blocks decoded and the pixels written as PNG by stb directly:
-//                    the physical work of an export. Goal: within 2 times.
+//   TileBlockDecodeAndPng  the same blocks decoded and the pixels written by the PNG encoder
+//                    directly: the physical work of an export. Goal: within 2 times.
 // TileDecode and TilePng show where the time of TileExport goes (the decode, with the mip levels
 // the entry lacks made again, and the PNG encoding). The first goal is out of reach for PNG
-// files: stb takes some 50 times the block decode to write the tile's PNG alone; the second pair
+// files: the PNG encoder takes some 10 times the block decode for the tile alone; the second pair
 // shows what the library adds to that. These report the CPU time of the whole
 // process, so that threads left spinning after a call show.
 //
@@ -21,8 +21,7 @@
 // 519 at the default scale, all of one small size). Goal: both scale with the processors, the
 // ratio within twice 1 / threads (at 8 threads, under 0.25). The real time of each. All textures
 // cannot come near it: one texture is exported on one thread, and the largest of the sample
-// (TEX_BANNER, 1024 x 1024 at scale 256) takes some 40% of the one-thread time alone, most of it
-// in stb's PNG encoder.
+// (TEX_BANNER, 4096 x 1024 at scale 256) takes some 30% of the one-thread time alone.
 //
 // Then DXT::Decompress and DXT::Compress on square pictures of several sizes, with the threads
 // they choose ("auto") beside one thread: small images must cost no more than on one thread (no
@@ -32,7 +31,6 @@
 // Options: --scale=N for the sample installation (default 256; the tile is the same at any scale,
 // the number of tiles and the size of the other textures grow with it).
 #include <squish.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +47,7 @@
 #include "myrel/graphics/Texture.h"
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "myrel/graphics/gfx/internal/DXT.h"
+#include "myrel/graphics/gfx/internal/PngWriter.h"
 #include "testing/TestImages.h"
 #include "tools/myrel/ParallelInOrder.h"
 
@@ -127,19 +126,12 @@ void TileBlockDecode(benchmark::State& state) {
   }
 }
 
-void AppendBytes(void* context, void* data, int size) {
-  auto* out = static_cast<std::vector<uint8_t>*>(context);
-  out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-}
-
 void TileBlockDecodeAndPng(benchmark::State& state) {
   const Tile& tile = TheTile();
   std::vector<uint8_t> pixels(size_t{tile.width} * tile.height * 4);
   for (auto _ : state) {
     DecodeBlocks(tile, pixels);
-    std::vector<uint8_t> png;
-    stbi_write_png_to_func(AppendBytes, &png, static_cast<int>(tile.width), static_cast<int>(tile.height), 4,
-                           pixels.data(), static_cast<int>(tile.width * 4));
+    const std::vector<uint8_t> png = gfx::PngWriter::Write(pixels, tile.width, tile.height, 4);
     benchmark::DoNotOptimize(png.data());
   }
 }
