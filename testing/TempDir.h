@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace Myrel::Testing {
 
@@ -29,5 +32,14 @@ class TempDir {
  private:
   std::filesystem::path m_Path;
 };
+
+// The bytes of a text, for file contents written and compared in tests.
+inline std::vector<uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// How many files and folders stand directly in `folder`.
+inline size_t EntriesIn(const std::filesystem::path& folder) {
+  return static_cast<size_t>(
+      std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
 
 }  // namespace Myrel::Testing

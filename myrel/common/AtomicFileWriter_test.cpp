@@ -13,24 +13,20 @@ namespace Myrel {
 namespace {
 
 namespace fs = std::filesystem;
+using Testing::EntriesIn;
 using Testing::TempDir;
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-size_t EntriesIn(const fs::path& folder) {
-  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
+using Testing::TextBytes;
 
 TEST(AtomicFileWriter, AbandonedWriteLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   const fs::path file = dir / "archive.big";
-  WriteFileAtomically(file, Bytes("original"));
+  WriteFileAtomically(file, TextBytes("original"));
   {
     AtomicFileWriter writer(file);
-    writer.Write(Bytes("half of a new archive"));
+    writer.Write(TextBytes("half of a new archive"));
     // A failure before Commit: the writer goes out of scope.
   }
-  EXPECT_EQ(ReadWholeFile(file), Bytes("original"));
+  EXPECT_EQ(ReadWholeFile(file), TextBytes("original"));
   EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
 
@@ -41,9 +37,9 @@ TEST(AtomicFileWriter, WriteAtCompletesAHeaderWrittenLast) {
   writer.WriteZeros(4);
   std::vector<uint8_t> big(3 << 20, 0x5A);  // larger than the write buffer
   writer.Write(big);
-  writer.Write(Bytes("end"));
-  writer.WriteAt(0, Bytes("HEAD"));
-  EXPECT_THROW(writer.WriteAt(writer.Position() - 1, Bytes("xy")), std::system_error);
+  writer.Write(TextBytes("end"));
+  writer.WriteAt(0, TextBytes("HEAD"));
+  EXPECT_THROW(writer.WriteAt(writer.Position() - 1, TextBytes("xy")), std::system_error);
   EXPECT_EQ(writer.Position(), 4 + big.size() + 3);
   writer.Commit();
 

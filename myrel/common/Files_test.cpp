@@ -18,37 +18,33 @@ namespace Myrel {
 namespace {
 
 namespace fs = std::filesystem;
+using Testing::EntriesIn;
 using Testing::TempDir;
-
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-
-size_t EntriesIn(const fs::path& folder) {
-  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
+using Testing::TextBytes;
 
 TEST(Files, AtomicWriteCreatesAndReplaces) {
   TempDir dir;
   const fs::path file = dir / "out.bin";
-  WriteFileAtomically(file, Bytes("first"));
-  EXPECT_EQ(ReadWholeFile(file), Bytes("first"));
-  WriteFileAtomically(file, Bytes("second, longer"));
-  EXPECT_EQ(ReadWholeFile(file), Bytes("second, longer"));
+  WriteFileAtomically(file, TextBytes("first"));
+  EXPECT_EQ(ReadWholeFile(file), TextBytes("first"));
+  WriteFileAtomically(file, TextBytes("second, longer"));
+  EXPECT_EQ(ReadWholeFile(file), TextBytes("second, longer"));
   EXPECT_EQ(EntriesIn(dir.Path()), 1u) << "no temporary file may remain";
 }
 
 TEST(Files, FailingWriteLeavesNothing) {
   TempDir dir;
-  EXPECT_THROW(WriteFileAtomically(dir / "missing-folder" / "out.bin", Bytes("x")), std::system_error);
-  EXPECT_THROW(WriteFileAtomically(dir.Path() / "", Bytes("x")), std::system_error);
+  EXPECT_THROW(WriteFileAtomically(dir / "missing-folder" / "out.bin", TextBytes("x")), std::system_error);
+  EXPECT_THROW(WriteFileAtomically(dir.Path() / "", TextBytes("x")), std::system_error);
   EXPECT_EQ(EntriesIn(dir.Path()), 0u);
 }
 
 TEST(Files, ReplacingKeepsThePermissionsOfTheOldFile) {
   TempDir dir;
   const fs::path file = dir / "names.bin";
-  WriteFileAtomically(file, Bytes("a"));
+  WriteFileAtomically(file, TextBytes("a"));
   ::chmod(file.c_str(), 0640);
-  WriteFileAtomically(file, Bytes("b"));
+  WriteFileAtomically(file, TextBytes("b"));
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -69,12 +65,12 @@ TEST(Files, MissingFilesRaiseSystemErrorsNamingThePath) {
 TEST(Files, IsSameFileSeesThroughSpellings) {
   TempDir dir;
   const fs::path file = dir / "a.big";
-  WriteFileAtomically(file, Bytes("x"));
+  WriteFileAtomically(file, TextBytes("x"));
   fs::create_symlink(file, dir / "link.big");
   EXPECT_TRUE(IsSameFile(file, dir.Path() / "." / "a.big"));
   EXPECT_TRUE(IsSameFile(file, dir / "link.big"));
   EXPECT_FALSE(IsSameFile(file, dir / "other.big"));
-  WriteFileAtomically(dir / "b.big", Bytes("x"));
+  WriteFileAtomically(dir / "b.big", TextBytes("x"));
   EXPECT_FALSE(IsSameFile(file, dir / "b.big"));
 }
 
@@ -92,13 +88,13 @@ std::string ReadInFolder(const fs::path& folder, const std::string& name) {
 
 TEST(Files, ReadRegularFileInFolderReadsOnlyRegularFilesInside) {
   TempDir outside;
-  WriteFileAtomically(outside / "secret.bin", Bytes("secret"));
+  WriteFileAtomically(outside / "secret.bin", TextBytes("secret"));
   TempDir dir;
   const fs::path folder = dir / "pack";
   fs::create_directories(folder / "sub");
-  WriteFileAtomically(folder / "data.bin", Bytes("data"));
-  WriteFileAtomically(folder / "sub" / "deep.bin", Bytes("deep"));
-  WriteFileAtomically(dir / "beside.bin", Bytes("beside"));
+  WriteFileAtomically(folder / "data.bin", TextBytes("data"));
+  WriteFileAtomically(folder / "sub" / "deep.bin", TextBytes("deep"));
+  WriteFileAtomically(dir / "beside.bin", TextBytes("beside"));
   ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
   fs::create_symlink("sub/deep.bin", folder / "inside-link.bin");
   fs::create_symlink(outside / "secret.bin", folder / "outside-link.bin");
@@ -133,10 +129,10 @@ TEST(Files, ReadRegularFileInFolderReadsOnlyRegularFilesInside) {
 
 TEST(Files, ReadRegularFileRefusesWhatIsNotAFileWithoutBlocking) {
   TempDir dir;
-  WriteFileAtomically(dir / "doc.json", Bytes("{}"));
+  WriteFileAtomically(dir / "doc.json", TextBytes("{}"));
   fs::create_symlink(dir / "doc.json", dir / "link.json");
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  EXPECT_EQ(ReadRegularFile(dir / "link.json"), Bytes("{}"));
+  EXPECT_EQ(ReadRegularFile(dir / "link.json"), TextBytes("{}"));
   const struct {
     fs::path path;
     std::string why;
@@ -197,7 +193,7 @@ TEST(Files, TemporariesAreNamedAsOurs) {
   const std::string pattern = "\\.out\\.bin\\.myrel-" + std::to_string(::getpid()) + "-[A-Za-z0-9]{6}\\.tmp";
   {
     AtomicFileWriter writer(dir / "out.bin");
-    writer.Write(Bytes("x"));
+    writer.Write(TextBytes("x"));
     const auto names = NamesIn(dir.Path());
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(std::regex_match(*names.begin(), std::regex(pattern))) << *names.begin();
@@ -242,7 +238,7 @@ TEST(Files, TheFirstWriteIntoAFolderRemovesTemporariesOfGoneProcesses) {
       leave(dir / name);
     }
   }
-  WriteFileAtomically(dir / "out.bin", Bytes("new"));
+  WriteFileAtomically(dir / "out.bin", TextBytes("new"));
   std::set<std::string> expected = kept;
   expected.insert("out.bin");
   EXPECT_EQ(NamesIn(dir.Path()), expected);
