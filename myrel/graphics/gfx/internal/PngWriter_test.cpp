@@ -101,6 +101,66 @@ TEST(PngWriter, EveryDeflateLevelDecodesAlike) {
   }
 }
 
+// The zlib stream of the IDAT chunks, inflated by zlib itself, which checks the Adler-32 at its end.
+std::vector<uint8_t> Inflated(const std::vector<uint8_t>& file, size_t size) {
+  std::vector<uint8_t> stream;
+  for (const Chunk& chunk : Chunks(file)) {
+    if (chunk.type == "IDAT") stream.insert(stream.end(), chunk.data.begin(), chunk.data.end());
+  }
+  std::vector<uint8_t> inflated(size + 1);
+  uLongf length = static_cast<uLongf>(inflated.size());
+  EXPECT_EQ(uncompress(inflated.data(), &length, stream.data(), static_cast<uLong>(stream.size())), Z_OK);
+  inflated.resize(length);
+  return inflated;
+}
+
+TEST(PngWriter, LargePicturesAreTheSameFileOnAnyNumberOfThreadsAndOneSoundStream) {
+  for (const Picture& picture : {Picture{2048, 1024, 4, true}, Picture{2048, 1024, 4, false},
+                                 Picture{2048, 1024, 3, true}, Picture{700, 301, 1, true}}) {
+    SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height) + ", " +
+                 std::to_string(picture.channels) + (picture.noise ? " channels, noise" : " channels, flat"));
+    std::vector<uint8_t> pixels = Pixels(picture);
+    if (!picture.noise) {
+      // A gradient over the whole picture, so that rows differ and the bands refer back to each other.
+      for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i / picture.channels * 3 / 7);
+    }
+    const std::vector<uint8_t> file =
+        PngWriter::Write(pixels, picture.width, picture.height, picture.channels, PngWriter::kLevel, 1);
+    EXPECT_EQ(PngWriter::Write(pixels, picture.width, picture.height, picture.channels, PngWriter::kLevel, 8), file);
+    EXPECT_EQ(PngWriter::Write(pixels, picture.width, picture.height, picture.channels), file);
+
+    int width = 0, height = 0, channels = 0;
+    std::unique_ptr<uint8_t, decltype(&stbi_image_free)> decoded(
+        stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels, 0),
+        &stbi_image_free);
+    ASSERT_TRUE(decoded) << stbi_failure_reason();
+    ASSERT_EQ(channels, static_cast<int>(picture.channels));
+    EXPECT_EQ(std::vector<uint8_t>(decoded.get(), decoded.get() + pixels.size()), pixels);
+
+    const size_t filteredRow = size_t{picture.width} * picture.channels + 1;
+    const std::vector<uint8_t> inflated = Inflated(file, filteredRow * picture.height);
+    ASSERT_EQ(inflated.size(), filteredRow * picture.height);
+    for (uint32_t y = 0; y < picture.height; ++y) EXPECT_EQ(inflated[y * filteredRow], 4) << "filter of row " << y;
+  }
+}
+
+// Each band starts from the bytes before it, so a picture in bands is hardly larger than in one
+// stream.
+TEST(PngWriter, BandsCostLittleSizeAgainstOneStream) {
+  const Picture picture{2048, 1024, 4, false};
+  std::vector<uint8_t> pixels = Pixels(picture);
+  std::mt19937 random(5);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i % 8192) / 37 + random() % 4);
+  const std::vector<uint8_t> file = PngWriter::Write(pixels, picture.width, picture.height, 4);
+  const std::vector<uint8_t> filtered = Inflated(file, size_t{2048 * 4 + 1} * 1024);
+  std::vector<uint8_t> oneStream(compressBound(static_cast<uLong>(filtered.size())));
+  uLongf oneStreamSize = static_cast<uLongf>(oneStream.size());
+  ASSERT_EQ(compress2(oneStream.data(), &oneStreamSize, filtered.data(), static_cast<uLong>(filtered.size()),
+                      PngWriter::kLevel),
+            Z_OK);
+  EXPECT_LT(static_cast<double>(file.size()), static_cast<double>(oneStreamSize) * 1.02 + 200);
+}
+
 TEST(PngWriter, RefusesPicturesItCannotWrite) {
   const std::vector<uint8_t> pixels(64);
   EXPECT_THROW(PngWriter::Write(pixels, 0, 4, 4), Error);
