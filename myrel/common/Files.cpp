@@ -154,6 +154,8 @@ void WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
   writer.Commit();
 }
 
+void SyncFolder(const fs::path& folder) { internal::SyncDirectory(folder); }
+
 bool IsSameFile(const fs::path& a, const fs::path& b) {
   struct stat sa {
   }, sb{};

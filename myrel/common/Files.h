@@ -46,4 +46,8 @@ MYREL_ARCHIVES_API std::filesystem::path CreateTemporaryFileBeside(const std::fi
 // Creates an empty folder under a temporary name beside `destination` and returns its path.
 MYREL_ARCHIVES_API std::filesystem::path CreateTemporaryFolderBeside(const std::filesystem::path& destination);
 
+// Flushes a folder's entries (a rename into it) to disk; a folder that cannot be opened is let be,
+// since what was renamed is in place already.
+MYREL_ARCHIVES_API void SyncFolder(const std::filesystem::path& folder);
+
 }  // namespace Myrel

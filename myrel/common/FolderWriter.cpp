@@ -30,18 +30,11 @@ void CheckNameInsideFolder(const fs::path& name) {
   }
 }
 
-int CreateTemporaryBeside(const fs::path& destination, std::string& name) {
-  fs::path path;
-  const int fd = internal::CreateTemporaryFile(destination, path);
-  name = path.string();
-  return fd;
-}
-
 // Writes `bytes` to a new hidden file beside `destination` and returns its path, or removes it and
 // raises.
 fs::path WriteTemporaryBeside(const fs::path& destination, std::span<const uint8_t> bytes) {
-  std::string name;
-  const int fd = CreateTemporaryBeside(destination, name);
+  fs::path name;
+  const int fd = internal::CreateTemporaryFile(destination, name);
   try {
     internal::WriteFully(fd, bytes, destination);
   } catch (...) {

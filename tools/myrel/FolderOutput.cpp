@@ -1,7 +1,5 @@
 #include "tools/myrel/FolderOutput.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,13 +25,6 @@ fs::path Named(const fs::path& folder) {
   fs::path named = fs::weakly_canonical(fs::absolute(folder));
   while (!named.has_filename() && named.has_relative_path()) named = named.parent_path();
   return named;
-}
-
-void SyncFolder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;  // the rename is done; a folder we cannot open for syncing is not a failure
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace

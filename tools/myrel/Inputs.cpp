@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "myrel/common/Error.h"
+#include "myrel/common/Files.h"
 #include "tools/myrel/Output.h"
 
 namespace Myrel::Cli {
@@ -45,11 +46,7 @@ bool LiesInside(const fs::path& path, const fs::path& folder) {
 }
 
 // Two outputs that name one file, or would once written.
-bool SameDestination(const fs::path& a, const fs::path& b) {
-  const auto first = IdentityOf(a);
-  if (first && first == IdentityOf(b)) return true;
-  return Canonical(a) == Canonical(b);
-}
+bool SameDestination(const fs::path& a, const fs::path& b) { return IsSameFile(a, b) || Canonical(a) == Canonical(b); }
 
 }  // namespace
 
