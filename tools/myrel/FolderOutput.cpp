@@ -1,6 +1,5 @@
 #include "tools/myrel/FolderOutput.h"
 
-
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
