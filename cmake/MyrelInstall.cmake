@@ -1,5 +1,7 @@
-# Installation: the two libraries, their headers and a CMake package, so that a host can
-#   find_package(Myrel) and link Myrel::Archives / Myrel::ContentManagement.
+# Installation: the libraries, their headers and a CMake package, so that a host can
+#   find_package(Myrel) and link Myrel::Archives / Myrel::ContentManagement, and
+#   find_package(Myrel COMPONENTS Editor) for Myrel::Editor as well. The editor has an export set
+# of its own, read only when the component is asked for, so that other hosts need no Qt.
 include(CMakePackageConfigHelpers)
 
 install(TARGETS MyrelArchives MyrelContentManagement EXPORT MyrelTargets
@@ -11,6 +13,13 @@ install(DIRECTORY myrel/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/myrel
   FILES_MATCHING PATTERN "*.h"
   PATTERN "internal" EXCLUDE)
 install(EXPORT MyrelTargets NAMESPACE Myrel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Myrel)
+if(TARGET MyrelEditor)
+  install(TARGETS MyrelEditor EXPORT MyrelEditorTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(EXPORT MyrelEditorTargets NAMESPACE Myrel:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Myrel)
+endif()
 
 configure_package_config_file(cmake/MyrelConfig.cmake.in
   "${PROJECT_BINARY_DIR}/MyrelConfig.cmake"

@@ -218,9 +218,23 @@ std::optional<MemberValue> LinkReferences::NumberFor(LinkDestination to, const L
   return std::nullopt;
 }
 
+namespace {
+
+LinkReferences::EntryPicker& DefaultPicker() {
+  static LinkReferences::EntryPicker picker;
+  return picker;
+}
+
+}  // namespace
+
+void LinkReferences::SetDefaultEntryPicker(EntryPicker picker) { DefaultPicker() = std::move(picker); }
+
+const LinkReferences::EntryPicker& LinkReferences::DefaultEntryPicker() { return DefaultPicker(); }
+
 std::optional<MemberValue> LinkReferences::SelectEntry(const GameBIN::Link& link) const {
-  if (!m_Picker) return std::nullopt;
-  const std::optional<LinkedEntry> chosen = m_Picker(link, *this);
+  const EntryPicker& picker = m_Picker ? m_Picker : DefaultPicker();
+  if (!picker) return std::nullopt;
+  const std::optional<LinkedEntry> chosen = picker(link, *this);
   if (!chosen) return std::nullopt;
   return NumberFor(link.To(), *chosen);
 }

@@ -81,8 +81,12 @@ class MYREL_CM_API LinkReferences {
   DisplayAssetEntryEventHandler DisplayAssetEntry;
   DisplayGameBINEntryEventHandler DisplayGameBINEntry;
 
-  // The picker that SelectEntry shows; none by default.
+  // The picker that SelectEntry shows; none by default, and then the process's default picker.
   void SetEntryPicker(EntryPicker picker) { m_Picker = std::move(picker); }
+  // The picker of every LinkReferences that has none of its own: the editor library installs its
+  // dialog here when the host creates its application object; none otherwise.
+  static void SetDefaultEntryPicker(EntryPicker picker);
+  static const EntryPicker& DefaultEntryPicker();
 
   // Whether the destination has an archive to resolve in.
   bool IsOpen(LinkDestination to) const;
@@ -104,8 +108,8 @@ class MYREL_CM_API LinkReferences {
   // None when the entry is not of the destination's kind or not in its archive.
   std::optional<MemberValue> NumberFor(LinkDestination to, const LinkedEntry& entry) const;
 
-  // Shows the installed picker for the link and returns the number of the chosen entry; none
-  // without a picker, when the user cancels, and for destinations that resolve in nothing.
+  // Shows the installed picker (or the default one) for the link and returns the number of the
+  // chosen entry; none without a picker, when the user cancels, and for destinations that resolve in nothing.
   std::optional<MemberValue> SelectEntry(const GameBIN::Link& link) const;
 
   // Stores a number that SelectEntry returned into a member, whatever the member's numeric kind:

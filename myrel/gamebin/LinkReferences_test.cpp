@@ -252,6 +252,25 @@ TEST(LinkReferences, SelectEntryReturnsTheNumberOfThePickedEntry) {
   EXPECT_EQ(f.refs.SelectEntry(Link(LinkDestination::ShaderID, std::nullopt)), std::nullopt);
 }
 
+TEST(LinkReferences, TheDefaultPickerServesEveryInstanceWithoutAPickerOfItsOwn) {
+  Fixture f;
+  std::vector<std::string> asked;
+  const auto pickFirst = [&](const char* who) {
+    return [&asked, who](const Link& link, const LinkReferences& refs) -> std::optional<LinkedEntry> {
+      asked.push_back(who);
+      return refs.Candidates(link).front();
+    };
+  };
+  LinkReferences::SetDefaultEntryPicker(pickFirst("default"));
+  EXPECT_EQ(f.refs.SelectEntry(Link(LinkDestination::ModelID, "^BLD")), std::optional<MemberValue>(int32_t{1}));
+  f.refs.SetEntryPicker(pickFirst("own"));
+  EXPECT_EQ(f.refs.SelectEntry(Link(LinkDestination::GameBINEntryID, std::nullopt)),
+            std::optional<MemberValue>(uint32_t{0}));
+  LinkReferences::SetDefaultEntryPicker({});
+  EXPECT_EQ(asked, (std::vector<std::string>{"default", "own"}));
+  EXPECT_FALSE(LinkReferences::DefaultEntryPicker());
+}
+
 TEST(LinkReferences, PickedEntryOfTheWrongKindOrArchiveGivesNoNumber) {
   Fixture f;
   const auto bear = f.game.Entries(3);
