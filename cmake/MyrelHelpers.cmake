@@ -34,9 +34,9 @@ endif()
 #
 # PUBLIC_LIBS names the libraries the public headers need: our own (whose Static variant the
 # Static library links) and outside ones such as Qt. QT runs Qt's meta-object compiler over the
-# sources; TEST_ENVIRONMENT adds variables to the environment of the unit tests.
+# sources; TEST_ENVIRONMENT NAME=VALUE sets one more variable in the environment of the unit tests.
 function(myrel_add_library name)
-  cmake_parse_arguments(ARG "QT" "EXPORT_NAME" "FOLDERS;PUBLIC_LIBS;PRIVATE_LIBS;TEST_ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "EXPORT_NAME;TEST_ENVIRONMENT" "FOLDERS;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   set(own_public_libs)
   set(outside_public_libs)
   foreach(lib IN LISTS ARG_PUBLIC_LIBS)
@@ -102,7 +102,14 @@ function(myrel_add_library name)
     endif()
     myrel_set_warnings(${name}Tests)
     include(GoogleTest)
+    # (A second variable goes in as a modification: the properties are a list, and a list of two
+    # variables in ENVIRONMENT would be split apart.)
+    set(more_environment)
+    if(ARG_TEST_ENVIRONMENT)
+      string(REGEX REPLACE "^([^=]+)=" "\\1=set:" modification "${ARG_TEST_ENVIRONMENT}")
+      set(more_environment ENVIRONMENT_MODIFICATION "${modification}")
+    endif()
     gtest_discover_tests(${name}Tests DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "LC_ALL=C;${ARG_TEST_ENVIRONMENT}")
+      PROPERTIES ENVIRONMENT "LC_ALL=C" ${more_environment})
   endif()
 endfunction()
