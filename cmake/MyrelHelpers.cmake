@@ -78,7 +78,10 @@ function(myrel_add_library name)
     EXPORT_NAME ${ARG_EXPORT_NAME}
     LINKER_LANGUAGE CXX
     VERSION ${PROJECT_VERSION}
-    SOVERSION ${PROJECT_VERSION_MAJOR})
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    # An installed library finds the libraries it links beside it, also when the host's own
+    # search path names only the library it uses directly (a RUNPATH serves direct needs only).
+    INSTALL_RPATH "$ORIGIN")
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
