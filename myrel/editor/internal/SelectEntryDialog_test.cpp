@@ -55,7 +55,8 @@ TEST(SelectEntryDialog, ListsTheLinksCandidatesSortedByName) {
   const Case cases[] = {
       // Models are of types 1, 2, 4 and 5; the restriction tests the symbol name.
       {Link(LinkDestination::ModelID, "^MESH_"), {"MESH_BEAR", "MESH_Door", "MESH_DOOR_OAK", "MESH_WOLF"}},
-      {Link(LinkDestination::ModelID, std::nullopt), {"MESH_BEAR", "MESH_Door", "MESH_DOOR_OAK", "MESH_WOLF", "TREE_OAK"}},
+      {Link(LinkDestination::ModelID, std::nullopt),
+       {"MESH_BEAR", "MESH_Door", "MESH_DOOR_OAK", "MESH_WOLF", "TREE_OAK"}},
       // Records are tested on their definition type's name and shown by their own.
       {Link(LinkDestination::GameBINEntryID, "^WEAPON"), {"WPN_AXE", "WPN_BOW"}},
       {Link(LinkDestination::NamesBINEnum, "C.*Def"), {"CWolfDef"}},
@@ -87,7 +88,7 @@ TEST(SelectEntryDialog, FindAndFindNextSelectTheNextNameHoldingTheTextInAnyCase)
 
   find.setText("oak");
   Child<QListWidget>(dialog, "lbEntries").setCurrentRow(4);  // the last item
-  Click(dialog, "btnFindNext");  // starts again at the first item
+  Click(dialog, "btnFindNext");                              // starts again at the first item
   EXPECT_EQ(Selected(dialog), "MESH_DOOR_OAK");
   Click(dialog, "btnFind");
   EXPECT_EQ(Selected(dialog), "MESH_DOOR_OAK");

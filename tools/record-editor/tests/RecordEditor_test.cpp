@@ -120,14 +120,13 @@ TEST(RecordEditor, EditsSavedFromTheWindowEqualTheSameEditsByKeyPath) {
   editor.Type("OnSight", "1");
   ASSERT_TRUE(editor.window->Save());
 
-  const std::string command = std::string("\"") + MYREL_CLI + "\" gamebin set \"" + editor.In("game.bin").string() +
-                              "\" --names \"" + editor.In("names.bin").string() + "\" --defs \"" +
-                              editor.In("definitions.xml").string() +
-                              "\" --record WOLF_002 CreatureBody.Health=120 CreatureBody.Speed=2.25 "
-                              "CreatureBody.Layers.0.Scale=0.75 \"Description.Label=Grey wolf\" "
-                              ".CDefs.0.InheritedEntryID=8 CreatureBody.OnSight=1 -o \"" +
-                              editor.In("set.bin").string() + "\" --names-out \"" +
-                              editor.In("set-names.bin").string() + "\" > /dev/null";
+  const std::string command =
+      std::string("\"") + MYREL_CLI + "\" gamebin set \"" + editor.In("game.bin").string() + "\" --names \"" +
+      editor.In("names.bin").string() + "\" --defs \"" + editor.In("definitions.xml").string() +
+      "\" --record WOLF_002 CreatureBody.Health=120 CreatureBody.Speed=2.25 "
+      "CreatureBody.Layers.0.Scale=0.75 \"Description.Label=Grey wolf\" "
+      ".CDefs.0.InheritedEntryID=8 CreatureBody.OnSight=1 -o \"" +
+      editor.In("set.bin").string() + "\" --names-out \"" + editor.In("set-names.bin").string() + "\" > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(Bytes(editor.In("editor.bin")), Bytes(editor.In("set.bin")));
   EXPECT_EQ(Bytes(editor.In("editor-names.bin")), Bytes(editor.In("set-names.bin")));
