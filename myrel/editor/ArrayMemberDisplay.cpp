@@ -53,7 +53,6 @@ void ArrayMemberDisplay::DoLayout() {
   const QSize size = ContentSize(*this, scale);
   if (size == this->size()) return;
   resize(size);
-  setMinimumSize(size);
   emit SizeChanged();
 }
 

@@ -34,7 +34,6 @@ void ControlDisplay::FitToContent() {
   const QSize size = ContentSize(*this, DesignScale(font()));
   if (size == this->size()) return;
   resize(size);
-  setMinimumSize(size);
   emit SizeChanged();
 }
 

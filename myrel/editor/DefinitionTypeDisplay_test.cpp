@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -99,6 +100,7 @@ TEST(DefinitionTypeDisplay, TheRootShowsTheListingAndEachControlStackedAndTheyMo
   ASSERT_NE(qobject_cast<ArrayMemberDisplay*>(editors[0]), nullptr);
   EXPECT_EQ(qobject_cast<ControlDisplay*>(editors[1])->Control().Name(), "Body");
   EXPECT_EQ(qobject_cast<ControlDisplay*>(editors[2])->Control().Name(), "Description");
+  EXPECT_EQ(Child<QLabel>(*editors[1], "lblName").text().toStdString(), "A1B2 - Body");
   EXPECT_EQ(editors[0]->pos(), QPoint(0, 0));
   EXPECT_EQ(editors[1]->y(), editors[0]->height());
   EXPECT_EQ(editors[2]->y(), editors[1]->y() + editors[1]->height());

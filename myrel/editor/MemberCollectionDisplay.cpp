@@ -76,7 +76,6 @@ void MemberCollectionDisplay::DoLayout() {
   size.setWidth(std::max(size.width(), x + scale.X(3) + frameWidth()));
   if (size == this->size()) return;
   resize(size);
-  setMinimumSize(size);
   emit SizeChanged();
 }
 

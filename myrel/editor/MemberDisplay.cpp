@@ -151,7 +151,9 @@ void MemberDisplay::DoLinkLabel(const QString& text, const LinkedEntry& entry) {
   const DesignScale scale(font());
   lblLinksTo->setObjectName("lblLinksTo");
   lblLinksTo->setGeometry(QRect(scale.Point(3, 29), LabelSize(*lblLinksTo, scale, 13)));
-  setTabOrder(btnSelectEntry, lblLinksTo);
+  // The link comes between the box and "..." when tabbing.
+  setTabOrder(txtMemberValue, lblLinksTo);
+  setTabOrder(lblLinksTo, btnSelectEntry);
   lblLinksTo->show();
 }
 
@@ -169,7 +171,6 @@ void MemberDisplay::FitToContent() {
   const QSize size = ContentSize(*this, DesignScale(font()));
   if (size == this->size()) return;
   resize(size);
-  setMinimumSize(size);
   emit SizeChanged();
 }
 
