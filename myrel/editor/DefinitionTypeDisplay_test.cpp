@@ -44,6 +44,7 @@ struct Creature {
     window.resize(display->size());
   }
   Member& Health() const { return *type.Controls()[0]->Members().GetMemberByName("Health"); }
+  ArrayMember& Items() const { return *std::get<ArrayMember*>(type.Controls()[0]->Members().Item(2)); }
   QTreeWidget& Tree() const { return Child<QTreeWidget>(*display, "tvMembers"); }
   QWidget* Panel() const { return Child<QScrollArea>(*display, "pnlMemberDisplay").widget(); }
   // The editors in the panel, top to bottom.
@@ -113,7 +114,7 @@ TEST(DefinitionTypeDisplay, TheRootShowsTheListingAndEachControlStackedAndTheyMo
   EXPECT_EQ(editors[2]->y(), editors[1]->y() + editors[1]->height());
 }
 
-TEST(DefinitionTypeDisplay, AMemberNodeShowsOneMemberEditorWhoseEditApplyChangesKeeps) {
+TEST(DefinitionTypeDisplay, EachNodeShowsItsEditorAndApplyChangesKeepsAMembersPendingEdit) {
   Creature f;
   f.Tree().setCurrentItem(&f.Node({1, 0}));
   auto editors = f.Editors();
@@ -127,6 +128,14 @@ TEST(DefinitionTypeDisplay, AMemberNodeShowsOneMemberEditorWhoseEditApplyChanges
   f.BoxOf("Health").setText("many");
   EXPECT_THROW(f.display->ApplyChanges(), Error);
   EXPECT_EQ(f.Health().ValueText(), "75");
+
+  // An array node shows the array's editor, a control node the control's.
+  f.Tree().setCurrentItem(&f.Node({1, 2}));
+  ASSERT_EQ(f.Editors().size(), 1u);
+  EXPECT_EQ(&qobject_cast<ArrayMemberDisplay*>(f.Editors()[0])->Array(), &f.Items());
+  f.Tree().setCurrentItem(&f.Node({2}));
+  ASSERT_EQ(f.Editors().size(), 1u);
+  EXPECT_EQ(qobject_cast<ControlDisplay*>(f.Editors()[0])->Control().Name(), "Description");
 }
 
 TEST(DefinitionTypeDisplay, AnEditUnderAControlShowsUnderTheRootOnceTheUserMovesOn) {
