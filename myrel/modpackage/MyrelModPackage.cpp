@@ -164,6 +164,8 @@ MyrelModPackage::MyrelModPackage(const std::string& filename)
 }
 
 MyrelModPackage::~MyrelModPackage() = default;
+MyrelModPackage::MyrelModPackage(MyrelModPackage&&) noexcept = default;
+MyrelModPackage& MyrelModPackage::operator=(MyrelModPackage&&) noexcept = default;
 
 BIGBank* MyrelModPackage::AddAssetEntry(AssetEntry& entry, const LinkReferences& linkrefs) {
   const char* target = nullptr;

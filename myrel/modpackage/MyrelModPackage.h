@@ -67,6 +67,8 @@ class MYREL_CM_API MyrelModPackage {
   ~MyrelModPackage();
   MyrelModPackage(const MyrelModPackage&) = delete;
   MyrelModPackage& operator=(const MyrelModPackage&) = delete;
+  MyrelModPackage(MyrelModPackage&&) noexcept;
+  MyrelModPackage& operator=(MyrelModPackage&&) noexcept;
 
   Archives::BIGArchive& Archive() const { return *m_Archive; }
 

@@ -259,6 +259,8 @@ void PackageApplier::ResolveRecordLinks(const RecordStep& step, const Records& m
 
 void PackageApplier::ResolveLinks(const RecordStep& step, GameBINEntry& record, Archives::AssetEntry& metadata) {
   const NameValueCollection keys = ReadMetadata(metadata, step.metadata);
+  // Without keys there is nothing to renumber, and the record is left exactly as merged.
+  if (keys.Count() == 0) return;
   const std::string owner = std::string(step.database) + ":" + record.Name();
   auto type = m_Defs.GetDefinition(record.Definition());
   if (!type) {
