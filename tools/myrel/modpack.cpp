@@ -245,7 +245,6 @@ struct Added {
 void New(const NewOptions& o) {
   Installation install(o.install);
   Inputs inputs;
-  inputs.Folder(o.install.dir, "the installation");
   for (const auto& file : install.Files()) inputs.File(file.string(), "a file of the installation");
   inputs.Output(o.output).Check();
 
@@ -450,7 +449,7 @@ void Apply(const ApplyOptions& o) {
   RequireFileKind(o.file, FileKind::BIG, "modpack");
   Installation install(o.install);
   Inputs inputs;
-  inputs.Folder(o.install.dir, "the installation").File(o.file, "the mod package");
+  inputs.File(o.file, "the mod package");
   for (const auto& file : install.Files()) inputs.File(file.string(), "a file of the installation");
   if (!o.dryRun) inputs.OutputFolder(o.output);
   inputs.Check();

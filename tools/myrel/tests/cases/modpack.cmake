@@ -111,8 +111,9 @@ add_test(NAME cli.modpack_damaged_wrote_nothing COMMAND sh -c
   "test ! -e '${MO}/never-damaged' && test ! -e '${MO}/never-not-package' && test ! -e '${MO}/never-metadata'")
 set_tests_properties(cli.modpack_damaged_wrote_nothing PROPERTIES FIXTURES_REQUIRED modpack_out
   DEPENDS "cli.modpack_apply_damaged;cli.modpack_apply_not_a_package;cli.modpack_apply_damaged_metadata")
-modpack_step(modpack_apply_into_installation REQUIRES modpack_made EXIT 1 STDERR "^myrel: refusing to write "
-  ARGS modpack apply ${MO}/wolf.mod --install ${MT} -o ${MT}/modded)
+modpack_step(modpack_apply_into_installation REQUIRES modpack_made EXIT 1
+  STDERR "^myrel: refusing to write .*game.bin: it is a file of the installation\n$"
+  ARGS modpack apply ${MO}/wolf.mod --install ${MT} -o ${MT})
 modpack_step(modpack_apply_needs_output REQUIRES modpack_made EXIT 2 STDERR "-o OUTDIR"
   ARGS modpack apply ${MO}/wolf.mod --install ${MT})
 modpack_step(modpack_new_unknown_record EXIT 1 STDERR "^myrel: .*game.bin: no record named 'NOPE'\n$"
