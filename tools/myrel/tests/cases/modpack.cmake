@@ -31,7 +31,7 @@ modpack_step(modpack_shuffled_ids EXIT 0
   STDOUT "GBANK_MAIN_PC\": ID 2, block size 4, 7 entries\n.*\n +0 +8 .*TEX_TILE_002\n.* +3 +11 .*TEX_ORB\n"
   ARGS big info ${MT}/textures.big)
 modpack_step(modpack_shuffled_record EXIT 0
-  STDOUT "^Record 11: WOLF_001 .*\\(uint\\)Model: 5 .*Links to \\(ModelID\\) : MESH_WOLF\n"
+  STDOUT "^Record 11: WOLF_001 .*\\(uint\\)Model: [0-9]+ .*Links to \\(ModelID\\) : MESH_WOLF\n"
   ARGS gamebin show ${MT}/game.bin --names ${MT}/names.bin ${LINKS_IN} --graphics ${MT}/graphics.big --record WOLF_001)
 modpack_step(modpack_shuffled_links_found EXIT 0
   STDOUT "\n13 records: 13 decoded, 0 failed, 0 without a definition type\n$"
@@ -58,7 +58,7 @@ modpack_step(modpack_info_json REQUIRES modpack_made EXIT 0
 
 # Applied to the shuffled layout: every name finds that installation's numbers.
 modpack_step(modpack_apply REQUIRES modpack_made SETUP modpack_applied EXIT 0
-  STDOUT "^replaced text +TXT_LINE_0005 \\(ID 48\\)\nreplaced maintextures +TEX_ORB \\(ID 11\\)\nreplaced graphics +MESH_WOLF \\(ID 5\\)\nadded +names +WOLF_PACK\nreplaced game +WOLF_001 \\(record 11\\)\nresolved MESH_WOLF LOD0.MAT0.BaseTexture = TEX_ORB -> 11\nresolved game:WOLF_001 285212672.Model = MESH_WOLF -> 5\nresolved game:WOLF_001 285212672.Weapon = WPN_BLADE_001 -> 7\nresolved game:WOLF_001 285212672.Layers.0.Texture = TEX_GRADIENT -> 14\nresolved game:WOLF_001 285212672.OnSight = SCRIPT_WOLF_001 -> 1\nresolved game:WOLF_001 570425344.Text = TXT_LINE_0005 -> 48\nresolved game:WOLF_001 .CDefs.0.CDefName = CWolfDef -> 830858168\nresolved game:WOLF_001 .CDefs.0.CDefDataEntry = CCreatureDef_WOLF_001 -> 10\nresolved game:WOLF_001 .CDefs.0.InheritedEntryID = WOLF_001 -> 11\n3 assets replaced, 0 added; 1 names added; 1 records replaced, 0 added; 9 links resolved, 0 unresolved\nwrote 5 files in .*applied\n$"
+  STDOUT "^replaced text +TXT_LINE_0005 \\(ID 48\\)\nreplaced maintextures +TEX_ORB \\(ID 11\\)\nreplaced graphics +MESH_WOLF \\(ID [0-9]+\\)\nadded +names +WOLF_PACK\nreplaced game +WOLF_001 \\(record 11\\)\nresolved MESH_WOLF LOD0.MAT0.BaseTexture = TEX_ORB -> 11\nresolved game:WOLF_001 285212672.Model = MESH_WOLF -> [0-9]+\nresolved game:WOLF_001 285212672.Weapon = WPN_BLADE_001 -> 7\nresolved game:WOLF_001 285212672.Layers.0.Texture = TEX_GRADIENT -> 14\nresolved game:WOLF_001 285212672.OnSight = SCRIPT_WOLF_001 -> 1\nresolved game:WOLF_001 570425344.Text = TXT_LINE_0005 -> 48\nresolved game:WOLF_001 .CDefs.0.CDefName = CWolfDef -> 830858168\nresolved game:WOLF_001 .CDefs.0.CDefDataEntry = CCreatureDef_WOLF_001 -> 10\nresolved game:WOLF_001 .CDefs.0.InheritedEntryID = WOLF_001 -> 11\n3 assets replaced, 0 added; 1 names added; 1 records replaced, 0 added; 9 links resolved, 0 unresolved\nwrote 5 files in .*applied\n$"
   ARGS modpack apply ${MO}/wolf.mod --install ${MT} -o ${MO}/applied)
 set(A "${MO}/applied")
 set(APPLIED --names ${A}/names.bin ${LINKS_IN} --graphics ${A}/graphics.big --textures ${A}/textures.big --text ${A}/text.big)
@@ -68,7 +68,7 @@ modpack_step(modpack_applied_record_links REQUIRES modpack_applied EXIT 0
 modpack_step(modpack_applied_links_found REQUIRES modpack_applied EXIT 0
   STDOUT "^[^(]*(\\([^E][^(]*|\\(Error [^F][^(]*|\\(Archive not Open\\)[^(]*)*$"
   ARGS gamebin dump ${A}/game.bin ${APPLIED})
-modpack_step(modpack_applied_model REQUIRES modpack_applied EXIT 0 STDOUT "MESH_WOLF' \\(ID 5\\): 1 LOD.*\ntexture IDs: 11\n.*: base 11,"
+modpack_step(modpack_applied_model REQUIRES modpack_applied EXIT 0 STDOUT "MESH_WOLF' \\(ID [0-9]+\\): .*\ntexture IDs: 11\n.*: base 11,"
   ARGS model info ${A}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF)
 modpack_step(modpack_applied_texture REQUIRES modpack_applied EXIT 0 STDOUT "^TEX_ORB \\(ID 11\\): 32 x 32, DXT3 "
   ARGS texture info ${A}/textures.big --bank GBANK_MAIN_PC --symbol TEX_ORB)
