@@ -9,6 +9,7 @@
 #include "myrel/models/Model.h"
 #include "myrel/modpackage/internal/LinkNames.h"
 #include "myrel/modpackage/internal/PackageApplier.h"
+#include "myrel/modpackage/internal/TextureKeys.h"
 
 namespace Myrel::ContentManagement {
 
@@ -37,8 +38,6 @@ constexpr RecordBanks kGameBanks{"GameBINEntries", "GameBINLinkMetaData", "game"
 constexpr RecordBanks kScriptBanks{"ScriptBINEntries", "ScriptBINLinkMetaData", "script"};
 constexpr RecordBanks kFrontEndBanks{"FrontEndBINEntries", "FrontEndBINLinkMetaData", "frontend"};
 
-bool IsModelType(uint32_t type) { return type == 1 || type == 2 || type == 4 || type == 5; }
-
 // The package bank that entries of the BIG bank `name` go to, or none.
 const char* PackageBankOfBIGBank(const std::string& name) {
   static constexpr std::pair<const char*, const char*> kRoutes[] = {
@@ -50,22 +49,6 @@ const char* PackageBankOfBIGBank(const std::string& name) {
     if (name == bank) return package;
   }
   return nullptr;
-}
-
-// The three texture keys of a material and how to read and write its IDs.
-struct TextureSlot {
-  const char* key;
-  uint32_t (Material::*get)() const;
-  void (Material::*set)(uint32_t);
-};
-constexpr TextureSlot kTextureSlots[] = {
-    {"BaseTexture", &Material::BASE_Texture_ID, &Material::SetBASE_Texture_ID},
-    {"BumpMapTexture", &Material::BUMPMAP_Texture_ID, &Material::SetBUMPMAP_Texture_ID},
-    {"SpecularMapTexture", &Material::REFLECT_Texture_ID, &Material::SetREFLECT_Texture_ID},
-};
-
-std::string TextureKey(uint32_t lod, uint32_t material, const TextureSlot& slot) {
-  return "LOD" + std::to_string(lod) + ".MAT" + std::to_string(material) + "." + slot.key;
 }
 
 AssetBank* MainTextures(const LinkReferences& refs) {

@@ -9,6 +9,7 @@
 #include "myrel/models/Model.h"
 #include "myrel/modpackage/NameValueCollection.h"
 #include "myrel/modpackage/internal/LinkNames.h"
+#include "myrel/modpackage/internal/TextureKeys.h"
 
 namespace Myrel::ContentManagement {
 
@@ -39,18 +40,6 @@ struct PackageApplier::RecordStep {
 };
 
 namespace {
-
-bool IsModelType(uint32_t type) { return type == 1 || type == 2 || type == 4 || type == 5; }
-
-constexpr struct {
-  const char* key;
-  uint32_t (Material::*get)() const;
-  void (Material::*set)(uint32_t);
-} kTextureSlots[] = {
-    {"BaseTexture", &Material::BASE_Texture_ID, &Material::SetBASE_Texture_ID},
-    {"BumpMapTexture", &Material::BUMPMAP_Texture_ID, &Material::SetBUMPMAP_Texture_ID},
-    {"SpecularMapTexture", &Material::REFLECT_Texture_ID, &Material::SetREFLECT_Texture_ID},
-};
 
 std::string DefinitionOfSubHeader(const AssetEntry& entry) {
   const std::vector<uint8_t> subHeader = entry.SubHeader();
@@ -175,8 +164,8 @@ void PackageApplier::ApplyTextureKeys(AssetEntry& model, AssetEntry& metadata) {
     ModelLOD& lod = *decoded.LODs(static_cast<int32_t>(l));
     for (int32_t m = 0; m < lod.MaterialCount(); ++m) {
       Material material = *lod.Materials(static_cast<uint32_t>(m));
-      for (const auto& slot : kTextureSlots) {
-        const std::string key = "LOD" + std::to_string(l) + ".MAT" + std::to_string(m) + "." + slot.key;
+      for (const TextureSlot& slot : kTextureSlots) {
+        const std::string key = TextureKey(l, static_cast<uint32_t>(m), slot);
         const auto name = keys.Get(key);
         if (!name) continue;
         const AssetEntry* texture = textures != nullptr ? textures->FindEntryBySymbolName(*name) : nullptr;
