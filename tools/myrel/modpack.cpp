@@ -437,11 +437,14 @@ void PrintReport(const ModPackageReport& report) {
   for (const auto& a : report.Assets) replaced += a.Replaced ? 1 : 0;
   size_t recordsReplaced = 0;
   for (const auto& r : report.Records) recordsReplaced += r.Replaced ? 1 : 0;
-  std::printf(
-      "%zu assets replaced, %zu added; %zu names added; %zu records replaced, %zu added; %zu links resolved, "
-      "%zu unresolved\n",
-      replaced, report.Assets.size() - replaced, report.NamesAdded.size(), recordsReplaced,
-      report.Records.size() - recordsReplaced, report.Resolved.size(), report.Unresolved.size());
+  const std::string summary = Count(replaced, "asset", "assets") + " replaced, " +
+                              std::to_string(report.Assets.size() - replaced) + " added; " +
+                              Count(report.NamesAdded.size(), "name", "names") + " added; " +
+                              Count(recordsReplaced, "record", "records") + " replaced, " +
+                              std::to_string(report.Records.size() - recordsReplaced) + " added; " +
+                              Count(report.Resolved.size(), "link", "links") + " resolved, " +
+                              std::to_string(report.Unresolved.size()) + " unresolved";
+  std::printf("%s\n", summary.c_str());
 }
 
 void Apply(const ApplyOptions& o) {

@@ -58,7 +58,7 @@ modpack_step(modpack_info_json REQUIRES modpack_made EXIT 0
 
 # Applied to the shuffled layout: every name finds that installation's numbers.
 modpack_step(modpack_apply REQUIRES modpack_made SETUP modpack_applied EXIT 0
-  STDOUT "^replaced text +TXT_LINE_0005 \\(ID 48\\)\nreplaced maintextures +TEX_ORB \\(ID 11\\)\nreplaced graphics +MESH_WOLF \\(ID [0-9]+\\)\nadded +names +WOLF_PACK\nreplaced game +WOLF_001 \\(record 11\\)\nresolved MESH_WOLF LOD0.MAT0.BaseTexture = TEX_ORB -> 11\nresolved game:WOLF_001 285212672.Model = MESH_WOLF -> [0-9]+\nresolved game:WOLF_001 285212672.Weapon = WPN_BLADE_001 -> 7\nresolved game:WOLF_001 285212672.Layers.0.Texture = TEX_GRADIENT -> 14\nresolved game:WOLF_001 285212672.OnSight = SCRIPT_WOLF_001 -> 1\nresolved game:WOLF_001 570425344.Text = TXT_LINE_0005 -> 48\nresolved game:WOLF_001 .CDefs.0.CDefName = CWolfDef -> 830858168\nresolved game:WOLF_001 .CDefs.0.CDefDataEntry = CCreatureDef_WOLF_001 -> 10\nresolved game:WOLF_001 .CDefs.0.InheritedEntryID = WOLF_001 -> 11\n3 assets replaced, 0 added; 1 names added; 1 records replaced, 0 added; 9 links resolved, 0 unresolved\nwrote 5 files in .*applied\n$"
+  STDOUT "^replaced text +TXT_LINE_0005 \\(ID 48\\)\nreplaced maintextures +TEX_ORB \\(ID 11\\)\nreplaced graphics +MESH_WOLF \\(ID [0-9]+\\)\nadded +names +WOLF_PACK\nreplaced game +WOLF_001 \\(record 11\\)\nresolved MESH_WOLF LOD0.MAT0.BaseTexture = TEX_ORB -> 11\nresolved game:WOLF_001 285212672.Model = MESH_WOLF -> [0-9]+\nresolved game:WOLF_001 285212672.Weapon = WPN_BLADE_001 -> 7\nresolved game:WOLF_001 285212672.Layers.0.Texture = TEX_GRADIENT -> 14\nresolved game:WOLF_001 285212672.OnSight = SCRIPT_WOLF_001 -> 1\nresolved game:WOLF_001 570425344.Text = TXT_LINE_0005 -> 48\nresolved game:WOLF_001 .CDefs.0.CDefName = CWolfDef -> 830858168\nresolved game:WOLF_001 .CDefs.0.CDefDataEntry = CCreatureDef_WOLF_001 -> 10\nresolved game:WOLF_001 .CDefs.0.InheritedEntryID = WOLF_001 -> 11\n3 assets replaced, 0 added. 1 name added. 1 record replaced, 0 added. 9 links resolved, 0 unresolved\nwrote 5 files in .*applied\n$"
   ARGS modpack apply ${MO}/wolf.mod --install ${MT} -o ${MO}/applied)
 set(A "${MO}/applied")
 set(APPLIED --names ${A}/names.bin ${LINKS_IN} --graphics ${A}/graphics.big --textures ${A}/textures.big --text ${A}/text.big)
@@ -84,7 +84,7 @@ endforeach()
 
 # Applied again, to what the first apply wrote: replacements only, and the name once more.
 modpack_step(modpack_apply_twice REQUIRES modpack_applied EXIT 0
-  STDOUT "^replaced text .*\nreplaced maintextures .*\nreplaced graphics .*\nadded +names +WOLF_PACK\nreplaced game +WOLF_001 \\(record 11\\)\n.*\n3 assets replaced, 0 added; 1 names added; 1 records replaced, 0 added; 9 links resolved, 0 unresolved\ndry run: nothing written\n$"
+  STDOUT "^replaced text .*\nreplaced maintextures .*\nreplaced graphics .*\nadded +names +WOLF_PACK\nreplaced game +WOLF_001 \\(record 11\\)\n.*\n3 assets replaced, 0 added. 1 name added. 1 record replaced, 0 added. 9 links resolved, 0 unresolved\ndry run: nothing written\n$"
   ARGS modpack apply ${MO}/wolf.mod --install ${MT} --game ${A}/game.bin --names ${A}/names.bin
     --graphics ${A}/graphics.big --textures ${A}/textures.big --text ${A}/text.big --dry-run)
 modpack_step(modpack_apply_json REQUIRES modpack_made EXIT 0
@@ -122,3 +122,16 @@ modpack_step(modpack_new_bad_asset EXIT 2 STDERR "FILE:BANK:SYMBOL"
   ARGS modpack new ${MO}/never.mod --install ${MS} --asset graphics.big)
 modpack_step(modpack_new_bank_without_place EXIT 1 STDERR "^myrel: shaders.big: bank 'SHADERS' has no place in a mod package\n$"
   ARGS modpack new ${MO}/never.mod --install ${MS} --effects ${MS}/shaders.big --asset shaders.big:SHADERS:SH_PS_DIFFUSE)
+
+# A level entry, a script and a screen, and a text the target lacks: the text is added with the
+# next ID of the shuffled text bank (27 ... 52), the others replace theirs.
+file(WRITE "${mp_work}-new-text.bin" "new")
+modpack_step(modpack_text_to_add SETUP modpack_text_to_add EXIT 0 STDOUT "added entry ID 27 \"TXT_NEW\""
+  ARGS big add ${MS}/text.big --bank TEXT_ENGLISH_MAIN --symbol TXT_NEW --type 0 ${mp_work}-new-text.bin -o ${MO}/text-more.big)
+modpack_step(modpack_new_more REQUIRES modpack_text_to_add SETUP modpack_more EXIT 0
+  STDOUT "^script +SCRIPT_WOLF_002  record 1, SCRIPT, 1 link by name\nfrontend +SCREEN_LOAD  record 2, FRONTEND_SCREEN, 3 links by name\nFinalQuorneWAD +LEVEL_CREATURES  ID 2, type [0-9]+\ntext +TXT_NEW  ID 27, type 0\n"
+  ARGS modpack new ${MO}/more.mod --install ${MS} --text ${MO}/text-more.big --script-record SCRIPT_WOLF_002
+    --frontend-record SCREEN_LOAD --asset level.wad:0:LEVEL_CREATURES --asset text-more.big:TEXT_ENGLISH_MAIN:TXT_NEW)
+modpack_step(modpack_apply_more REQUIRES modpack_more EXIT 0
+  STDOUT "^replaced FinalQuorneWAD +LEVEL_CREATURES \\(ID [0-9]+\\)\nadded +text +TXT_NEW \\(ID 53\\)\nreplaced script +SCRIPT_WOLF_002 \\(record 0\\)\nreplaced frontend +SCREEN_LOAD \\(record 1\\)\n.*resolved frontend:SCREEN_LOAD 1711276032.Next = SCREEN_MAIN -> 2\n.*1 asset replaced, 1 added. 0 names added. 2 records replaced, 0 added. 4 links resolved, 0 unresolved\n"
+  ARGS modpack apply ${MO}/more.mod --install ${MT} --dry-run)
