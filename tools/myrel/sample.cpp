@@ -18,6 +18,7 @@ namespace {
 struct SampleOptions {
   std::string dir;
   uint32_t scale = 1;
+  std::string layout = "default";
   bool json = false;
 };
 
@@ -27,7 +28,9 @@ void WriteSample(const SampleOptions& options) {
   std::vector<Samples::Sample::File> files;
   {
     Progress progress("writing the sample, part", Samples::Sample::kParts);
-    files = Samples::Sample(options.scale).WriteTo(folder.Path(), [&] { progress.Step(); });
+    const auto layout =
+        options.layout == "shuffled" ? Samples::Sample::Layout::Shuffled : Samples::Sample::Layout::Default;
+    files = Samples::Sample(options.scale, layout).WriteTo(folder.Path(), [&] { progress.Step(); });
   }
   folder.Commit();
   if (options.json) {
@@ -46,6 +49,11 @@ void DefineSample(CLI::App& sample) {
   DefineOutput(sample, o.dir, "The folder to write (made when missing; files in it are replaced)", "DIR");
   sample.add_option("--scale", o.scale, "Multiply the counts of entries and the sizes of textures")
       ->check(CLI::Range(1u, 8192u));
+  sample
+      .add_option("--layout", o.layout,
+                  "default, or shuffled: the same content with every asset ID, record position and names offset "
+                  "different, as another installation would hold it")
+      ->check(CLI::IsMember({"default", "shuffled"}));
   sample.add_flag("--json", o.json,
                   "Print {\"output\", \"changed\": [], \"files\": [{\"name\", \"about\"}]}: the folder written and "
                   "each file in it");

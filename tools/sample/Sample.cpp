@@ -11,9 +11,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteReadme(const fs::path& path, const std::vector<Sample::File>& files, uint32_t scale) {
+void WriteReadme(const fs::path& path, const std::vector<Sample::File>& files, uint32_t scale, bool shuffled) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << "A sample installation written by `myrel sample` (scale " << scale << ").\n"
+  out << "A sample installation written by `myrel sample` (scale " << scale << (shuffled ? ", layout shuffled" : "")
+      << ").\n"
       << "Every file was drawn and written in code; the same scale always gives the same bytes.\n\n";
   for (const auto& file : files) out << file.name << "\n    " << file.about << "\n";
   if (!out) throw std::runtime_error("cannot write " + path.string());
@@ -21,7 +22,7 @@ void WriteReadme(const fs::path& path, const std::vector<Sample::File>& files, u
 
 }  // namespace
 
-Sample::Sample(uint32_t scale) : m_Scale(scale) {
+Sample::Sample(uint32_t scale, Layout layout) : m_Scale(scale), m_Layout(layout) {
   if (scale == 0) throw std::invalid_argument("the scale of a sample installation is 1 or more");
 }
 
@@ -59,8 +60,9 @@ std::vector<Sample::File> Sample::WriteTo(const fs::path& dir, const std::functi
   written();
   files.push_back({"level.wad", "BBB archive, one bank: a height map and the placements of creatures and weapons"});
   files.push_back({"level.stb", "BBB archive, two banks: the placements again, block-aligned, and an empty bank"});
+  if (m_Layout == Layout::Shuffled) ShuffleLayout(dir);
   files.push_back({"README.txt", "this file"});
-  WriteReadme(dir / "README.txt", files, m_Scale);
+  WriteReadme(dir / "README.txt", files, m_Scale, m_Layout == Layout::Shuffled);
   written();
   return files;
 }

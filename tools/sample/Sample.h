@@ -17,8 +17,14 @@ class Sample {
     std::string about;  // one line for README.txt
   };
 
+  // Default: the IDs, record order and names offsets the sample was drawn with. Shuffled: the
+  // same content as another installation would hold it, every asset ID, record position and
+  // names offset different and every reference renumbered to match, so that what goes by name
+  // (mod packages) can be tried from one layout to the other.
+  enum class Layout { Default, Shuffled };
+
   // `scale` (1 or more) multiplies the counts of entries and the sizes of textures.
-  explicit Sample(uint32_t scale);
+  explicit Sample(uint32_t scale, Layout layout = Layout::Default);
 
   // The parts WriteTo writes one after the other (some of them several files).
   static constexpr int kParts = 7;
@@ -29,6 +35,7 @@ class Sample {
 
  private:
   uint32_t m_Scale;
+  Layout m_Layout;
 };
 
 }  // namespace Myrel::Samples

@@ -34,6 +34,8 @@ void WriteModels(const std::filesystem::path& path, uint32_t scale);
 void WriteShaders(const std::filesystem::path& path);
 // level.wad and level.stb.
 void WriteLevels(const std::filesystem::path& dir, uint32_t scale);
+// Rewrites the installation in `dir` in the shuffled layout (see Sample::Layout).
+void ShuffleLayout(const std::filesystem::path& dir);
 
 // How much larger pictures and meshes grow with the scale: the scale rounded up to a power of
 // two, at most 32, so that the largest texture stays 4096 pixels wide.
