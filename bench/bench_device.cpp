@@ -8,7 +8,9 @@
 // Upload/compressed and Upload/decoded: the same frame's levels put on the device, kept as DXT1
 // blocks (the driver offers S3TC) and decoded on the processor first (what a driver without S3TC
 // gets); shown for what a first draw costs.
-// DeviceCreation: Device::Create, the EGL context, back buffer and programs made (and released).
+// DeviceCreation: Device::Create, the EGL context, back buffer and programs made (and released);
+// the time of the process's first device, which also loads the driver, is printed first.
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -92,7 +94,12 @@ BENCHMARK(DeviceCreation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The first device of a process also loads the driver (and, for llvmpipe, starts LLVM).
+  const auto start = std::chrono::steady_clock::now();
+  DXHandler::Init();
+  const std::chrono::duration<double, std::milli> first = std::chrono::steady_clock::now() - start;
+  std::printf("renderer: %s; the process's first device took %.1f ms\n", DXHandler::Device()->Renderer().c_str(),
+              first.count());
   Frame();
-  std::printf("renderer: %s\n", DXHandler::Device()->Renderer().c_str());
   return Myrel::Bench::RunAndCompare(argc, argv, {{"PreviewDraw/real_time", "ClearAndReadBack/real_time", 1.5}});
 }
