@@ -16,7 +16,11 @@ myrel_cli_case(texture_preview_bad_size EXIT 2 STDERR "^myrel: --size must be WI
 myrel_cli_case(texture_preview_without_device EXIT 1
   STDERR "^myrel: no OpenGL 4.5 device: no EGL display [^\n]*\n$"
   ARGS texture preview ${tex_work}/frames.big --bank 0 --id 9 -o ${tex_work}/never.png)
-set_tests_properties(cli.texture_preview_without_device PROPERTIES
+# Decoding and exporting need no device.
+myrel_cli_case(texture_export_without_device EXIT 0 STDOUT "^exported frame 1 of entry 'TEX_NEW'"
+  ARGS texture export ${tex_work}/frames.big --bank 0 --id 9 --frame 1 -o ${tex_work}/without-device.png)
+set_tests_properties(cli.texture_preview_without_device cli.texture_export_without_device PROPERTIES
   ENVIRONMENT "__EGL_VENDOR_LIBRARY_FILENAMES=${tex_work}/no-such-vendor.json")
 set_tests_properties(cli.texture_preview cli.texture_preview_json cli.texture_preview_no_such_frame
-  cli.texture_preview_too_large cli.texture_preview_bad_size cli.texture_preview_without_device PROPERTIES FIXTURES_REQUIRED texture_frames)
+  cli.texture_preview_too_large cli.texture_preview_bad_size cli.texture_preview_without_device
+  cli.texture_export_without_device PROPERTIES FIXTURES_REQUIRED texture_frames)
