@@ -80,7 +80,9 @@ void main() {
     outColor = vDiffuse;
     return;
   }
-  outColor = vec4(Combine(uColorOp, uColorArg1, uColorArg2, texel).rgb, Combine(uAlphaOp, uAlphaArg1, uAlphaArg2, texel).a);
+  vec3 colour = Combine(uColorOp, uColorArg1, uColorArg2, texel).rgb;
+  float alpha = Combine(uAlphaOp, uAlphaArg1, uAlphaArg2, texel).a;
+  outColor = vec4(colour, alpha);
 }
 )";
 
