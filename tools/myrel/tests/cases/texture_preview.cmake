@@ -24,3 +24,12 @@ set_tests_properties(cli.texture_preview_without_device cli.texture_export_witho
 set_tests_properties(cli.texture_preview cli.texture_preview_json cli.texture_preview_no_such_frame
   cli.texture_preview_too_large cli.texture_preview_bad_size cli.texture_preview_without_device
   cli.texture_export_without_device PROPERTIES FIXTURES_REQUIRED texture_frames)
+
+# Texture::Draw of every texture of the sample, pixel by pixel.
+find_package(GTest REQUIRED)
+add_executable(myrel_sample_texture_previews ${CMAKE_CURRENT_SOURCE_DIR}/tests/SampleTexturePreviews.cpp)
+target_link_libraries(myrel_sample_texture_previews PRIVATE MyrelSample MyrelContentManagement MyrelTesting
+  GTest::gtest_main)
+myrel_set_warnings(myrel_sample_texture_previews)
+gtest_discover_tests(myrel_sample_texture_previews TEST_PREFIX "cli." DISCOVERY_TIMEOUT 60
+  PROPERTIES ENVIRONMENT "LC_ALL=C")
