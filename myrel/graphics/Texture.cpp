@@ -8,6 +8,8 @@
 #include "myrel/codecs/LZO.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
+#include "myrel/graphics/DXHandler.h"
+#include "myrel/graphics/gfx/Sprite.h"
 #include "myrel/graphics/gfx/internal/DDS.h"
 #include "myrel/graphics/gfx/internal/MipChain.h"
 
@@ -287,6 +289,26 @@ std::vector<uint8_t> Texture::SaveToFileInMemory(TextureFileType type, int32_t F
 void Texture::Save(const std::string& filename, TextureFileType type, int32_t FrameIndex) const {
   const auto bytes = SaveToFileInMemory(type, FrameIndex);
   if (!bytes.empty()) WriteFileAtomically(filename, bytes);
+}
+
+void Texture::Draw(gfx::PresentationTarget& target, const gfx::Rect& destination, int32_t FrameIndex) const {
+  constexpr gfx::Color kMagenta = 0xFFFF00FF;
+  // The back buffer's rectangle at its origin, of the destination's size cut to the back buffer.
+  const int32_t width = std::clamp(destination.Width(), 0, gfx::Device::kBackBufferWidth);
+  const int32_t height = std::clamp(destination.Height(), 0, gfx::Device::kBackBufferHeight);
+  const gfx::Rect source{0, 0, width, height};
+  const gfx::Rect shown{destination.Left, destination.Top, destination.Left + width, destination.Top + height};
+  const DXHandler::Lock lock;
+  gfx::Device& device = lock.Device();
+  device.Clear(static_cast<uint32_t>(gfx::ClearFlags::Target), kMagenta, 1.0f, 0);
+  device.BeginScene();
+  gfx::Sprite sprite(device);
+  sprite.Begin(gfx::Sprite::kAlphaBlend);
+  const gfx::GfxTexture* frame = m_Frames.empty() ? nullptr : m_Frames[ChosenFrame(FrameIndex)].get();
+  sprite.Draw(frame, &source, nullptr, nullptr, 0xFFFFFFFF);
+  sprite.End();
+  device.EndScene();
+  device.Present(source, target, shown);
 }
 
 void Texture::SetFrameWidth(int32_t value) {

@@ -10,7 +10,9 @@
 #include "myrel/graphics/TextureFileType.h"
 #include "myrel/graphics/TextureFormat.h"
 #include "myrel/graphics/TextureSubHeader.h"
+#include "myrel/graphics/gfx/DeviceTypes.h"
 #include "myrel/graphics/gfx/GfxTexture.h"
+#include "myrel/graphics/gfx/PresentationTarget.h"
 
 namespace Myrel::Archives {
 class AssetEntry;
@@ -58,6 +60,16 @@ class MYREL_CM_API Texture {
   void Save(const std::string& filename, TextureFileType type, int32_t FrameIndex) const;
   // The same into memory; empty for an empty slot or a texture without frames.
   std::vector<uint8_t> SaveToFileInMemory(TextureFileType type, int32_t FrameIndex) const;
+
+  // Shows frame `FrameIndex` (0 when outside 0 ... FrameCount - 1) unscaled at the top-left of
+  // `destination` in `target`, on the device of DXHandler, holding its lock throughout: the back
+  // buffer is cleared to opaque magenta, the frame drawn at its origin with alpha blending, and
+  // the destination-sized rectangle at the origin presented. A destination wider or taller than
+  // the back buffer (1024 x 1024) is cut to it, an empty one presents nothing; where the
+  // destination is larger than the frame, magenta shows, and transparent texels blend over it.
+  // An empty frame slot (or a texture without frames) shows magenta only. Raises Myrel::Error
+  // "no OpenGL 4.5 device: ..." when there is no device.
+  void Draw(gfx::PresentationTarget& target, const gfx::Rect& destination, int32_t FrameIndex) const;
 
   int32_t Width() const { return m_SubHeader.Width; }
   int32_t Height() const { return m_SubHeader.Height; }

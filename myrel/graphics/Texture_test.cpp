@@ -12,6 +12,7 @@
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/graphics/gfx/ImageFile.h"
+#include "myrel/graphics/gfx/ImageTarget.h"
 #include "myrel/graphics/gfx/internal/DXT.h"
 #include "myrel/graphics/gfx/internal/MipChain.h"
 #include "testing/TempDir.h"
@@ -496,6 +497,124 @@ TEST(Texture, ExportedDDSReadsTheSameInPillow) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     const Image theirs = ImageFile::Read(ReadWholeFile(dir / "t.png"), "t.png");
     EXPECT_EQ(theirs, texture.D3DTexture()->LevelImage(0));
+  }
+}
+
+// ---- Draw -------------------------------------------------------------------------------------
+
+using Pixel = std::array<uint8_t, 4>;
+constexpr Pixel kMagenta{255, 0, 255, 255};
+constexpr Pixel kUntouched{0, 0, 0, 0};  // what an ImageTarget holds before anything is presented
+
+// The texel blended over the magenta clear colour; the back buffer keeps no alpha.
+Pixel OverMagenta(const Pixel& t) {
+  const auto blend = [&](int source, int under) {
+    return static_cast<uint8_t>(std::lround((source * t[3] + under * (255 - t[3])) / 255.0));
+  };
+  return {blend(t[0], 255), blend(t[1], 0), blend(t[2], 255), 255};
+}
+
+int MaxDifference(const Pixel& a, const Pixel& b) {
+  int most = 0;
+  for (int c = 0; c < 4; ++c) most = std::max(most, std::abs(int{a[c]} - int{b[c]}));
+  return most;
+}
+
+// Textures like the sample's, written into entries and decoded again: an opaque DXT1 gradient, a
+// DXT3 disc with soft alpha edges, and two DXT3 frames of one size.
+struct DrawnTexture {
+  std::string name;
+  std::unique_ptr<Texture> texture;
+};
+
+std::vector<DrawnTexture> SampleLikeTextures(Bank& bank) {
+  std::vector<DrawnTexture> out;
+  const auto decoded = [&](Texture made) {
+    AssetEntry& entry = bank.Empty();
+    made.ApplyToEntry(entry);
+    return std::make_unique<Texture>(entry);
+  };
+  out.push_back({"DXT1 gradient", decoded(FromImage(Testing::SmoothGradient(64, 32), TextureFormat::DXT1))});
+  out.push_back({"DXT3 with alpha", decoded(FromImage(Testing::AlphaShapes(32, 32), TextureFormat::DXT3))});
+  Texture frames = FromImage(Testing::HardEdges(16, 16), TextureFormat::DXT3);
+  frames.AddFrameFromFileInMemory(Png(Testing::AlphaShapes(16, 16)), "frame1.png");
+  out.push_back({"two DXT3 frames", decoded(std::move(frames))});
+  return out;
+}
+
+TEST(TextureDraw, ShowsTheFrameOverMagentaAtTheDestination) {
+  Bank bank;
+  for (const DrawnTexture& drawn : SampleLikeTextures(bank)) {
+    const Texture& texture = *drawn.texture;
+    for (const int32_t index : {-1, 0, 1, texture.FrameCount()}) {
+      SCOPED_TRACE(drawn.name + ", frame index " + std::to_string(index));
+      const int32_t shownFrame = index >= 0 && index < texture.FrameCount() ? index : 0;
+      const Image frame = texture.FrameTexture(shownFrame)->LevelImage(0);
+      // A destination larger than the frame, away from the target's corner.
+      const gfx::Rect destination{5, 7, 5 + texture.Width() + 10, 7 + texture.Height() + 6};
+      gfx::ImageTarget target(static_cast<uint32_t>(destination.Right + 3),
+                              static_cast<uint32_t>(destination.Bottom + 3));
+      texture.Draw(target, destination, index);
+      const Image& shown = target.Picture();
+      int worst = 0;
+      for (uint32_t y = 0; y < shown.Height(); ++y) {
+        for (uint32_t x = 0; x < shown.Width(); ++x) {
+          const int32_t fx = static_cast<int32_t>(x) - destination.Left, fy = static_cast<int32_t>(y) - destination.Top;
+          Pixel want = kUntouched;
+          if (fx >= 0 && fy >= 0 && fx < destination.Width() && fy < destination.Height()) {
+            want = fx < texture.Width() && fy < texture.Height() ? OverMagenta(frame.At(fx, fy)) : kMagenta;
+          }
+          worst = std::max(worst, MaxDifference(shown.At(x, y), want));
+        }
+      }
+      EXPECT_LE(worst, 2);
+    }
+  }
+}
+
+TEST(TextureDraw, CutsTheDestinationToTheBackBuffer) {
+  Bank bank;
+  const auto textures = SampleLikeTextures(bank);
+  const Texture& texture = *textures[0].texture;
+  struct Case {
+    gfx::Rect destination;
+    gfx::Rect painted;  // the part of the target that shows the back buffer; nothing when empty
+  };
+  const Case cases[] = {
+      {{0, 0, 1100, 1050}, {0, 0, 1024, 1024}},
+      {{10, 20, 10, 500}, {}},     // no width
+      {{10, 20, 500, 20}, {}},     // no height
+      {{300, 300, 200, 100}, {}},  // negative size
+  };
+  for (const Case& c : cases) {
+    gfx::ImageTarget target(1100, 1100);
+    texture.Draw(target, c.destination, 0);
+    const Image& shown = target.Picture();
+    for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{
+             {0, 0}, {100, 100}, {1023, 1023}, {1024, 5}, {5, 1024}, {1099, 1099}}) {
+      const bool painted = static_cast<int32_t>(x) >= c.painted.Left && static_cast<int32_t>(x) < c.painted.Right &&
+                           static_cast<int32_t>(y) >= c.painted.Top && static_cast<int32_t>(y) < c.painted.Bottom;
+      const Pixel want =
+          !painted ? kUntouched
+                   : (x < 64 && y < 32 ? OverMagenta(texture.D3DTexture()->LevelImage(0).At(x, y)) : kMagenta);
+      EXPECT_LE(MaxDifference(shown.At(x, y), want), 2) << x << ", " << y;
+    }
+  }
+}
+
+TEST(TextureDraw, AnEmptyFrameSlotShowsOnlyTheClearColour) {
+  Bank bank;
+  // An 8 x 8 DXT1 top level takes 32 bytes; the sub-header gives the frame 8.
+  const TextureSubHeader h = RawSubHeader(8, 8, 31, 1, 8);
+  Texture empty(bank.Entry(h.ToBytes(), std::vector<uint8_t>(8)));
+  ASSERT_EQ(empty.FrameTexture(0), nullptr);
+  Texture disposed = FromImage(Testing::SmoothGradient(8, 8), TextureFormat::DXT1);
+  disposed.Dispose();
+  for (const Texture* texture : {&empty, &disposed}) {
+    gfx::ImageTarget target(12, 12);
+    texture->Draw(target, {0, 0, 12, 12}, 0);
+    EXPECT_EQ(target.Picture().At(0, 0), kMagenta);
+    EXPECT_EQ(target.Picture().At(11, 11), kMagenta);
   }
 }
 

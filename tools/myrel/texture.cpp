@@ -12,7 +12,9 @@
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/graphics/Texture.h"
+#include "myrel/graphics/gfx/Device.h"
 #include "myrel/graphics/gfx/ImageFile.h"
+#include "myrel/graphics/gfx/ImageTarget.h"
 #include "tools/myrel/ArchiveCommands.h"
 #include "tools/myrel/Bytes.h"
 #include "tools/myrel/EightBitText.h"
@@ -136,6 +138,63 @@ void Export(const TextureChoice& choice, const std::string& out, int32_t frame, 
   }
   std::printf("exported frame %d of %s (%d x %d) to %s\n", frame, what.c_str(), texture.Width(), texture.Height(),
               out.c_str());
+}
+
+struct PreviewOptions {
+  TextureChoice choice;
+  std::string out;
+  int32_t frame = 0;
+  std::string size;
+  bool json = false;
+};
+
+// "WxH", each side 1 ... the back buffer's.
+std::pair<int32_t, int32_t> ParsePreviewSize(const std::string& text) {
+  const auto fail = [&]() -> std::pair<int32_t, int32_t> {
+    throw UsageError("--size must be WIDTHxHEIGHT, each 1 ... 1024 (the device's back buffer), not '" + text + "'");
+  };
+  const size_t x = text.find('x');
+  if (x == std::string::npos || x == 0 || x + 1 == text.size()) return fail();
+  const auto side = [&](const std::string& digits) {
+    if (digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos) fail();
+    return std::stoi(digits);
+  };
+  const int32_t width = side(text.substr(0, x)), height = side(text.substr(x + 1));
+  if (width < 1 || height < 1 || width > gfx::Device::kBackBufferWidth || height > gfx::Device::kBackBufferHeight) {
+    return fail();
+  }
+  return {width, height};
+}
+
+// Draws the frame on the graphics device, as an editor's preview shows it: unscaled at the top
+// left, over magenta where it is transparent or smaller than the picture.
+void Preview(const PreviewOptions& o) {
+  const ImageFileFormat type = FileTypeOf(o.out);
+  const std::pair<int32_t, int32_t> asked = o.size.empty() ? std::pair{0, 0} : ParsePreviewSize(o.size);
+  Inputs().File(o.choice.archive, kInputArchive).Output(o.out).Check();
+  auto archive = OpenArchive(ArchiveFormat::BIG, o.choice.archive, OpenMode::ReadOnly);
+  AssetEntry& entry = ChooseEntry(ArchiveFormat::BIG, *archive, o.choice.entry);
+  const Texture texture(entry);
+  const std::string what = "entry '" + Printable(entry.DevSymbolName()) + "'";
+  FrameFile(texture, o.frame, ImageFileFormat::DDS, what);  // refuses a frame that is not there
+  // By default the frame's size, cut to the back buffer.
+  const int32_t width = asked.first != 0 ? asked.first : std::min(texture.Width(), gfx::Device::kBackBufferWidth);
+  const int32_t height = asked.second != 0 ? asked.second : std::min(texture.Height(), gfx::Device::kBackBufferHeight);
+  gfx::ImageTarget target(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+  texture.Draw(target, {0, 0, width, height}, o.frame);
+  WriteFileAtomically(o.out, ImageFile::Write(target.Picture(), type));
+  if (o.json) {
+    Json report = WriteReport(o.out);
+    report["id"] = entry.ID();
+    report["symbol"] = entry.DevSymbolName();
+    report["frame"] = o.frame;
+    report["width"] = width;
+    report["height"] = height;
+    PrintJson(report);
+    return;
+  }
+  std::printf("drew frame %d of %s (%d x %d) into %d x %d pixels, written to %s\n", o.frame, what.c_str(),
+              texture.Width(), texture.Height(), width, height, o.out.c_str());
 }
 
 std::string FrameFileName(const AssetEntry& entry, int32_t frame, ImageFileFormat type) {
@@ -568,6 +627,21 @@ void DefineTexture(CLI::App& noun) {
   exportVerb.add_flag("--json", eo.json,
                       "Print {\"output\", \"changed\": [], \"id\", \"symbol\", \"frame\", \"width\", \"height\"}: "
                       "the image written and the texture it shows");
+
+  auto [preview, po] = DefineVerb(
+      noun, "preview", "Draw one frame of a texture on the graphics device and write the picture",
+      "myrel texture preview textures.big --bank GBANK_GUI_PC --symbol GUI_CURSOR --size 32x24 -o cursor-preview.png",
+      Preview);
+  DefineTextureChoice(preview, po.choice);
+  DefineOutput(preview, po.out,
+               "The picture; its extension gives the type (png, jpg, bmp, tga, dds, ppm, dib, hdr, pfm)", "OUT");
+  preview.add_option("--frame", po.frame, "The frame to draw (default 0)");
+  preview.add_option("--size", po.size,
+                     "The picture's size, WIDTHxHEIGHT up to 1024x1024 (default: the frame's, at most 1024 x 1024); "
+                     "where it is larger than the frame, magenta shows");
+  preview.add_flag("--json", po.json,
+                   "Print {\"output\", \"changed\": [], \"id\", \"symbol\", \"frame\", \"width\", \"height\"}: "
+                   "the picture written, its size and the texture it shows");
 
   auto [exportAll, ao] =
       DefineVerb(noun, "export-all", "Write every texture as image files, with DIR/manifest.json",

@@ -151,6 +151,7 @@ void GfxTexture::SetLevelData(uint32_t level, std::vector<uint8_t> bytes) {
   }
   m_Levels[level] = std::move(bytes);
   if (level == 0) m_SubLevelsStale = true;
+  m_DeviceTexture.reset();
 }
 
 void GfxTexture::GenerateMipSubLevels() {
@@ -158,6 +159,7 @@ void GfxTexture::GenerateMipSubLevels() {
   auto chain = MipChain::Build(LevelImage(0), LevelCount());
   for (size_t i = 1; i < chain.size(); ++i) m_Levels[i] = EncodeLevel(m_Format, chain[i]);
   m_SubLevelsStale = false;
+  m_DeviceTexture.reset();
 }
 
 std::vector<uint8_t> GfxTexture::SaveToFileInMemory(ImageFileFormat type) const {

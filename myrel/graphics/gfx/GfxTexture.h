@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "myrel/graphics/gfx/PixelFormat.h"
 
 namespace Myrel::ContentManagement::gfx {
+
+struct DeviceTexture;
 
 // The size and layout of one mip level.
 struct MYREL_CM_API LevelDesc {
@@ -88,6 +91,7 @@ class MYREL_CM_API GfxTexture {
   void SaveToFile(const std::filesystem::path& path, ImageFileFormat type) const;
 
  private:
+  friend class Device;
   void RequireLevel(uint32_t level) const;
 
   PixelFormat m_Format = PixelFormat::Unknown;
@@ -95,6 +99,9 @@ class MYREL_CM_API GfxTexture {
   uint32_t m_Height = 0;
   std::vector<std::vector<uint8_t>> m_Levels;
   bool m_SubLevelsStale = false;
+  // The graphics device's copy of the levels, made when the texture is first drawn and dropped
+  // when they change, so that a texture drawn again is not uploaded again.
+  mutable std::shared_ptr<DeviceTexture> m_DeviceTexture;
 };
 
 }  // namespace Myrel::ContentManagement::gfx

@@ -112,8 +112,8 @@ myrel_convention_case(conventions_json_in_help EXIT 0
 # ---- Usage errors: exit 2, the noun's help named; close names suggested ----------------------
 foreach(usage
     "texture exprot|no verb 'exprot' for texture. did you mean 'export'\\?|texture"
-    "texture frobnicate|no verb 'frobnicate' for texture \\(its verbs: info, export, export-all, import, import-all\\)|texture"
-    "texture|texture needs a verb: info, export, export-all, import, import-all|texture"
+    "texture frobnicate|no verb 'frobnicate' for texture \\(its verbs: info, export, preview, export-all, import, import-all\\)|texture"
+    "texture|texture needs a verb: info, export, preview, export-all, import, import-all|texture"
     "textur info|unknown command 'textur'. did you mean 'texture' or 'text'\\?|"
     "texture info ${S}/textures.big --bank 1 --id abc|--id: 'abc' is not a number|texture"
     "texture info ${S}/textures.big --bank 1 --id 99999999999|--id: '99999999999' is out of range|texture"

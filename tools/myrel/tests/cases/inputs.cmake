@@ -72,6 +72,7 @@ myrel_never_over(gamebin_set_names_out game.bin
 
 # The archive is copied as tex.png, so that export takes its output for an image.
 myrel_never_over(texture_export tex.png ARGS texture export tex.png --bank GBANK_MAIN_PC --symbol TEX_BANNER @OUT@)
+myrel_never_over(texture_preview tex.png ARGS texture preview tex.png --bank GBANK_MAIN_PC --symbol TEX_BANNER @OUT@)
 myrel_never_over(texture_export_all textures.big ARGS texture export-all textures.big @OUT@)
 foreach(input textures.big banner.png)
   myrel_never_over(texture_import_${input} ${input}
