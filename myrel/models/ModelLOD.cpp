@@ -181,10 +181,10 @@ D3DXEXTENDEDFRAME& ModelLOD::SceneRoot() {
   return *m_SceneRoot;
 }
 
-void ModelLOD::ExportToXFile(const std::string& filename, const gfx::AnimationController* anim) {
+std::vector<std::string> ModelLOD::ExportToXFile(const std::string& filename, const gfx::AnimationController* anim) {
   gfx::XFileWriter::SaveMeshHierarchyToFile(filename, SceneRoot(), anim);
   const size_t slash = filename.find_last_of('/');
-  ExportTextures(slash == std::string::npos ? std::string() : filename.substr(0, slash + 1));
+  return ExportTextures(slash == std::string::npos ? std::string() : filename.substr(0, slash + 1));
 }
 
 std::vector<std::string> ModelLOD::ExportTextures(const std::string& path) {

@@ -90,8 +90,8 @@ class MYREL_CM_API ModelLOD {
   // Writes the frame tree, and the animation sets of `anim` (the controller of a bound Animation,
   // or none), as a text .X file, atomically, then the base textures beside it (ExportTextures with
   // the folder part of `filename`). Raises when the tree cannot be built or the file not written;
-  // the textures are written only after the .X file was.
-  void ExportToXFile(const std::string& filename, const gfx::AnimationController* anim = nullptr);
+  // the textures are written only after the .X file was. Returns the texture files written.
+  std::vector<std::string> ExportToXFile(const std::string& filename, const gfx::AnimationController* anim = nullptr);
   // For each sub-mesh in order, frame 0 of its material's base texture as `path` + ID + ".dds"
   // (DDS), when the texture bank has it; nothing without a texture bank. Returns the files
   // written, one per sub-mesh that has its texture.

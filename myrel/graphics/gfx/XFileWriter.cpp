@@ -1,5 +1,6 @@
 #include "myrel/graphics/gfx/XFileWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <span>
@@ -184,6 +185,9 @@ void XFileWriter::AppendFloat(std::string& out, float value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   out.append(text, result.ptr);
+  // Readers take a comma right after a whole number for a decimal comma ("1,5" as 1.5), so a
+  // whole number is written with its fraction.
+  if (std::find_if(text, result.ptr, [](char c) { return c == '.' || c == 'e'; }) == result.ptr) out += ".0";
 }
 
 void XFileWriter::Indent(int depth) { m_Out.append(static_cast<size_t>(depth), ' '); }
