@@ -78,7 +78,7 @@ void List(const ListOptions& o) {
       }
     } catch (const Error& error) {
       item["error"] = error.what();
-      damaged.push_back(EntryLabel(entry) + ": " + error.what());
+      damaged.push_back(o.file + ": " + error.what());
       if (!o.json) std::printf("  %6u  %-24s damaged\n", entry.ID(), entry.DevSymbolName().c_str());
     }
     animations.push_back(item);
@@ -112,7 +112,11 @@ Opened Open(const EntryOptions& o) {
   Opened opened;
   opened.archive = OpenArchive(ArchiveFormat::BIG, o.file, OpenMode::ReadOnly);
   opened.entry = &ChooseEntry(ArchiveFormat::BIG, *opened.archive, o.entry);
-  opened.animation = CompiledAnimation::FromEntry(*opened.entry);
+  try {
+    opened.animation = CompiledAnimation::FromEntry(*opened.entry);
+  } catch (const Error& e) {
+    throw Error(o.file + ": " + e.what());
+  }
   return opened;
 }
 

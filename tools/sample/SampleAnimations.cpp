@@ -20,11 +20,12 @@ using ContentManagement::Vector3DShort;
 using ContentManagement::XSEQ;
 using ContentManagement::gfx::Quaternion;
 
-// A rotation of `angle` radians about the axis (x, y, z) (a unit vector).
-Quaternion Rotation(double x, double y, double z, double angle) {
-  const double s = std::sin(angle / 2);
-  return {static_cast<float>(x * s), static_cast<float>(y * s), static_cast<float>(z * s),
-          static_cast<float>(std::cos(angle / 2))};
+// A rotation of `angle` radians about the x or the y axis.
+Quaternion AboutX(double angle) {
+  return {static_cast<float>(std::sin(angle / 2)), 0, 0, static_cast<float>(std::cos(angle / 2))};
+}
+Quaternion AboutY(double angle) {
+  return {0, static_cast<float>(std::sin(angle / 2)), 0, static_cast<float>(std::cos(angle / 2))};
 }
 
 CompiledAnimation Animation(std::vector<AOBJ> objects, std::vector<HLPR> helpers = {}) {
@@ -47,10 +48,10 @@ XSEQ Sequence(const std::string& bone, uint16_t keys, float positionScale) {
 CompiledAnimation Walk() {
   constexpr uint16_t kKeys = 32;
   XSEQ body = Sequence("root_bone", kKeys, 0.01f);
-  for (int i = 0; i < 8; ++i) body.rotations.push_back(Rotation(0, 1, 0, 0.3 * std::sin(i * M_PI / 4)));
+  for (double sway : {0.0, 0.2, 0.3, 0.2, 0.0, -0.2, -0.3, -0.2}) body.rotations.push_back(AboutY(sway));
   for (int16_t bob : {0, 4, 8, 4}) body.positions.push_back({0, bob, 0});
   XSEQ head = Sequence("head", kKeys, 0.01f);
-  for (int i = 0; i < 4; ++i) head.rotations.push_back(Rotation(1, 0, 0, 0.2 * i));
+  for (int i = 0; i < 4; ++i) head.rotations.push_back(AboutX(0.2 * i));
   head.positions.push_back({0, 50, 50});
   for (uint8_t k = 0; k < kKeys; ++k) {
     body.rotationIndices.push_back(k % 8);
@@ -69,7 +70,7 @@ CompiledAnimation Idle() {
   XSEQ body = Sequence("root_bone", kKeys, 0.005f);
   for (int16_t k = 0; k < kKeys; ++k) body.positions.push_back({0, static_cast<int16_t>(8 - k), 0});
   XSEQ head = Sequence("head", kKeys, 0.01f);
-  for (int i = 0; i < 3; ++i) head.rotations.push_back(Rotation(0, 1, 0, 0.25 * i));
+  for (int i = 0; i < 3; ++i) head.rotations.push_back(AboutY(0.25 * i));
   head.positions.push_back({0, 50, 50});
   AOBJ idle{"idle", 0, {}, {body, head}};
   return Animation({idle});
@@ -80,14 +81,14 @@ CompiledAnimation Idle() {
 CompiledAnimation Howl() {
   constexpr uint16_t kKeys = 30;
   XSEQ head = Sequence("head", kKeys, 0.01f);
-  for (int i = 0; i < 6; ++i) head.rotations.push_back(Rotation(1, 0, 0, -0.1 * i));
+  for (int i = 0; i < 6; ++i) head.rotations.push_back(AboutX(-0.1 * i));
   head.positions.push_back({0, 50, 50});
   for (uint8_t k = 0; k < kKeys; ++k) {
     head.rotationIndices.push_back(static_cast<uint8_t>(k < 15 ? k / 3 : 5 - (k - 15) / 3));
     head.positionIndices.push_back(0);
   }
   XSEQ jaw = Sequence("jaw", 2, 0.01f);
-  jaw.rotations = {Rotation(1, 0, 0, 0), Rotation(1, 0, 0, 0.5)};
+  jaw.rotations = {AboutX(0), AboutX(0.5)};
   AOBJ howl{"howl", 0, {AMSK{{0x02}}}, {head}};
   AOBJ jawObject{"howl_jaw", 1, {}, {jaw}};
   HLPR helper{{{1, 2, 3, 4}}, {{0, 0, 0x80, 0x3F}}, {{15, 29}}};
