@@ -566,7 +566,11 @@ void Export(const ExportOptions& o) {
   if (o.animId || !o.animSymbol.empty()) {
     EntryChoice choice{o.entry.bank, o.animId, o.animSymbol};
     animationEntry = &ChooseEntry(ArchiveFormat::BIG, *opened.archive, choice);
-    animation = std::make_unique<Animation>(*animationEntry);
+    try {
+      animation = std::make_unique<Animation>(*animationEntry);
+    } catch (const Error& e) {
+      throw Error(o.file + ": " + e.what());
+    }
     animation->AnimateModel(lod);
     if (o.time) animation->AdvanceTime(*o.time);
   }

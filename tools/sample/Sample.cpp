@@ -51,8 +51,7 @@ std::vector<Sample::File> Sample::WriteTo(const fs::path& dir, const std::functi
   written();
   files.push_back(
       {"graphics.big",
-       "bank MBANK_ALLMESHES: MESH_HOUSE and MESH_GROUND, static models of two levels, MESH_WOLF, a skinned one, "
-       "and its animations ANIM_WOLF_WALK, ANIM_WOLF_IDLE and ANIM_WOLF_HOWL"});
+       "bank MBANK_ALLMESHES: MESH_HOUSE and MESH_GROUND, static models of two levels, and MESH_WOLF, a skinned one"});
   WriteShaders(dir / "shaders.big");
   written();
   files.push_back({"shaders.big", "bank SHADERS: hand-assembled vertex and pixel shaders"});
