@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   g_Scale = Myrel::Bench::TakeScale(argc, argv, g_Scale);
   return Myrel::Bench::RunAndCompare(argc, argv,
                                      {
-                                         {"XFileExportText", "ToCharsSameFloats", 3.0},
+                                         {"XFileExportText", "ToCharsSameFloats", 2.5},
                                          {"AnimationDecode1000Keys", "LzoRawUnpack1000Keys", 2.0},
                                      });
 }

@@ -190,6 +190,31 @@ void XFileWriter::AppendFloat(std::string& out, float value) {
   if (std::find_if(text, result.ptr, [](char c) { return c == '.' || c == 'e'; }) == result.ptr) out += ".0";
 }
 
+void XFileWriter::AppendUInt(uint64_t value) {
+  char text[24];
+  m_Out.append(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// The face count, then "3;a,b,c;" per triangle.
+void XFileWriter::WriteFaces(const std::vector<uint16_t>& indices, int depth) {
+  const size_t faces = indices.size() / 3;
+  Indent(depth);
+  AppendUInt(faces);
+  m_Out += ";\n";
+  for (size_t f = 0; f < faces; ++f) {
+    Indent(depth);
+    m_Out += "3;";
+    AppendUInt(indices[3 * f]);
+    m_Out += ',';
+    AppendUInt(indices[3 * f + 1]);
+    m_Out += ',';
+    AppendUInt(indices[3 * f + 2]);
+    m_Out += ';';
+    m_Out += ListEnd(f + 1 == faces);
+    m_Out += '\n';
+  }
+}
+
 void XFileWriter::Indent(int depth) { m_Out.append(static_cast<size_t>(depth), ' '); }
 
 void XFileWriter::Line(int depth, std::string_view text) {
@@ -242,13 +267,7 @@ void XFileWriter::WriteMesh(const MeshContainer& container, int depth) {
     m_Out += ListEnd(i + 1 == vertices.size());
     m_Out += '\n';
   }
-  const auto& indices = mesh.Indices();
-  const size_t faces = indices.size() / 3;
-  Line(depth + 1, std::to_string(faces) + ";");
-  for (size_t f = 0; f < faces; ++f) {
-    Line(depth + 1, "3;" + std::to_string(indices[3 * f]) + "," + std::to_string(indices[3 * f + 1]) + "," +
-                        std::to_string(indices[3 * f + 2]) + ";" + ListEnd(f + 1 == faces));
-  }
+  WriteFaces(mesh.Indices(), depth + 1);
   WriteNormals(mesh, depth + 1);
   WriteTextureCoords(mesh, depth + 1);
   WriteMaterials(container, depth + 1);
@@ -271,13 +290,7 @@ void XFileWriter::WriteNormals(const Mesh& mesh, int depth) {
     m_Out += '\n';
   }
   // One normal per vertex: the faces index the normals as they index the positions.
-  const auto& indices = mesh.Indices();
-  const size_t faces = indices.size() / 3;
-  Line(depth + 1, std::to_string(faces) + ";");
-  for (size_t f = 0; f < faces; ++f) {
-    Line(depth + 1, "3;" + std::to_string(indices[3 * f]) + "," + std::to_string(indices[3 * f + 1]) + "," +
-                        std::to_string(indices[3 * f + 2]) + ";" + ListEnd(f + 1 == faces));
-  }
+  WriteFaces(mesh.Indices(), depth + 1);
   Line(depth, "}");
 }
 
@@ -304,8 +317,10 @@ void XFileWriter::WriteMaterials(const MeshContainer& container, int depth) {
   Line(depth + 1, std::to_string(container.materials.size()) + ";");
   Line(depth + 1, std::to_string(faces) + ";");
   for (size_t f = 0; f < faces; ++f) {
-    const uint32_t material = f < container.materialIndices.size() ? container.materialIndices[f] : 0;
-    Line(depth + 1, std::to_string(material) + ListEnd(f + 1 == faces));
+    Indent(depth + 1);
+    AppendUInt(f < container.materialIndices.size() ? container.materialIndices[f] : 0);
+    m_Out += ListEnd(f + 1 == faces);
+    m_Out += '\n';
   }
   const auto colour = [&](std::initializer_list<float> values) {
     Indent(depth + 2);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "myrel/codecs/ContentManagementExport.h"
 #include "myrel/graphics/gfx/AnimationController.h"
@@ -39,6 +40,8 @@ class MYREL_CM_API XFileWriter {
   void WriteMatrix(const Matrix& m, int depth);
   void WriteMesh(const MeshContainer& container, int depth);
   void WriteNormals(const Mesh& mesh, int depth);
+  void WriteFaces(const std::vector<uint16_t>& indices, int depth);
+  void AppendUInt(uint64_t value);
   void WriteTextureCoords(const Mesh& mesh, int depth);
   void WriteMaterials(const MeshContainer& container, int depth);
   void WriteSkin(const MeshContainer& container, int depth);
