@@ -26,6 +26,7 @@ using Myrel::ContentManagement::CompiledModel;
 using Myrel::ContentManagement::Model;
 
 uint32_t g_Scale = 16;
+constexpr uint32_t kAnimationType = 6;
 
 struct Fixture {
   std::unique_ptr<BIGArchive> archive;
@@ -57,6 +58,7 @@ const Fixture& Models() {
     auto& bank = (*f.archive)[0];
     for (int32_t i = 0; i < bank.EntryCount(); ++i) {
       AssetEntry& entry = bank.Entries(i);
+      if (entry.Type() == kAnimationType) continue;  // the wolf's animations share the bank
       f.totalBytes += entry.Data().size();
       f.entries.push_back(&entry);
       Model model(entry);

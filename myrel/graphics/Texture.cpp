@@ -249,7 +249,9 @@ void Texture::ApplyToEntry(Archives::AssetEntry& entry) {
     // A frame made before FormatCode changed (AddFrame turns any other code into DXT3) is
     // converted, so that every frame stores bytes of the format the sub-header names.
     if (frame->Format() != format)
-      frame = std::make_unique<GfxTexture>(GfxTexture::FromImage(frame->LevelImage(0), format));
+      frame = std::make_shared<GfxTexture>(GfxTexture::FromImage(frame->LevelImage(0), format));
+    // Callers holding this frame (D3DTexture) keep the texture they were given.
+    if (frame.use_count() > 1) frame = std::make_shared<GfxTexture>(*frame);
     frame->GenerateMipSubLevels();
   }
   // Worked out on a copy, so that the texture changes only once everything is written.
@@ -323,6 +325,11 @@ TextureFormat Texture::Format() const {
   if (m_SubHeader.FormatCode == TextureSubHeader::kFormatCodeDXT1) return TextureFormat::DXT1;
   if (m_SubHeader.FormatCode == TextureSubHeader::kFormatCodeDXT3) return TextureFormat::DXT3;
   return TextureFormat{0};
+}
+
+std::shared_ptr<const GfxTexture> Texture::D3DTexture() const {
+  if (m_Frames.empty()) return nullptr;
+  return m_Frames[0];
 }
 
 const GfxTexture* Texture::FrameTexture(int32_t index) const {

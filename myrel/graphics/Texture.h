@@ -85,8 +85,9 @@ class MYREL_CM_API Texture {
   // DXT1 for FormatCode 31, DXT3 for 32, TextureFormat{0} for anything else (35 included).
   TextureFormat Format() const;
 
-  // Frame 0's texture; nullptr when it is an empty slot or there are no frames. Owned by this.
-  const gfx::GfxTexture* D3DTexture() const { return FrameTexture(0); }
+  // Frame 0's texture; nullptr when it is an empty slot or there are no frames. Shared: a caller
+  // may keep it after this texture is gone (a frame tree holds the textures of its materials so).
+  std::shared_ptr<const gfx::GfxTexture> D3DTexture() const;
   // Frame `index`'s texture, nullptr for an empty slot; std::out_of_range outside the frames.
   const gfx::GfxTexture* FrameTexture(int32_t index) const;
 
@@ -121,7 +122,7 @@ class MYREL_CM_API Texture {
   int32_t ChosenFrame(int32_t FrameIndex) const;
 
   TextureSubHeader m_SubHeader;
-  std::vector<std::unique_ptr<gfx::GfxTexture>> m_Frames;  // nullptr: an empty slot
+  std::vector<std::shared_ptr<gfx::GfxTexture>> m_Frames;  // nullptr: an empty slot
   std::vector<ImageSize> m_SourceSizes;                    // one per frame
 };
 

@@ -620,3 +620,28 @@ TEST(TextureDraw, AnEmptyFrameSlotShowsOnlyTheClearColour) {
 
 }  // namespace
 }  // namespace Myrel::ContentManagement
+
+namespace Myrel::ContentManagement {
+namespace {
+
+// A caller may keep frame 0 after the texture is gone, and it stays as it was handed out even
+// when the texture rewrites its frames afterwards.
+TEST(Texture, FrameZeroIsSharedWithTheCaller) {
+  std::shared_ptr<const gfx::GfxTexture> kept;
+  gfx::Image top;
+  {
+    Bank bank;
+    Texture texture = FromImage(Testing::SmoothGradient(16, 16), TextureFormat::DXT1);
+    kept = texture.D3DTexture();
+    top = kept->LevelImage(0);
+    EXPECT_EQ(kept.get(), texture.FrameTexture(0));
+    texture.AddFrameFromFileInMemory(Png(Testing::Noise(16, 16)), "noise.png");
+    texture.ApplyToEntry(bank.Empty());
+    EXPECT_NE(texture.D3DTexture().get(), kept.get());
+  }
+  EXPECT_EQ(kept->Format(), PixelFormat::DXT1);
+  EXPECT_EQ(kept->LevelImage(0), top);
+}
+
+}  // namespace
+}  // namespace Myrel::ContentManagement

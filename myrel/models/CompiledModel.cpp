@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "myrel/codecs/LZO.h"
+#include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/NameCRC.h"
+#include "myrel/models/XFileSafeString.h"
 
 namespace Myrel::ContentManagement {
 
@@ -647,6 +649,77 @@ bool CompiledModel::operator==(const CompiledModel& o) const {
          boneNameOffsets == o.boneNameOffsets && boneNames == o.boneNames && boneSubChunk1 == o.boneSubChunk1 &&
          boneSubChunk2 == o.boneSubChunk2 && boneSubChunk3 == o.boneSubChunk3 && opaque3 == o.opaque3 &&
          m_Materials == o.m_Materials && sameSubMeshes();
+}
+
+namespace {
+
+// The inverse of a parent's combined matrix; a singular one (a bone scaled to nothing) leaves the
+// helper in model space.
+gfx::Matrix InverseOrIdentity(const gfx::Matrix& m) { return gfx::MatrixInverse(m).value_or(gfx::MatrixIdentity()); }
+
+std::string HelperFrameName(const char* prefix, const std::vector<std::string>& names, int32_t index) {
+  const std::string name = index < 0 ? "NAME_NOT_FOUND" : names[static_cast<size_t>(index)];
+  return CodePage::ToUtf8(CopyXFileSafeString(prefix + name));
+}
+
+// Appends `frame` after the last frame of the chain starting at `first`.
+void Chain(std::unique_ptr<D3DXEXTENDEDFRAME>& first, std::unique_ptr<gfx::Frame> frame) {
+  if (!frame) return;
+  if (!first) {
+    first.reset(static_cast<D3DXEXTENDEDFRAME*>(frame.release()));
+  } else {
+    first->AppendSibling(std::move(frame));
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<D3DXEXTENDEDFRAME> CompiledModel::GetHelpers(int32_t bonenum,
+                                                             const gfx::Matrix& parentTransform) const {
+  const gfx::Matrix inverse = InverseOrIdentity(parentTransform);
+  std::unique_ptr<D3DXEXTENDEDFRAME> first;
+  for (const HDMY& d : helperDummies) {
+    if (d.parentBone != bonenum) continue;
+    Chain(first,
+          std::make_unique<D3DXEXTENDEDFRAME>(HelperFrameName("HDMY_", helperDummyNames, FindHDMYString(d.nameCrc)),
+                                              gfx::MatrixMultiply(d.GetMatrix(), inverse)));
+  }
+  for (const HPNT& p : helperPoints) {
+    if (p.parentBone != bonenum) continue;
+    Chain(first,
+          std::make_unique<D3DXEXTENDEDFRAME>(HelperFrameName("HPNT_", helperPointNames, FindHPNTString(p.nameCrc)),
+                                              gfx::MatrixMultiply(p.GetMatrix(), inverse)));
+  }
+  return first;
+}
+
+std::unique_ptr<D3DXEXTENDEDFRAME> CompiledModel::CreateBoneHeirarchy(int32_t bonenum,
+                                                                      const gfx::Matrix& parentTransform) const {
+  if (bonenum < 0 || static_cast<uint32_t>(bonenum) >= BoneCount()) {
+    throw std::out_of_range("bone " + std::to_string(bonenum) + " of " + std::to_string(BoneCount()));
+  }
+  std::vector<bool> placed(BoneCount(), false);
+  return BoneFrames(bonenum, parentTransform, placed);
+}
+
+std::unique_ptr<D3DXEXTENDEDFRAME> CompiledModel::BoneFrames(int32_t bonenum, const gfx::Matrix& parentTransform,
+                                                             std::vector<bool>& placed) const {
+  const auto b = static_cast<size_t>(bonenum);
+  placed[b] = true;
+  const std::string name = b < boneNames.size() ? boneNames[b] : std::string();
+  auto frame =
+      std::make_unique<D3DXEXTENDEDFRAME>(CodePage::ToUtf8(CopyXFileSafeString(name)), boneSubChunk2[b].GetMatrix());
+  const gfx::Matrix combined = gfx::MatrixMultiply(frame->TransformationMatrix, parentTransform);
+  std::unique_ptr<D3DXEXTENDEDFRAME> children =
+      std::make_unique<D3DXEXTENDEDFRAME>("BONE_OFFSET_MATRIX", boneSubChunk1[b].GetMatrix());
+  for (uint32_t i = 0; i < BoneCount(); ++i) {
+    if (boneSubChunk1[i].parentIndex == bonenum && !placed[i]) {
+      Chain(children, BoneFrames(static_cast<int32_t>(i), combined, placed));
+    }
+  }
+  Chain(children, GetHelpers(bonenum, combined));
+  frame->pFrameFirstChild = std::move(children);
+  return frame;
 }
 
 }  // namespace Myrel::ContentManagement

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "myrel/codecs/ContentManagementExport.h"
+#include "myrel/models/D3DXEXTENDEDFRAME.h"
 #include "myrel/models/ModelRecords.h"
 #include "myrel/models/SUBM.h"
 
@@ -104,6 +105,18 @@ class MYREL_CM_API CompiledModel {
   HPNT& AddHPNT(std::string_view name);
   HDMY& AddHDMY(std::string_view name);
 
+  // The frame of bone `bonenum` (its BONE_SUB_CHUNK_2 matrix, relative to a parent whose combined
+  // matrix is `parentTransform`) with its subtree: first a "BONE_OFFSET_MATRIX" frame holding the
+  // BONE_SUB_CHUNK_1 matrix, then the frames of its child bones in index order, then its helper
+  // frames. A bone already placed higher up (a parent loop in a damaged model) is not placed
+  // again. std::out_of_range for a bone past the last.
+  std::unique_ptr<D3DXEXTENDEDFRAME> CreateBoneHeirarchy(int32_t bonenum, const gfx::Matrix& parentTransform) const;
+  // The helper dummies, then the helper points, whose parentBone is `bonenum`, as a chain of
+  // sibling frames named "HDMY_" or "HPNT_" and the helper's name ("NAME_NOT_FOUND" when no name
+  // has its CRC), made .X-safe; each matrix is the helper's model-space matrix times the inverse
+  // of `parentTransform`. None when the bone has no helpers.
+  std::unique_ptr<D3DXEXTENDEDFRAME> GetHelpers(int32_t bonenum, const gfx::Matrix& parentTransform) const;
+
   bool operator==(const CompiledModel& other) const;
 
   std::string modelName;
@@ -131,6 +144,8 @@ class MYREL_CM_API CompiledModel {
 
  private:
   void Load(std::span<const uint8_t> data, std::string source, uint64_t baseOffset);
+  std::unique_ptr<D3DXEXTENDEDFRAME> BoneFrames(int32_t bonenum, const gfx::Matrix& parentTransform,
+                                                std::vector<bool>& placed) const;
 
   std::vector<MTRL> m_Materials;
   std::vector<std::unique_ptr<SUBM>> m_SubMeshes;

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "myrel/codecs/ContentManagementExport.h"
+#include "myrel/graphics/gfx/AnimationController.h"
 #include "myrel/models/CompiledModel.h"
+#include "myrel/models/D3DXEXTENDEDFRAME.h"
 #include "myrel/models/Material.h"
 #include "myrel/models/SubMesh.h"
 
 namespace Myrel::Archives {
+class AssetBank;
 class BIGArchive;
-}
+}  // namespace Myrel::Archives
 
 namespace Myrel::ContentManagement {
 
@@ -65,14 +68,45 @@ class MYREL_CM_API ModelLOD {
   // Replaces the compiled model (as an import does); every view taken before refers to nothing.
   void SetCompiledModel(CompiledModel model);
 
-  // Releases what the level of detail builds for display and export; nothing is held for those
-  // yet, so this keeps the compiled model. Calling it again does nothing.
-  void Dispose() {}
+  // The frame tree for display, animation and export: a "Scene Root" frame whose child is the
+  // model frame; the model frame's children are the sub-mesh frames (each with its mesh, material
+  // and, for a skinned model, skin); beside the model frame follow the helpers of bone 0, the
+  // bone frames from bone 1 (skinned models of more than one bone) and "Orphan_Helpers" with the
+  // helpers of no bone. Frame names are .X-safe (CopyXFileSafeString). With a texture archive,
+  // each sub-mesh frame holds the textures its material names, from bank GBANK_MAIN_PC or else
+  // GBANK_MAIN_XBOX. Built on first need and kept until the compiled model is replaced or the
+  // level disposed; edits made after it was built do not reach it.
+  //
+  // Raises Myrel::Error with "Sorry, just had an aneurysm: Unknown vertex format." when a skinned
+  // model has a sub-mesh without bone data, and the errors of decoding a sub-mesh or texture.
+  void CreateFrameFromCompiled();
+  // The tree, built first when there is none.
+  D3DXEXTENDEDFRAME& SceneRoot();
+  // The tree as it is (none before it is built).
+  D3DXEXTENDEDFRAME* BuiltSceneRoot() const { return m_SceneRoot.get(); }
+  // Releases a frame, its subtree and its siblings.
+  static void DestroyFrame(std::unique_ptr<gfx::Frame> frame) { frame.reset(); }
+
+  // Writes the frame tree, and the animation sets of `anim` (the controller of a bound Animation,
+  // or none), as a text .X file, atomically, then the base textures beside it (ExportTextures with
+  // the folder part of `filename`). Raises when the tree cannot be built or the file not written;
+  // the textures are written only after the .X file was. Returns the texture files written.
+  std::vector<std::string> ExportToXFile(const std::string& filename, const gfx::AnimationController* anim = nullptr);
+  // For each sub-mesh in order, frame 0 of its material's base texture as `path` + ID + ".dds"
+  // (DDS), when the texture bank has it; nothing without a texture bank. Returns the files
+  // written, one per sub-mesh that has its texture.
+  std::vector<std::string> ExportTextures(const std::string& path);
+
+  // Releases the frame tree; the compiled model is kept. Calling it again does nothing.
+  void Dispose() { m_SceneRoot.reset(); }
 
  private:
+  Archives::AssetBank* TextureBank() const;
+
   // Shared only with the weak references of the views, never with another owner.
   std::shared_ptr<CompiledModel> m_CompiledModel;
   Archives::BIGArchive* m_Textures = nullptr;  // not owned
+  std::unique_ptr<D3DXEXTENDEDFRAME> m_SceneRoot;
 };
 
 }  // namespace Myrel::ContentManagement

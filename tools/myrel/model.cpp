@@ -1,12 +1,16 @@
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "myrel/animation/Animation.h"
 #include "myrel/archives/AssetArchive.h"
+#include "myrel/archives/BIGArchive.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/models/Model.h"
@@ -511,6 +515,116 @@ void Recompile(const RecompileOptions& o) {
               Count(opened.model->LODCount(), "LOD", "LODs").c_str(), opened.entry->Length(), before, o.output.c_str());
 }
 
+struct ExportOptions {
+  std::string file;
+  EntryChoice entry;
+  uint32_t lod = 0;
+  std::string textures;
+  std::optional<uint32_t> animId;
+  std::string animSymbol;
+  std::optional<double> time;
+  std::string output;
+  bool json = false;
+};
+
+// Frames and meshes of a frame tree, for the report.
+void CountFrames(const gfx::Frame* frame, uint32_t& frames, uint32_t& meshes) {
+  for (; frame != nullptr; frame = frame->pFrameSibling.get()) {
+    ++frames;
+    if (frame->pMeshContainer) ++meshes;
+    CountFrames(frame->pFrameFirstChild.get(), frames, meshes);
+  }
+}
+
+// The files the export may write beside the .X file: one per material's base texture ID.
+std::vector<std::string> TextureFilesOf(const CompiledModel& model, const std::string& folder) {
+  std::vector<std::string> files;
+  for (const MTRL& m : model.Materials()) files.push_back(folder + std::to_string(m.BASE_Texture_ID) + ".dds");
+  return files;
+}
+
+void CheckAnimationChoice(const ExportOptions& o) {
+  if (o.animId && !o.animSymbol.empty()) throw UsageError("give --anim-id or --anim-symbol, not both");
+  if (o.time && !o.animId && o.animSymbol.empty())
+    throw UsageError("--time needs an animation (--anim-id or --anim-symbol)");
+  if (o.time && !(*o.time >= 0 && *o.time <= 1e6)) throw UsageError("--time: give seconds from 0 to 1000000");
+}
+
+void Export(const ExportOptions& o) {
+  CheckAnimationChoice(o);
+  Inputs inputs;
+  inputs.File(o.file, kInputArchive).File(o.textures, "the texture archive").Output(o.output).Check();
+  OpenedModel opened = OpenModel(o.file, o.entry);
+  ModelLOD& lod = ChooseLOD(*opened.model, o.lod);
+  std::unique_ptr<AssetArchive> textures;
+  if (!o.textures.empty()) {
+    textures = OpenArchive(ArchiveFormat::BIG, o.textures, OpenMode::ReadOnly);
+    lod.SetTextureArchive(dynamic_cast<BIGArchive*>(textures.get()));
+  }
+  std::unique_ptr<Animation> animation;
+  AssetEntry* animationEntry = nullptr;
+  if (o.animId || !o.animSymbol.empty()) {
+    EntryChoice choice{o.entry.bank, o.animId, o.animSymbol};
+    animationEntry = &ChooseEntry(ArchiveFormat::BIG, *opened.archive, choice);
+    try {
+      animation = std::make_unique<Animation>(*animationEntry);
+    } catch (const Error& e) {
+      throw Error(o.file + ": " + e.what());
+    }
+    animation->AnimateModel(lod);
+    if (o.time) animation->AdvanceTime(*o.time);
+  }
+  const size_t slash = o.output.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : o.output.substr(0, slash + 1);
+  if (textures) {
+    for (const std::string& file : TextureFilesOf(lod.GetCompiledModel(), folder)) inputs.CheckOutput(file);
+  }
+  // One texture file per sub-mesh, named by its ID; the report names each file once.
+  std::vector<std::string> written;
+  for (const std::string& file : lod.ExportToXFile(o.output, animation ? animation->AnimationController() : nullptr)) {
+    if (std::find(written.begin(), written.end(), file) == written.end()) written.push_back(file);
+  }
+  uint32_t frames = 0, meshes = 0;
+  CountFrames(&lod.SceneRoot(), frames, meshes);
+  const AOBJ* object = nullptr;
+  if (animation && !animation->GetCompiledAnimation().objects.empty()) {
+    object = &animation->GetCompiledAnimation().objects.front();
+  }
+  if (o.json) {
+    Json report = WriteReport(o.output);
+    Json entry{{"id", opened.entry->ID()}, {"symbol", opened.entry->DevSymbolName()}, {"lod", o.lod}};
+    report["model"] = entry;
+    report["frames"] = frames;
+    report["meshes"] = meshes;
+    report["textures"] = written;
+    if (animationEntry != nullptr) {
+      report["animation"] = Json{{"id", animationEntry->ID()},
+                                 {"symbol", animationEntry->DevSymbolName()},
+                                 {"object", object ? Text(object->name) : std::string()},
+                                 {"bones", object ? object->sequences.size() : 0},
+                                 {"time", o.time.value_or(0.0)}};
+    } else {
+      report["animation"] = nullptr;
+    }
+    PrintJson(report);
+    return;
+  }
+  std::printf("exported LOD %u of %s: %s, %s\n", o.lod, EntryLabel(*opened.entry).c_str(),
+              Count(frames, "frame", "frames").c_str(), Count(meshes, "mesh", "meshes").c_str());
+  if (animationEntry != nullptr) {
+    std::printf("animation: %s", EntryLabel(*animationEntry).c_str());
+    if (object != nullptr) {
+      std::printf(", object \"%s\" of %s", Text(object->name).c_str(),
+                  Count(object->sequences.size(), "bone", "bones").c_str());
+    } else {
+      std::printf(", no animated object");
+    }
+    std::printf(", posed at %g s\n", o.time.value_or(0.0));
+  }
+  std::printf("wrote %s\n", o.output.c_str());
+  for (const std::string& file : written) std::printf("wrote %s\n", file.c_str());
+}
+
 // ---- the noun ----
 
 void AddArchiveAndEntry(CLI::App& verb, std::string& file, EntryChoice& entry) {
@@ -550,6 +664,28 @@ void DefineModel(CLI::App& noun) {
                "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\", \"lod\", "
                "\"material\", \"fields\", \"textureIds\"}], \"banks\", \"entries\"}: the archive written, the model "
                "changed (the fields set, its texture IDs now) and the archive's counts");
+
+  auto [exp, eo] = DefineVerb(
+      noun, "export",
+      "Write one LOD as a DirectX .X text file (frames, meshes, skin, an animation) and its base textures beside it",
+      "myrel model export graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF --textures textures.big "
+      "--anim-symbol ANIM_WOLF_WALK --time 0.5 -o wolf.x",
+      Export);
+  AddArchiveAndEntry(exp, eo.file, eo.entry);
+  exp.add_option("--lod", eo.lod, "The LOD, by index (default 0)");
+  exp.add_option("--textures", eo.textures,
+                 "A BIG archive of textures (bank GBANK_MAIN_PC or GBANK_MAIN_XBOX): the base textures are written "
+                 "beside OUT as ID.dds");
+  exp.add_option("--anim-id", eo.animId, "An animation entry of the model's bank, by ID, written with the model");
+  exp.add_option("--anim-symbol", eo.animSymbol, "The animation entry by symbol name");
+  exp.add_option("--time", eo.time,
+                 "Seconds to play the animation before writing (the pose written; the whole animation is written "
+                 "either way)");
+  DefineOutput(exp, eo.output, "The .X file to write");
+  exp.add_flag("--json", eo.json,
+               "Print {\"output\", \"changed\", \"model\": {\"id\", \"symbol\", \"lod\"}, \"frames\", "
+               "\"meshes\", \"textures\", \"animation\": {\"id\", \"symbol\", \"object\", \"bones\", "
+               "\"time\"} or null}");
 
   auto [recompile, ro] =
       DefineVerb(noun, "recompile", "Read every LOD of a model, compile it back unchanged and write the archive to OUT",

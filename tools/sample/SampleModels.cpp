@@ -160,8 +160,10 @@ CompiledModel House(bool farLevel) {
   return model;
 }
 
-// A wolf of three bones (root, body, head) and one skinned Vertex_28_20 sub-mesh, a box whose
-// upper half follows the head and lower half the body; its material shows TEX_ORB (ID 4).
+// A wolf of three bones (root, root_bone for the body, head) and one skinned Vertex_28_20
+// sub-mesh, a box whose upper half follows the head and lower half the body; its material shows
+// TEX_ORB (ID 4). Each bone stores its transform relative to its parent and, twice, its bind-pose
+// offset: the inverse of its transform in model space.
 CompiledModel Wolf() {
   CompiledModel model;
   model.modelName = "wolf";
@@ -170,10 +172,23 @@ CompiledModel Wolf() {
     model.boundsMin[i] = -1;
     model.boundsMax[i] = 1;
   }
-  for (const char* bone : {"root", "body", "head"}) model.AddBone(bone);
+  for (const char* bone : {"root", "root_bone", "head"}) model.AddBone(bone);
+  using ContentManagement::gfx::Matrix;
+  namespace gfx = ContentManagement::gfx;
+  // The body stands at the origin; the head sits up and forward, turned a little about z.
+  const Matrix local[3] = {gfx::MatrixIdentity(), gfx::MatrixIdentity(),
+                           gfx::MatrixMultiply(gfx::MatrixRotationZ(0.25f), gfx::MatrixTranslation(0, 0.5f, 0.5f))};
+  Matrix modelSpace = gfx::MatrixIdentity();
   for (int32_t i = 0; i < 3; ++i) {
-    model.boneSubChunk1[static_cast<size_t>(i)].parentIndex = i - 1;
-    model.boneSubChunk1[static_cast<size_t>(i)].childCount = i < 2 ? 1 : 0;
+    auto& bone = model.boneSubChunk1[static_cast<size_t>(i)];
+    bone.parentIndex = i - 1;
+    bone.childCount = i < 2 ? 1 : 0;
+    model.boneSubChunk2[static_cast<size_t>(i)].SetMatrix(local[i]);
+    for (float& s : model.boneSubChunk2[static_cast<size_t>(i)].scale) s = 1;
+    modelSpace = gfx::MatrixMultiply(local[i], modelSpace);
+    const Matrix offset = *gfx::MatrixInverse(modelSpace);
+    bone.SetMatrix(offset);
+    model.boneSubChunk3[static_cast<size_t>(i)].SetMatrix(offset);
   }
   auto& mouth = model.AddHPNT("hp_mouth");
   mouth.position[2] = 1;
@@ -184,7 +199,8 @@ CompiledModel Wolf() {
   for (const auto& normal : {std::array<float, 3>{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}}) {
     AddBoxFace(box, indices, normal);
   }
-  // Palette entry 0 is the body, entry 1 the head; references count three registers a bone.
+  // Palette entry 0 is the body (root_bone), entry 1 the head; references count three registers
+  // a bone.
   for (ModelVertex& v : box) {
     v.bones = {0, 3, 0, 0};
     v.weights = v.position[1] > 0 ? std::array<uint8_t, 4>{64, 191, 0, 0} : std::array<uint8_t, 4>{255, 0, 0, 0};
@@ -296,6 +312,7 @@ void WriteModels(const std::filesystem::path& path, uint32_t scale) {
   ground.push_back(Ground(quads, 1));
   ground.push_back(Ground(quads / 2, 2));
   AddModel(bank, kGroundModel, "MESH_GROUND", std::move(ground));
+  AddWolfAnimations(bank);
   SaveWithTypeTables(archive, path);
 }
 

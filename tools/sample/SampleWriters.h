@@ -18,11 +18,15 @@ constexpr uint32_t kTextType = 0;
 constexpr uint32_t kTextGroupType = 1;
 constexpr uint32_t kShaderType = 2;
 constexpr uint32_t kStaticModelType = 5;
+constexpr uint32_t kAnimationType = 6;
 
 // IDs that records link to.
 constexpr uint32_t kHouseModel = 1;
 constexpr uint32_t kWolfModel = 2;
 constexpr uint32_t kGroundModel = 3;
+constexpr uint32_t kWolfWalkAnimation = 4;
+constexpr uint32_t kWolfIdleAnimation = 5;
+constexpr uint32_t kWolfHowlAnimation = 6;
 constexpr uint32_t kFirstGuiTexture = 101;
 constexpr uint32_t kTextsPerScale = 24;
 
@@ -31,6 +35,8 @@ void WriteTexts(const std::filesystem::path& path, uint32_t scale);
 // names.bin, game.bin, game_xbox.bin, script.bin, frontend.bin and definitions.xml.
 void WriteDatabases(const std::filesystem::path& dir, uint32_t scale);
 void WriteModels(const std::filesystem::path& path, uint32_t scale);
+// MESH_WOLF's animations, compiled into `bank`: ANIM_WOLF_WALK, ANIM_WOLF_IDLE, ANIM_WOLF_HOWL.
+void AddWolfAnimations(Archives::BIGBank& bank);
 void WriteShaders(const std::filesystem::path& path);
 // level.wad and level.stb.
 void WriteLevels(const std::filesystem::path& dir, uint32_t scale);

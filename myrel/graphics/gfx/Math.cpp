@@ -137,6 +137,22 @@ Matrix MatrixTransformation(const Vector3* scalingCenter, const Quaternion* scal
   return out;
 }
 
+Quaternion QuaternionSlerp(const Quaternion& a, const Quaternion& b, float t) {
+  double cosine = double{a.x} * b.x + double{a.y} * b.y + double{a.z} * b.z + double{a.w} * b.w;
+  const double sign = cosine < 0 ? -1.0 : 1.0;
+  cosine *= sign;
+  double wa = 1.0 - t, wb = t;
+  if (cosine < 0.9999) {
+    const double angle = std::acos(cosine);
+    const double s = std::sin(angle);
+    wa = std::sin((1.0 - t) * angle) / s;
+    wb = std::sin(t * angle) / s;
+  }
+  wb *= sign;
+  return {static_cast<float>(wa * a.x + wb * b.x), static_cast<float>(wa * a.y + wb * b.y),
+          static_cast<float>(wa * a.z + wb * b.z), static_cast<float>(wa * a.w + wb * b.w)};
+}
+
 Quaternion QuaternionRotationMatrix(const Matrix& m) {
   const float m00 = m.m[0][0], m11 = m.m[1][1], m22 = m.m[2][2];
   const float trace = m00 + m11 + m22;

@@ -60,6 +60,9 @@ MYREL_CM_API bool MatrixDecompose(Vector3* scale, Quaternion* rotation, Vector3*
 
 // The unit quaternion of the rotation part of `m` (rows 0 to 2 must be orthonormal).
 MYREL_CM_API Quaternion QuaternionRotationMatrix(const Matrix& m);
+// Spherical linear interpolation from `a` (t = 0) to `b` (t = 1) along the shorter arc; nearly
+// parallel quaternions are interpolated linearly.
+MYREL_CM_API Quaternion QuaternionSlerp(const Quaternion& a, const Quaternion& b, float t);
 
 // View matrix of an eye at `eye` looking at `at` with `up` pointing upwards.
 MYREL_CM_API Matrix MatrixLookAtLH(const Vector3& eye, const Vector3& at, const Vector3& up);

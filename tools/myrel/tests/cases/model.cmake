@@ -101,3 +101,32 @@ myrel_model_case(model_damaged_vertex_format_info EXIT 0 STDOUT "0: material 100
 
 myrel_model_case(model_help EXIT 0 STDOUT "info.*mesh.*set-material.*recompile.*Example: myrel model" ARGS model --help)
 myrel_model_case(model_needs_a_verb EXIT 2 STDERR "^myrel: " ARGS model)
+
+# myrel model export over the sample: every model, and MESH_WOLF with each of its animations, reads
+# back in assimp (the independent reader scripts/setup installs) with the frames, meshes, skin
+# weights and animation channels the library built.
+add_executable(myrel_xfile_check ${CMAKE_CURRENT_LIST_DIR}/../XFileCheck.cpp)
+target_link_libraries(myrel_xfile_check PRIVATE MyrelContentManagement nlohmann_json::nlohmann_json)
+myrel_set_warnings(myrel_xfile_check)
+add_test(NAME cli.model_export_reads_back_in_assimp
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../XFileExport.sh $<TARGET_FILE:myrel> $<TARGET_FILE:myrel_xfile_check>
+    ${CMAKE_CURRENT_BINARY_DIR}/xfile-export)
+
+# The sample that sample.cmake writes (fixture "sample").
+set(SAMPLE "${CMAKE_CURRENT_BINARY_DIR}/cli-sample/first")
+function(myrel_export_sample_case name)
+  myrel_cli_case(${name} ${ARGN})
+  set_tests_properties(cli.${name} PROPERTIES FIXTURES_REQUIRED "sample;myrel_models")
+endfunction()
+set(SAMPLE_GRAPHICS ${SAMPLE}/graphics.big --bank MBANK_ALLMESHES)
+myrel_export_sample_case(model_export_wolf EXIT 0
+  STDOUT "^exported LOD 0 of entry 'MESH_WOLF' \\(ID 2\\): 9 frames, 1 mesh\nanimation: entry 'ANIM_WOLF_WALK' \\(ID 4\\), object \"walk\" of 2 bones, posed at 0.25 s\nwrote [^\n]*wolf.x\nwrote [^\n]*/4.dds\n$"
+  ARGS model export ${SAMPLE_GRAPHICS} --symbol MESH_WOLF --textures ${SAMPLE}/textures.big --anim-symbol ANIM_WOLF_WALK
+    --time 0.25 -o ${MODEL_OUT}/wolf.x)
+myrel_export_sample_case(model_export_both_animation_options EXIT 2 STDERR "^myrel: give --anim-id or --anim-symbol, not both\n"
+  ARGS model export ${SAMPLE_GRAPHICS} --id 2 --anim-id 4 --anim-symbol ANIM_WOLF_WALK -o ${MODEL_OUT}/never.x)
+myrel_export_sample_case(model_export_no_such_animation EXIT 1 STDERR "^myrel: bank MBANK_ALLMESHES of [^\n]*graphics.big has no entry with ID 99\n$"
+  ARGS model export ${SAMPLE_GRAPHICS} --id 2 --anim-id 99 -o ${MODEL_OUT}/never.x)
+# A skinned model with a sub-mesh whose vertex format has no bone data cannot be exported.
+myrel_model_case(model_export_unknown_vertex_format EXIT 1 STDERR "^myrel: Sorry, just had an aneurysm: Unknown vertex format.\n$"
+  ARGS model export ${HERO} -o ${MODEL_OUT}/hero.x)

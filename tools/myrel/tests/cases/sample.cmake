@@ -54,7 +54,7 @@ myrel_sample_case(sample_shader_info EXIT 0
   STDOUT "^{\n  \"tag\": \"Pass-through\",\n  \"kind\": \"vertex\",\n  \"version\": \"1.1\",\n  \"length\": 20,\n  \"instructions\": 1\n}\n$"
   ARGS shader info ${S}/shaders.big --symbol SH_VS_PASS --json)
 
-myrel_sample_case(sample_graphics_info EXIT 0 STDOUT "bank 0 \"MBANK_ALLMESHES\": ID 1, block size 4, 3 entries\n.*MESH_HOUSE\n.*MESH_WOLF\n.*MESH_GROUND\n"
+myrel_sample_case(sample_graphics_info EXIT 0 STDOUT "bank 0 \"MBANK_ALLMESHES\": ID 1, block size 4, 6 entries\n.*MESH_HOUSE\n.*MESH_WOLF\n.*MESH_GROUND\n.*ANIM_WOLF_WALK\n.*ANIM_WOLF_IDLE\n.*ANIM_WOLF_HOWL\n"
   ARGS big info ${S}/graphics.big)
 # The ground: a grid of 8 x 8 quads in one packed sub-mesh, 4 x 4 in the far level; its heights
 # lie on gentle hills and its normals lean away from them.
@@ -78,7 +78,7 @@ myrel_sample_case(sample_level_stb_info EXIT 0
   ARGS bbb info ${S}/level.stb)
 # The skinned model: a chain of three bones, and weights that reach the bones through the palette.
 myrel_sample_case(sample_skinned_model_info EXIT 0
-  STDOUT "MESH_WOLF' \\(ID 2\\): 1 LOD.*\ntexture IDs: 4\n.*skinned.*bones: 3\n +0: root, parent -1, 1 child\n +1: body, parent 0, 1 child\n +2: head, parent 1, 0 children\n.*hp_mouth.*: bone 2,.*Vertex_28_20 .*skinned list: start 0, 12 primitives, max influences 2, palette 1 2\n"
+  STDOUT "MESH_WOLF' \\(ID 2\\): 1 LOD.*\ntexture IDs: 4\n.*skinned.*bones: 3\n +0: root, parent -1, 1 child\n +1: root_bone, parent 0, 1 child\n +2: head, parent 1, 0 children\n.*hp_mouth.*: bone 2,.*Vertex_28_20 .*skinned list: start 0, 12 primitives, max influences 2, palette 1 2\n"
   ARGS model info ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF)
 myrel_sample_case(sample_skinned_model_mesh EXIT 0
   STDOUT "\n  0: \\(1, -1, -1\\) \\(1, 0, 0\\) \\(0, 0\\) 1:255 2:0 1:0 1:0\n  1: \\(1, 1, -1\\) \\(1, 0, 0\\) [^\n]* 1:64 2:191 1:0 1:0\n"
