@@ -387,20 +387,26 @@ void SearchNeighbours(const Pixels& pixels, bool dxt1, bool threeColours, Candid
   }
 }
 
-bool HasTwoColours(const Pixels& pixels) {
+// Whether the pixels have at most two colours, and the second (the first is the first pixel's).
+bool HasTwoColours(const Pixels& pixels, const int*& second) {
   const int* first = pixels.rgb[0];
-  const int* second = nullptr;
+  second = first;
   const auto same = [](const int* p, const int* q) { return p[0] == q[0] && p[1] == q[1] && p[2] == q[2]; };
   for (int i = 1; i < pixels.count; ++i) {
     const int* pixel = pixels.rgb[i];
     if (same(pixel, first)) continue;
-    if (second == nullptr) {
+    if (second == first) {
       second = pixel;
     } else if (!same(pixel, second)) {
       return false;
     }
   }
   return true;
+}
+
+bool HasTwoColours(const Pixels& pixels) {
+  const int* second;
+  return HasTwoColours(pixels, second);
 }
 
 // Above this spread of its colours a block is no longer nearly flat, and its mean colour is not
@@ -419,7 +425,15 @@ Candidate EncodeMode(const Pixels& pixels, bool dxt1, bool threeColours, DXTBloc
   }
   float a[3], b[3];
   const bool flatEnough = !normal && pixels.spread <= kFlatSpread;
-  if (best.error > 0 && !flatEnough && PrincipalExtremes(pixels, a, b)) {
+  const int* second;
+  if (best.error > 0 && !flatEnough && HasTwoColours(pixels, second)) {
+    // The two colours are the end points that the principal axis and least squares would find.
+    for (int c = 0; c < 3; ++c) {
+      a[c] = static_cast<float>(pixels.rgb[0][c]);
+      b[c] = static_cast<float>(second[c]);
+    }
+    KeepBetter(best, Fit(pixels, Quantised(a), Quantised(b), dxt1, threeColours, byProjection));
+  } else if (best.error > 0 && !flatEnough && PrincipalExtremes(pixels, a, b)) {
     Candidate fitted = Fit(pixels, Quantised(a), Quantised(b), dxt1, threeColours, byProjection);
     Refine(pixels, dxt1, threeColours, byProjection, normal ? 8 : 1, fitted);
     KeepBetter(best, fitted);
