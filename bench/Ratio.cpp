@@ -33,6 +33,7 @@ double Median(std::vector<double> values) {
 std::vector<std::string> NamesOf(const Run& run) {
   benchmark::BenchmarkName registered = run.run_name;
   registered.time_type.clear();
+  if (registered.str() == run.run_name.str()) return {run.run_name.str()};
   return {run.run_name.str(), registered.str()};
 }
 
