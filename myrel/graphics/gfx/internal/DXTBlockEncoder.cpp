@@ -409,8 +409,9 @@ bool HasTwoColours(const Pixels& pixels) {
   return HasTwoColours(pixels, second);
 }
 
-// Above this spread of its colours a block is no longer nearly flat, and its mean colour is not
-// worth trying at the fast quality; up to the smaller one, nothing else is.
+// Above this spread of its colours (the widest range of one channel) a block is no longer nearly
+// flat, and its mean colour is not worth trying: at the fast quality; the normal one tries it up
+// to twice as far. Up to the smaller spread the fast quality tries nothing else.
 constexpr int kNearlyFlatSpread = 24;
 constexpr int kFlatSpread = 4;
 

@@ -16,9 +16,11 @@ namespace Myrel::ContentManagement::gfx {
 class DXTBlockEncoder {
  public:
   enum class Effort {
-    Fast,    // one least-squares step, and the block's mean colour as a second candidate
-    Normal,  // least squares until it gains nothing, DXT1's three-colour mode for opaque
-             // blocks, and a search of the neighbouring end points on the 5:6:5 grid
+    Fast,    // one least-squares step, the block's mean colour where the block is nearly flat,
+             // indices by projection on the line between the end points
+    Normal,  // least squares until it gains nothing, exact indices, and for blocks of more than
+             // two colours DXT1's three-colour mode and a search of the neighbouring end points
+             // on the 5:6:5 grid
   };
 
   // Writes the 8 bytes of the colour block (both end points, then 2-bit indices).
