@@ -1,16 +1,21 @@
-// DXT1/DXT3 quality and speed: our default encoder (a full mip chain by the box filter, each level
-// compressed by DXT::Compress — what a texture asset writes) beside two reference
-// encoders on the same chains of the same 1024 x 1024 pictures: stb_dxt in its high-quality
-// mode, and libsquish's iterative cluster fit. Prints the PSNR of the top level against the
-// source for each, then the times and the time ratios. Ours shares the blocks out over the
-// processors; libsquish's image call runs on its OpenMP threads; stb_dxt is called block by block
-// on one thread. Targets: faster than the iterative fit, and within 15 times stb_dxt, a fast
-// single-pass encoder whose quality ours never falls below.
+// DXT1/DXT3 quality and speed of our encoder at each quality (a full mip chain by the box filter,
+// each level compressed as a texture asset writes it) beside two reference encoders on the same
+// chains of the same 1024 x 1024 pictures: stb_dxt in its high-quality mode, and libsquish's
+// iterative cluster fit. Prints the PSNR of the top level against the source for each, with the
+// goals of the qualities beside their figures, then the times and the time ratios. Ours shares
+// the blocks out over the processors; libsquish's image call runs on its OpenMP threads; stb_dxt
+// is called block by block on one thread. Every benchmark measures the CPU time of the whole
+// process, so that the time of every thread counts.
 //
-// "TextureAsset" is the whole path of a texture entry: the picture (an uncompressed DDS file in
-// memory) made into a Texture in DXT1 or DXT3, written into an entry by ApplyToEntry (the top
-// level packed as an LZO chunk), and the top level unpacked from the entry again for the quality
-// measure. Its time includes the packing, which the encoders beside it do not do.
+// Goals: Fast takes at most 1.5 times the CPU time of stb_dxt; Normal stays within 0.1 dB of
+// Best on every picture at no more than three quarters of its CPU time; Best is faster than the
+// iterative fit and within 15 times stb_dxt (real time), and never falls below stb_dxt's quality.
+//
+// "TextureAsset" is the whole path of a texture entry at the default quality: the picture (an
+// uncompressed DDS file in memory) made into a Texture in DXT1 or DXT3, written into an entry by
+// ApplyToEntry (the top level packed as an LZO chunk), and the top level unpacked from the entry
+// again for the quality measure. Its time includes the packing, which the encoders beside it do
+// not do.
 #include <squish.h>
 #include <stb_dxt.h>
 
@@ -55,8 +60,8 @@ const std::vector<Picture>& Pictures() {
   return pictures;
 }
 
-Levels Ours(const Image& image, PixelFormat format) {
-  const GfxTexture texture = GfxTexture::FromImage(image, format);
+Levels Ours(const Image& image, PixelFormat format, DXTQuality quality) {
+  const GfxTexture texture = GfxTexture::FromImage(image, format, 0, quality);
   Levels levels;
   for (uint32_t i = 0; i < texture.LevelCount(); ++i) {
     levels.emplace_back(texture.LevelData(i).begin(), texture.LevelData(i).end());
@@ -146,10 +151,13 @@ struct Encoder {
 };
 
 const std::vector<Encoder>& Encoders() {
-  static const std::vector<Encoder> encoders = {{"Ours", Ours},
-                                                {"SquishIterative", SquishIterative},
-                                                {"StbHighQuality", StbHighQuality},
-                                                {"TextureAsset", TextureAsset}};
+  static const std::vector<Encoder> encoders = {
+      {"Fast", [](const Image& image, PixelFormat format) { return Ours(image, format, DXTQuality::Fast); }},
+      {"Normal", [](const Image& image, PixelFormat format) { return Ours(image, format, DXTQuality::Normal); }},
+      {"Best", [](const Image& image, PixelFormat format) { return Ours(image, format, DXTQuality::Best); }},
+      {"SquishIterative", SquishIterative},
+      {"StbHighQuality", StbHighQuality},
+      {"TextureAsset", TextureAsset}};
   return encoders;
 }
 
@@ -173,14 +181,15 @@ std::string Name(PixelFormat format, const Picture& picture, const Encoder& enco
   return PixelFormatName(format) + "/" + picture.name + "/" + encoder.name;
 }
 
-// How the library reports a benchmark timed in real time.
-std::string ReportedName(PixelFormat format, const Picture& picture, const Encoder& encoder) {
-  return Name(format, picture, encoder) + "/real_time";
-}
+enum EncoderIndex { kFast, kNormal, kBest, kSquishIterative, kStbHighQuality, kTextureAsset };
+
+constexpr double kNormalBelowBest = 0.1;  // dB
 
 void PrintQualityTable() {
-  std::printf("%-6s %-8s %10s %18s %16s %14s %14s %16s\n", "format", "picture", "ours dB", "squish iter. dB",
-              "stb HQ dB", "ours - iter.", "ours - stb", "texture asset dB");
+  std::printf("PSNR of the top level in dB (goals: normal within %.1f dB of best; best not below stb)\n",
+              kNormalBelowBest);
+  std::printf("%-6s %-8s %8s %8s %8s %8s %8s %14s %14s %12s %8s\n", "format", "picture", "fast", "normal", "best",
+              "squish", "stb HQ", "normal - best", "best - stb", "fast - stb", "asset");
   for (PixelFormat format : {PixelFormat::DXT1, PixelFormat::DXT3}) {
     for (const Picture& picture : Pictures()) {
       std::vector<double> psnr;
@@ -191,8 +200,13 @@ void PrintQualityTable() {
         const Image decoded = DXT::Decompress(levels[0], kSide, kSide, format);
         psnr.push_back(Myrel::Testing::PSNR(decoded, reference, picture.psnrChannels));
       }
-      std::printf("%-6s %-8s %10.3f %18.3f %16.3f %+14.3f %+14.3f %16.3f\n", PixelFormatName(format).c_str(),
-                  picture.name.c_str(), psnr[0], psnr[1], psnr[2], psnr[0] - psnr[1], psnr[0] - psnr[2], psnr[3]);
+      const double normalBelow = psnr[kNormal] - psnr[kBest];
+      const double bestOverStb = psnr[kBest] - psnr[kStbHighQuality];
+      std::printf("%-6s %-8s %8.3f %8.3f %8.3f %8.3f %8.3f %+8.3f %-5s %+8.3f %-5s %+12.3f %8.3f\n",
+                  PixelFormatName(format).c_str(), picture.name.c_str(), psnr[kFast], psnr[kNormal], psnr[kBest],
+                  psnr[kSquishIterative], psnr[kStbHighQuality], normalBelow,
+                  normalBelow >= -kNormalBelowBest ? "ok" : "MISS", bestOverStb, bestOverStb >= 0 ? "ok" : "MISS",
+                  psnr[kFast] - psnr[kStbHighQuality], psnr[kTextureAsset]);
     }
   }
   std::printf("\n");
@@ -200,6 +214,7 @@ void PrintQualityTable() {
 }
 
 std::vector<Myrel::Bench::Comparison> RegisterAll() {
+  using Myrel::Bench::Measure;
   std::vector<Myrel::Bench::Comparison> comparisons;
   for (PixelFormat format : {PixelFormat::DXT1, PixelFormat::DXT3}) {
     for (const Picture& picture : Pictures()) {
@@ -212,15 +227,16 @@ std::vector<Myrel::Bench::Comparison> RegisterAll() {
                                        }
                                      })
             ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
             ->UseRealTime();
       }
-      const auto& encoders = Encoders();
-      comparisons.push_back(
-          {ReportedName(format, picture, encoders[0]), ReportedName(format, picture, encoders[1]), 1.0});
-      comparisons.push_back(
-          {ReportedName(format, picture, encoders[0]), ReportedName(format, picture, encoders[2]), 15.0});
-      comparisons.push_back(
-          {ReportedName(format, picture, encoders[3]), ReportedName(format, picture, encoders[1]), 1.0});
+      const auto& e = Encoders();
+      const auto name = [&](EncoderIndex i) { return Name(format, picture, e[i]); };
+      comparisons.push_back({name(kFast), name(kStbHighQuality), 1.5, Measure::CpuTime});
+      comparisons.push_back({name(kNormal), name(kBest), 0.75, Measure::CpuTime});
+      comparisons.push_back({name(kBest), name(kSquishIterative), 1.0});
+      comparisons.push_back({name(kBest), name(kStbHighQuality), 15.0});
+      comparisons.push_back({name(kTextureAsset), name(kSquishIterative), 1.0});
     }
   }
   return comparisons;

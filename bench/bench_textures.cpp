@@ -23,10 +23,11 @@
 // cannot come near it: one texture is exported on one thread, and the largest of the sample
 // (TEX_BANNER, 4096 x 1024 at scale 256) takes some 30% of the one-thread time alone.
 //
-// Then DXT::Decompress and DXT::Compress on square pictures of several sizes, with the threads
-// they choose ("auto") beside one thread: small images must cost no more than on one thread (no
-// thread is started for them), large ones less. These fix the sizes above which DXT shares an
-// image out over threads.
+// Then DXT::Decompress and DXT::Compress (at each quality) on square pictures of several sizes,
+// with the threads they choose ("auto") beside one thread: small images must cost no more than on
+// one thread (no thread is started for them), large ones less. These fix the sizes above which
+// DXT shares an image out over threads. Every benchmark that may start threads reports the CPU
+// time of the whole process.
 //
 // Options: --scale=N for the sample installation (default 256; the tile is the same at any scale,
 // the number of tiles and the size of the other textures grow with it).
@@ -57,6 +58,7 @@ namespace fs = std::filesystem;
 using namespace Myrel::Archives;
 using namespace Myrel::ContentManagement;
 using gfx::DXT;
+using gfx::DXTQuality;
 using gfx::Image;
 using gfx::PixelFormat;
 
@@ -218,6 +220,7 @@ void RegisterExportInOrder(bool tiles, unsigned threads) {
                                  state.counters["threads"] = threads;
                                })
       ->Unit(benchmark::kMillisecond)
+      ->MeasureProcessCPUTime()
       ->UseRealTime();
 }
 
@@ -245,7 +248,7 @@ const std::vector<uint8_t>& Blocks(uint32_t side) {
 }
 
 constexpr uint32_t kDecodeSides[] = {16, 64, 128, 256, 512, 1024, 2048};
-constexpr uint32_t kEncodeSides[] = {8, 16, 32, 64, 128, 256};
+constexpr uint32_t kEncodeSides[] = {8, 16, 32, 64, 128, 256, 512};
 
 std::string ThreadsName(const char* what, uint32_t side, unsigned threads) {
   return std::string(what) + "/" + std::to_string(side) + "/" + (threads == 0 ? "auto" : "threads:1");
@@ -264,27 +267,29 @@ std::vector<Myrel::Bench::Comparison> RegisterThreadBenchmarks() {
                                      }
                                    })
           ->Unit(benchmark::kMicrosecond)
+          ->MeasureProcessCPUTime()
           ->UseRealTime();
     }
-    comparisons.push_back(
-        {ThreadsName("Decompress", side, 0) + "/real_time", ThreadsName("Decompress", side, 1) + "/real_time", 1.1});
+    comparisons.push_back({ThreadsName("Decompress", side, 0), ThreadsName("Decompress", side, 1), 1.1});
   }
-  for (uint32_t side : kEncodeSides) {
-    for (unsigned threads : {0u, 1u}) {
-      benchmark::RegisterBenchmark(ThreadsName("Compress", side, threads).c_str(),
-                                   [side, threads](benchmark::State& state) {
-                                     const Image& picture = Picture(side);
-                                     for (auto _ : state) {
-                                       auto blocks =
-                                           DXT::Compress(picture, PixelFormat::DXT1, DXT::Fit::Cluster, threads);
-                                       benchmark::DoNotOptimize(blocks.data());
-                                     }
-                                   })
-          ->Unit(benchmark::kMicrosecond)
-          ->UseRealTime();
+  for (DXTQuality quality : {DXTQuality::Fast, DXTQuality::Normal, DXTQuality::Best}) {
+    const std::string what = "Compress/" + gfx::DXTQualityName(quality);
+    for (uint32_t side : kEncodeSides) {
+      for (unsigned threads : {0u, 1u}) {
+        benchmark::RegisterBenchmark(ThreadsName(what.c_str(), side, threads).c_str(),
+                                     [side, threads, quality](benchmark::State& state) {
+                                       const Image& picture = Picture(side);
+                                       for (auto _ : state) {
+                                         auto blocks = DXT::Compress(picture, PixelFormat::DXT1, quality, threads);
+                                         benchmark::DoNotOptimize(blocks.data());
+                                       }
+                                     })
+            ->Unit(benchmark::kMicrosecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+      }
+      comparisons.push_back({ThreadsName(what.c_str(), side, 0), ThreadsName(what.c_str(), side, 1), 1.1});
     }
-    comparisons.push_back(
-        {ThreadsName("Compress", side, 0) + "/real_time", ThreadsName("Compress", side, 1) + "/real_time", 1.1});
   }
   return comparisons;
 }
@@ -303,8 +308,8 @@ int main(int argc, char** argv) {
   for (const bool tiles : {false, true}) {
     RegisterExportInOrder(tiles, processors);
     RegisterExportInOrder(tiles, 1);
-    comparisons.push_back({InOrderName(tiles, processors) + "/real_time", InOrderName(tiles, 1) + "/real_time",
-                           2.0 / static_cast<double>(processors)});
+    comparisons.push_back(
+        {InOrderName(tiles, processors), InOrderName(tiles, 1), 2.0 / static_cast<double>(processors)});
   }
   const auto threads = RegisterThreadBenchmarks();
   comparisons.insert(comparisons.end(), threads.begin(), threads.end());

@@ -109,10 +109,11 @@ std::unique_ptr<GfxTexture> CreateFrame(const TextureSubHeader& h, std::vector<u
   }
 }
 
-std::unique_ptr<GfxTexture> FrameFromFile(std::span<const uint8_t> file, PixelFormat format, const std::string& source,
-                                          Texture::ImageSize& imageSize) {
+std::unique_ptr<GfxTexture> FrameFromFile(std::span<const uint8_t> file, PixelFormat format, gfx::DXTQuality quality,
+                                          const std::string& source, Texture::ImageSize& imageSize) {
   GfxTexture::CreateOptions options;
   options.Format = format;
+  options.Quality = quality;
   gfx::ImageInfo info;
   auto frame = std::make_unique<GfxTexture>(GfxTexture::CreateFromFileInMemoryEx(file, options, source, &info));
   imageSize = {info.Width, info.Height};
@@ -146,11 +147,13 @@ Texture::Texture(Archives::AssetEntry& entry) {
   }
 }
 
-Texture::Texture(const std::string& filename, TextureFormat format)
-    : Texture(FromFileInMemory(ReadWholeFile(filename), format, filename)) {}
+Texture::Texture(const std::string& filename, TextureFormat format, gfx::DXTQuality quality)
+    : Texture(FromFileInMemory(ReadWholeFile(filename), format, filename, quality)) {}
 
-Texture Texture::FromFileInMemory(std::span<const uint8_t> file, TextureFormat format, const std::string& source) {
+Texture Texture::FromFileInMemory(std::span<const uint8_t> file, TextureFormat format, const std::string& source,
+                                  gfx::DXTQuality quality) {
   Texture texture;
+  texture.m_Quality = quality;
   TextureSubHeader& h = texture.m_SubHeader;
   h.FrameCount = 1;
   PixelFormat pixelFormat = PixelFormat::Unknown;
@@ -164,7 +167,7 @@ Texture Texture::FromFileInMemory(std::span<const uint8_t> file, TextureFormat f
     pixelFormat = PixelFormat::DXT3;
   }
   ImageSize imageSize;
-  texture.m_Frames.push_back(FrameFromFile(file, pixelFormat, source, imageSize));
+  texture.m_Frames.push_back(FrameFromFile(file, pixelFormat, quality, source, imageSize));
   texture.m_SourceSizes.push_back(imageSize);
   const gfx::LevelDesc top = texture.m_Frames[0]->GetLevelDesc(0);
   h.Width = h.FrameWidth = static_cast<uint16_t>(top.Width);
@@ -186,7 +189,7 @@ void Texture::AddFrameFromFileInMemory(std::span<const uint8_t> file, const std:
     m_SubHeader.FormatCode = TextureSubHeader::kFormatCodeDXT3;
   }
   ImageSize imageSize;
-  auto frame = FrameFromFile(file, PixelFormatOf(m_SubHeader.FormatCode), source, imageSize);
+  auto frame = FrameFromFile(file, PixelFormatOf(m_SubHeader.FormatCode), m_Quality, source, imageSize);
   const gfx::LevelDesc top = frame->GetLevelDesc(0);
   if (top.Width != m_SubHeader.Width || top.Height != m_SubHeader.Height) {
     throw Error(source + ": a frame of " + std::to_string(top.Width) + " x " + std::to_string(top.Height) +
@@ -196,6 +199,13 @@ void Texture::AddFrameFromFileInMemory(std::span<const uint8_t> file, const std:
   m_Frames.push_back(std::move(frame));
   m_SourceSizes.push_back(imageSize);
   ++m_SubHeader.FrameCount;
+}
+
+void Texture::SetQuality(gfx::DXTQuality quality) {
+  m_Quality = quality;
+  for (auto& frame : m_Frames) {
+    if (frame) frame->SetQuality(quality);
+  }
 }
 
 Texture::StoredLayout Texture::LayoutFor(uint32_t width, uint32_t height, uint16_t formatCode) {
@@ -249,7 +259,7 @@ void Texture::ApplyToEntry(Archives::AssetEntry& entry) {
     // A frame made before FormatCode changed (AddFrame turns any other code into DXT3) is
     // converted, so that every frame stores bytes of the format the sub-header names.
     if (frame->Format() != format)
-      frame = std::make_shared<GfxTexture>(GfxTexture::FromImage(frame->LevelImage(0), format));
+      frame = std::make_shared<GfxTexture>(GfxTexture::FromImage(frame->LevelImage(0), format, 0, frame->Quality()));
     // Callers holding this frame (D3DTexture) keep the texture they were given.
     if (frame.use_count() > 1) frame = std::make_shared<GfxTexture>(*frame);
     frame->GenerateMipSubLevels();

@@ -33,25 +33,28 @@ class MYREL_CM_API Texture {
   // damaged, and Myrel::Error for a format code other than 31, 32 and 35.
   explicit Texture(Archives::AssetEntry& entry);
   // A one-frame texture from an image file of any of the nine types, at its size rounded up to
-  // powers of two, with a full mip chain in `format`. Any other `format` value keeps the file's
-  // pixels uncompressed and leaves FormatCode 0, which ApplyToEntry rejects. An unreadable file
-  // raises std::system_error, a damaged one Myrel::FormatError.
-  Texture(const std::string& filename, TextureFormat format);
+  // powers of two, with a full mip chain in `format`, encoded at `quality`. Any other `format`
+  // value keeps the file's pixels uncompressed and leaves FormatCode 0, which ApplyToEntry
+  // rejects. An unreadable file raises std::system_error, a damaged one Myrel::FormatError.
+  Texture(const std::string& filename, TextureFormat format, gfx::DXTQuality quality = gfx::DXTQuality::Normal);
   // The same from an image file in memory; `source` names it in errors.
-  static Texture FromFileInMemory(std::span<const uint8_t> file, TextureFormat format, const std::string& source);
+  static Texture FromFileInMemory(std::span<const uint8_t> file, TextureFormat format, const std::string& source,
+                                  gfx::DXTQuality quality = gfx::DXTQuality::Normal);
 
   Texture(Texture&&) noexcept;
   Texture& operator=(Texture&&) noexcept;
   ~Texture();
 
   // Appends a frame made from an image file whose size (rounded up to powers of two) is the
-  // texture's. The frame is DXT1 when FormatCode is 31; otherwise FormatCode becomes 32 (even
+  // texture's, encoded at Quality(). The frame is DXT1 when FormatCode is 31; otherwise FormatCode becomes 32 (even
   // when the frame then fails) and the frame is DXT3. On failure the frames are as they were.
   void AddFrame(const std::string& filename);
   void AddFrameFromFileInMemory(std::span<const uint8_t> file, const std::string& source);
 
   // Writes the sub-header and the frames into the entry: one frame as an LZO chunk holding the
-  // top level followed by the other levels, several frames (or none) unpacked. Raises
+  // top level followed by the other levels, several frames (or none) unpacked. Levels it encodes
+  // (a frame converted to the sub-header's format, mip levels made again below a replaced top
+  // level) are encoded at the quality of their frame (see SetQuality). Raises
   // Myrel::Error, writing nothing, for a FormatCode other than 31 and 32 or an empty frame.
   void ApplyToEntry(Archives::AssetEntry& entry);
 
@@ -84,6 +87,10 @@ class MYREL_CM_API Texture {
   void SetAlphaChannels(uint8_t value) { m_SubHeader.AlphaChannels = value; }
   // DXT1 for FormatCode 31, DXT3 for 32, TextureFormat{0} for anything else (35 included).
   TextureFormat Format() const;
+  // How hard the DXT encoder works on what is encoded from now on: the quality the texture was
+  // made with (Normal for one decoded from an entry) until set; setting it sets every frame's.
+  gfx::DXTQuality Quality() const { return m_Quality; }
+  void SetQuality(gfx::DXTQuality quality);
 
   // Frame 0's texture; nullptr when it is an empty slot or there are no frames. Shared: a caller
   // may keep it after this texture is gone (a frame tree holds the textures of its materials so).
@@ -124,6 +131,7 @@ class MYREL_CM_API Texture {
   TextureSubHeader m_SubHeader;
   std::vector<std::shared_ptr<gfx::GfxTexture>> m_Frames;  // nullptr: an empty slot
   std::vector<ImageSize> m_SourceSizes;                    // one per frame
+  gfx::DXTQuality m_Quality = gfx::DXTQuality::Normal;
 };
 
 }  // namespace Myrel::ContentManagement

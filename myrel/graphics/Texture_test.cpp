@@ -229,6 +229,49 @@ TEST(Texture, AnUnnamedFormatIsWrittenOnlyOnceAFrameMakesItDXT3) {
   EXPECT_EQ(decoded.D3DTexture()->LevelImage(0), direct.D3DTexture()->LevelImage(0));
 }
 
+TEST(Texture, EveryFrameAndLevelIsEncodedAtTheTexturesQuality) {
+  // Frames made at creation and by AddFrame, and a frame converted by ApplyToEntry (the first,
+  // made before an unnamed format became DXT3), all at the quality of the texture.
+  const Image first = Testing::Noise(16, 16), second = Testing::HardEdges(16, 16);
+  // The levels a 16 x 16 frame stores: 16, 8 and 4 pixels across.
+  const auto levelsOf = [](const Image& image, PixelFormat format, gfx::DXTQuality quality) {
+    std::vector<uint8_t> bytes;
+    for (const Image& level : gfx::MipChain::Build(image, 3)) {
+      const auto blocks = gfx::DXT::Compress(level, format, quality);
+      bytes.insert(bytes.end(), blocks.begin(), blocks.end());
+    }
+    return bytes;
+  };
+  for (gfx::DXTQuality quality : {gfx::DXTQuality::Fast, gfx::DXTQuality::Normal, gfx::DXTQuality::Best}) {
+    SCOPED_TRACE(gfx::DXTQualityName(quality));
+    Texture dxt1 = Texture::FromFileInMemory(Png(first), TextureFormat::DXT1, "first.png", quality);
+    EXPECT_EQ(dxt1.Quality(), quality);
+    dxt1.AddFrameFromFileInMemory(Png(second), "second.png");
+    Texture unnamed = Texture::FromFileInMemory(Png(first), TextureFormat{0}, "first.png", quality);
+    unnamed.AddFrameFromFileInMemory(Png(second), "second.png");
+    Bank bank;
+    for (Texture* texture : {&dxt1, &unnamed}) {
+      AssetEntry& entry = bank.Empty();
+      texture->ApplyToEntry(entry);
+      const PixelFormat format = texture == &dxt1 ? PixelFormat::DXT1 : PixelFormat::DXT3;
+      std::vector<uint8_t> expected = levelsOf(first, format, quality);
+      const auto more = levelsOf(second, format, quality);
+      expected.insert(expected.end(), more.begin(), more.end());
+      EXPECT_EQ(entry.Data(), expected);
+    }
+  }
+  // The default is normal; setting the quality sets it for the frames decoded from an entry.
+  Texture texture = FromImage(first, TextureFormat::DXT1);
+  EXPECT_EQ(texture.Quality(), gfx::DXTQuality::Normal);
+  Bank bank;
+  AssetEntry& entry = bank.Empty();
+  texture.ApplyToEntry(entry);
+  Texture decoded(entry);
+  EXPECT_EQ(decoded.Quality(), gfx::DXTQuality::Normal);
+  decoded.SetQuality(gfx::DXTQuality::Fast);
+  EXPECT_EQ(decoded.FrameTexture(0)->Quality(), gfx::DXTQuality::Fast);
+}
+
 TEST(Texture, AddFrameOfAnotherSizeLeavesTheTextureAsItWas) {
   Texture texture = FromImage(Testing::SmoothGradient(32, 32), TextureFormat::DXT1);
   const TextureSubHeader before = texture.SubHeader();

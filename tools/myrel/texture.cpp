@@ -13,6 +13,7 @@
 #include "myrel/common/Files.h"
 #include "myrel/graphics/Texture.h"
 #include "myrel/graphics/gfx/Device.h"
+#include "myrel/graphics/gfx/DXTQuality.h"
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "myrel/graphics/gfx/ImageTarget.h"
 #include "tools/myrel/ArchiveCommands.h"
@@ -335,6 +336,12 @@ TextureFormat ParseFormat(const std::string& text) {
   throw UsageError("--format must be dxt1 or dxt3, not '" + text + "'");
 }
 
+gfx::DXTQuality ParseQuality(const std::string& text) {
+  const auto quality = gfx::ParseDXTQuality(text);
+  if (!quality) throw UsageError("--quality must be fast, normal or best, not '" + text + "'");
+  return *quality;
+}
+
 // What a replaced texture keeps: DXT1 stays DXT1, every other code becomes DXT3.
 TextureFormat FormatOfEntry(const AssetEntry& entry) {
   if (!IsTexture(entry)) return TextureFormat::DXT1;
@@ -342,17 +349,18 @@ TextureFormat FormatOfEntry(const AssetEntry& entry) {
   return h.FormatCode == TextureSubHeader::kFormatCodeDXT1 ? TextureFormat::DXT1 : TextureFormat::DXT3;
 }
 
-Texture TextureFromFiles(const std::vector<std::string>& images, TextureFormat format) {
-  Texture texture(images.at(0), format);
+Texture TextureFromFiles(const std::vector<std::string>& images, TextureFormat format, gfx::DXTQuality quality) {
+  Texture texture(images.at(0), format, quality);
   for (size_t i = 1; i < images.size(); ++i) texture.AddFrame(images[i]);
   return texture;
 }
 
 // The frames that a manifest names, each read as a regular file inside its folder.
-Texture TextureFromFolder(const Manifest& manifest, const std::vector<std::string>& names, TextureFormat format) {
+Texture TextureFromFolder(const Manifest& manifest, const std::vector<std::string>& names, TextureFormat format,
+                          gfx::DXTQuality quality) {
   const auto source = [&](const std::string& name) { return manifest.FileInFolder(name, "manifest file").string(); };
   Texture texture =
-      Texture::FromFileInMemory(manifest.ReadFile(names.at(0), "manifest file"), format, source(names[0]));
+      Texture::FromFileInMemory(manifest.ReadFile(names.at(0), "manifest file"), format, source(names[0]), quality);
   for (size_t i = 1; i < names.size(); ++i) {
     texture.AddFrameFromFileInMemory(manifest.ReadFile(names[i], "manifest file"), source(names[i]));
   }
@@ -363,6 +371,7 @@ struct ImportOptions {
   TextureChoice choice;
   std::vector<std::string> images;
   std::string format;
+  std::string quality = "normal";
   std::optional<uint32_t> type;
   std::string output;
   bool add = false;
@@ -402,6 +411,7 @@ void Import(const ImportOptions& o) {
   if (choice.id.has_value() == !choice.symbol.empty()) {
     throw UsageError("choose the entry with exactly one of --id and --symbol");
   }
+  const gfx::DXTQuality quality = ParseQuality(o.quality);
   Inputs inputs;
   inputs.File(o.choice.archive, kInputArchive);
   for (const std::string& image : o.images) inputs.File(image, "an input image");
@@ -432,7 +442,7 @@ void Import(const ImportOptions& o) {
     entry = &bank.Entries(bank.AddEntry(std::move(fresh)));
   }
   const TextureFormat format = o.format.empty() ? FormatOfEntry(*entry) : ParseFormat(o.format);
-  Texture texture = TextureFromFiles(o.images, format);
+  Texture texture = TextureFromFiles(o.images, format, quality);
   if (!added && IsTexture(*entry)) {
     texture.SetAlphaChannels(TextureSubHeader(entry->SubHeader(), "sub-header").AlphaChannels);
   }
@@ -463,6 +473,7 @@ void Import(const ImportOptions& o) {
 
 struct ImportAllOptions {
   std::string archive, dir, output;
+  std::string quality = "normal";
   unsigned threads = DefaultThreads();
   bool json = false;
 };
@@ -497,13 +508,13 @@ bool ShowTheEntrysPixels(AssetEntry& entry, const Manifest& manifest, const std:
 // Replaces the entry's texture by the files, on a thread of its own, unless they show the pixels
 // it holds already: such an entry is kept byte for byte, where encoding it again would make its
 // mip levels anew from compressed pixels. Returns whether it was replaced.
-bool ImportTexture(const ImportItem& item, const Manifest& manifest) {
+bool ImportTexture(const ImportItem& item, const Manifest& manifest, gfx::DXTQuality quality) {
   AssetEntry& entry = *item.entry;
   if (ShowTheEntrysPixels(entry, manifest, item.names)) {
     if (!entry.DataIsNew()) entry.Purge();
     return false;
   }
-  Texture texture = TextureFromFolder(manifest, item.names, FormatOfEntry(entry));
+  Texture texture = TextureFromFolder(manifest, item.names, FormatOfEntry(entry), quality);
   if (IsTexture(entry)) texture.SetAlphaChannels(TextureSubHeader(entry.SubHeader(), "sub-header").AlphaChannels);
   texture.ApplyToEntry(entry);
   return true;
@@ -520,6 +531,7 @@ bool EntriesAreDistinct(const std::vector<ImportItem>& items) {
 }
 
 void ImportAll(const ImportAllOptions& o) {
+  const gfx::DXTQuality quality = ParseQuality(o.quality);
   Inputs().File(o.archive, kInputArchive).Folder(o.dir, "the folder being imported").Output(o.output).Check();
   const Manifest manifest(o.dir);
   auto archive = OpenArchive(ArchiveFormat::BIG, o.archive, OpenMode::ReadOnly);
@@ -564,7 +576,7 @@ void ImportAll(const ImportAllOptions& o) {
     Progress progress("importing texture", items.size());
     ParallelInOrder(
         items.size(), EntriesAreDistinct(items) ? o.threads : 1,
-        [&](size_t i) { return ImportTexture(items[i], manifest); },
+        [&](size_t i) { return ImportTexture(items[i], manifest, quality); },
         [&](size_t i, bool wasReplaced) {
           if (wasReplaced) {
             changed.push_back(EntryChange(ArchiveFormat::BIG, *items[i].entry, "replaced"));
@@ -602,6 +614,9 @@ struct ExportOptions {
 };
 
 constexpr unsigned kMostThreads = 256;
+const char* const kQualityHelp =
+    "How hard the DXT encoder works: fast (about the speed of stb_dxt), normal (default; within a tenth of a "
+    "decibel of best at a fraction of its time) or best (slowest: libsquish's cluster fit with more candidates)";
 const char* const kThreadsHelp =
     "How many textures to work on at once (default: one per processor; 1 works through them one after the "
     "other). The output is the same for any number";
@@ -666,6 +681,7 @@ void DefineTexture(CLI::App& noun) {
   DefineTextureChoice(import, mo.choice);
   import.add_option("IMAGE", mo.images, "The image of frame 0, then one image per further frame")->required();
   import.add_option("--format", mo.format, "dxt1 or dxt3 (default: the replaced texture's, dxt1 for a new one)");
+  import.add_option("--quality", mo.quality, kQualityHelp);
   import.add_option("--type", mo.type, "The entry type of a new entry (default: that of the bank's textures)");
   import.add_flag("--add", mo.add,
                   "Make a new entry named by --symbol (without it, the symbol must name an entry, whose texture is "
@@ -683,6 +699,7 @@ void DefineTexture(CLI::App& noun) {
   importAll.add_option("ARCHIVE", jo.archive, "The BIG archive the textures were exported from")->required();
   importAll.add_option("DIR", jo.dir, "A folder written by export-all, holding manifest.json")->required();
   DefineOutput(importAll, jo.output, "The archive to write (never ARCHIVE itself)");
+  importAll.add_option("--quality", jo.quality, kQualityHelp);
   importAll.add_option("--threads", jo.threads, kThreadsHelp)->check(CLI::Range(1u, kMostThreads));
   importAll.add_flag("--json", jo.json,
                      "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\"}], "

@@ -99,8 +99,10 @@ struct TextureDesc {
   std::vector<Image> frames;
 };
 
+// At the best quality, so that the sample's bytes stay those it has always had.
 void AddTexture(BIGBank& bank, uint32_t id, const TextureDesc& desc) {
-  Texture texture = Texture::FromFileInMemory(AsPng(desc.frames.at(0)), desc.format, desc.symbol);
+  Texture texture = Texture::FromFileInMemory(AsPng(desc.frames.at(0)), desc.format, desc.symbol,
+                                              ContentManagement::gfx::DXTQuality::Best);
   for (size_t i = 1; i < desc.frames.size(); ++i) {
     texture.AddFrameFromFileInMemory(AsPng(desc.frames[i]), desc.symbol);
   }

@@ -28,16 +28,16 @@ void CheckFormat(PixelFormat format) {
   if (!IsSupported(format)) throw Error("pixel format " + PixelFormatName(format) + " is not supported for textures");
 }
 
-std::vector<std::vector<uint8_t>> EncodeChain(std::vector<Image> chain, PixelFormat format) {
+std::vector<std::vector<uint8_t>> EncodeChain(std::vector<Image> chain, PixelFormat format, DXTQuality quality) {
   std::vector<std::vector<uint8_t>> levels;
   levels.reserve(chain.size());
-  for (const Image& level : chain) levels.push_back(EncodeLevel(format, level));
+  for (const Image& level : chain) levels.push_back(EncodeLevel(format, level, quality));
   return levels;
 }
 
 // A DDS file's own levels, in `format`, completed to `levelCount` by the box filter.
 std::vector<std::vector<uint8_t>> LevelsFromSurface(const DDS::Surface& surface, PixelFormat format,
-                                                    uint32_t levelCount) {
+                                                    uint32_t levelCount, DXTQuality quality) {
   std::vector<std::vector<uint8_t>> levels;
   levels.reserve(levelCount);
   const size_t kept = std::min<size_t>(levelCount, surface.Levels.size());
@@ -50,12 +50,12 @@ std::vector<std::vector<uint8_t>> LevelsFromSurface(const DDS::Surface& surface,
       continue;
     }
     Image pixels = DecodeLevel(surface.Format, surface.Levels[i], width, height);
-    levels.push_back(surface.Format == format ? surface.Levels[i] : EncodeLevel(format, pixels));
+    levels.push_back(surface.Format == format ? surface.Levels[i] : EncodeLevel(format, pixels, quality));
     if (lastKept) last = std::move(pixels);
   }
   if (kept < levelCount) {
     auto chain = MipChain::Build(std::move(last), static_cast<uint32_t>(levelCount - kept + 1));
-    for (size_t i = 1; i < chain.size(); ++i) levels.push_back(EncodeLevel(format, chain[i]));
+    for (size_t i = 1; i < chain.size(); ++i) levels.push_back(EncodeLevel(format, chain[i], quality));
   }
   return levels;
 }
@@ -79,10 +79,12 @@ GfxTexture::GfxTexture(PixelFormat format, uint32_t width, uint32_t height, std:
   }
 }
 
-GfxTexture GfxTexture::FromImage(const Image& top, PixelFormat format, uint32_t mipLevels) {
+GfxTexture GfxTexture::FromImage(const Image& top, PixelFormat format, uint32_t mipLevels, DXTQuality quality) {
   CheckFormat(format);
   Image::CheckSize(top.Width(), top.Height(), "texture");
-  return GfxTexture(format, top.Width(), top.Height(), EncodeChain(MipChain::Build(top, mipLevels), format));
+  GfxTexture texture(format, top.Width(), top.Height(), EncodeChain(MipChain::Build(top, mipLevels), format, quality));
+  texture.SetQuality(quality);
+  return texture;
 }
 
 GfxTexture GfxTexture::CreateFromFileInMemory(std::span<const uint8_t> file, const std::string& source) {
@@ -91,6 +93,14 @@ GfxTexture GfxTexture::CreateFromFileInMemory(std::span<const uint8_t> file, con
 
 GfxTexture GfxTexture::CreateFromFileInMemoryEx(std::span<const uint8_t> file, const CreateOptions& options,
                                                 const std::string& source, ImageInfo* info) {
+  GfxTexture texture = CreateLevels(file, options, source, info);
+  texture.SetQuality(options.Quality);
+  return texture;
+}
+
+GfxTexture GfxTexture::CreateLevels(std::span<const uint8_t> file, const CreateOptions& options,
+                                    const std::string& source, ImageInfo* info) {
+  const DXTQuality quality = options.Quality;
   if (options.Format != PixelFormat::Unknown) CheckFormat(options.Format);
   ImageInfo found;
   if (DDS::HasSignature(file)) {
@@ -104,11 +114,11 @@ GfxTexture GfxTexture::CreateFromFileInMemoryEx(std::span<const uint8_t> file, c
     Image::CheckSize(width, height, "texture");
     const uint32_t levelCount = ChainLength(options.MipLevels, width, height);
     if (width == surface.Width && height == surface.Height) {
-      return GfxTexture(format, width, height, LevelsFromSurface(surface, format, levelCount));
+      return GfxTexture(format, width, height, LevelsFromSurface(surface, format, levelCount, quality));
     }
     const Image top = DecodeLevel(surface.Format, surface.Levels[0], surface.Width, surface.Height);
     return GfxTexture(format, width, height,
-                      EncodeChain(MipChain::Build(top.Resized(width, height), levelCount), format));
+                      EncodeChain(MipChain::Build(top.Resized(width, height), levelCount), format, quality));
   }
   Image image = ImageFile::Read(file, source, &found);
   if (info) *info = found;
@@ -118,7 +128,7 @@ GfxTexture GfxTexture::CreateFromFileInMemoryEx(std::span<const uint8_t> file, c
   Image::CheckSize(width, height, "texture");
   const uint32_t levelCount = ChainLength(options.MipLevels, width, height);
   if (width != image.Width() || height != image.Height()) image = image.Resized(width, height);
-  return GfxTexture(format, width, height, EncodeChain(MipChain::Build(std::move(image), levelCount), format));
+  return GfxTexture(format, width, height, EncodeChain(MipChain::Build(std::move(image), levelCount), format, quality));
 }
 
 void GfxTexture::RequireLevel(uint32_t level) const {
@@ -157,7 +167,7 @@ void GfxTexture::SetLevelData(uint32_t level, std::vector<uint8_t> bytes) {
 void GfxTexture::GenerateMipSubLevels() {
   if (!m_SubLevelsStale) return;
   auto chain = MipChain::Build(LevelImage(0), LevelCount());
-  for (size_t i = 1; i < chain.size(); ++i) m_Levels[i] = EncodeLevel(m_Format, chain[i]);
+  for (size_t i = 1; i < chain.size(); ++i) m_Levels[i] = EncodeLevel(m_Format, chain[i], m_Quality);
   m_SubLevelsStale = false;
   m_DeviceTexture.reset();
 }

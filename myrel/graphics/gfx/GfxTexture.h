@@ -41,6 +41,8 @@ class MYREL_CM_API GfxTexture {
     uint32_t MipLevels = 0;
     // Unknown: a DDS file's own format, A8R8G8B8 for every other file.
     PixelFormat Format = PixelFormat::Unknown;
+    // How hard the DXT formats are encoded, here and by GenerateMipSubLevels later.
+    DXTQuality Quality = DXTQuality::Normal;
   };
 
   GfxTexture() = default;
@@ -50,8 +52,9 @@ class MYREL_CM_API GfxTexture {
   GfxTexture(PixelFormat format, uint32_t width, uint32_t height, std::vector<std::vector<uint8_t>> levels);
 
   // `top` as the top level, the other levels made from it by MipChain; `mipLevels` 0 is a full
-  // chain.
-  static GfxTexture FromImage(const Image& top, PixelFormat format, uint32_t mipLevels = 0);
+  // chain. DXT levels are encoded at `quality`.
+  static GfxTexture FromImage(const Image& top, PixelFormat format, uint32_t mipLevels = 0,
+                              DXTQuality quality = DXTQuality::Normal);
 
   // An image file of any of the nine types (found from its content) with the default options.
   static GfxTexture CreateFromFileInMemory(std::span<const uint8_t> file, const std::string& source);
@@ -68,6 +71,10 @@ class MYREL_CM_API GfxTexture {
   uint32_t Width() const { return m_Width; }
   uint32_t Height() const { return m_Height; }
   uint32_t LevelCount() const { return static_cast<uint32_t>(m_Levels.size()); }
+  // The quality at which GenerateMipSubLevels encodes DXT levels: the one the texture was made
+  // with (Normal for the constructor that takes levels as they are) until set.
+  DXTQuality Quality() const { return m_Quality; }
+  void SetQuality(DXTQuality quality) { m_Quality = quality; }
 
   // Raises std::out_of_range for a level the texture does not have.
   LevelDesc GetLevelDesc(uint32_t level) const;
@@ -92,6 +99,8 @@ class MYREL_CM_API GfxTexture {
 
  private:
   friend class Device;
+  static GfxTexture CreateLevels(std::span<const uint8_t> file, const CreateOptions& options, const std::string& source,
+                                 ImageInfo* info);
   void RequireLevel(uint32_t level) const;
 
   PixelFormat m_Format = PixelFormat::Unknown;
@@ -102,6 +111,7 @@ class MYREL_CM_API GfxTexture {
   // The graphics device's copy of the levels, made when the texture is first drawn and dropped
   // when they change, so that a texture drawn again is not uploaded again.
   mutable std::shared_ptr<DeviceTexture> m_DeviceTexture;
+  DXTQuality m_Quality = DXTQuality::Normal;
 };
 
 }  // namespace Myrel::ContentManagement::gfx

@@ -89,13 +89,19 @@ TEST(GfxTexture, OptionsChooseSizeLevelsAndFormat) {
 TEST(GfxTexture, MipLevelsOfImageFilesAreMadeFromTheSourcePixels) {
   // Each level is the box filter of the uncompressed level above, then compressed: not the
   // filter of a decoded compressed level.
+  // Every level is encoded at the quality asked for.
   const Image source = Testing::Noise(32, 32);
-  const GfxTexture texture = GfxTexture::CreateFromFileInMemoryEx(Png(source), {0, 0, 0, PixelFormat::DXT1}, "n.png");
   const auto chain = MipChain::Build(source, 0);
-  ASSERT_EQ(texture.LevelCount(), chain.size());
-  for (uint32_t i = 0; i < texture.LevelCount(); ++i) {
-    const auto expected = DXT::Compress(chain[i], PixelFormat::DXT1);
-    EXPECT_TRUE(std::ranges::equal(texture.LevelData(i), expected)) << "level " << i;
+  for (DXTQuality quality : {DXTQuality::Fast, DXTQuality::Normal, DXTQuality::Best}) {
+    const GfxTexture texture =
+        GfxTexture::CreateFromFileInMemoryEx(Png(source), {0, 0, 0, PixelFormat::DXT1, quality}, "n.png");
+    EXPECT_EQ(texture.Quality(), quality);
+    ASSERT_EQ(texture.LevelCount(), chain.size());
+    for (uint32_t i = 0; i < texture.LevelCount(); ++i) {
+      const auto expected = DXT::Compress(chain[i], PixelFormat::DXT1, quality);
+      EXPECT_TRUE(std::ranges::equal(texture.LevelData(i), expected))
+          << "level " << i << " at " << DXTQualityName(quality);
+    }
   }
 }
 
@@ -111,9 +117,10 @@ TEST(GfxTexture, EntryImagesKeepTheirLevelsAndGainTheMissingOnes) {
   ASSERT_EQ(decoded.LevelCount(), 9u);
   for (uint32_t i = 0; i < 7; ++i) EXPECT_TRUE(std::ranges::equal(decoded.LevelData(i), original.LevelData(i))) << i;
   const Image twoByTwo = MipChain::Downsample(original.LevelImage(6));
-  EXPECT_TRUE(std::ranges::equal(decoded.LevelData(7), DXT::Compress(twoByTwo, PixelFormat::DXT1)));
-  EXPECT_TRUE(
-      std::ranges::equal(decoded.LevelData(8), DXT::Compress(MipChain::Downsample(twoByTwo), PixelFormat::DXT1)));
+  // At the default quality.
+  EXPECT_TRUE(std::ranges::equal(decoded.LevelData(7), DXT::Compress(twoByTwo, PixelFormat::DXT1, DXTQuality::Normal)));
+  EXPECT_TRUE(std::ranges::equal(decoded.LevelData(8),
+                                 DXT::Compress(MipChain::Downsample(twoByTwo), PixelFormat::DXT1, DXTQuality::Normal)));
 
   // Asked for another format, each stored level is converted.
   const GfxTexture argb = GfxTexture::CreateFromFileInMemoryEx(file, {0, 0, 0, PixelFormat::A8R8G8B8}, "entry");
@@ -186,19 +193,28 @@ TEST(GfxTexture, ExportedPicturesComeBackAtHighQuality) {
 }
 
 TEST(GfxTexture, GenerateMipSubLevelsRemakesLevelsOnlyAfterTheTopChanged) {
-  GfxTexture texture = GfxTexture::FromImage(Testing::Noise(16, 16), PixelFormat::DXT1);
-  const std::vector<uint8_t> level1(texture.LevelData(1).begin(), texture.LevelData(1).end());
-  texture.GenerateMipSubLevels();
-  EXPECT_TRUE(std::ranges::equal(texture.LevelData(1), level1));
+  // The levels are made again at the texture's quality: the one it was made with, or one set later.
+  for (DXTQuality quality : {DXTQuality::Fast, DXTQuality::Normal, DXTQuality::Best}) {
+    SCOPED_TRACE(DXTQualityName(quality));
+    GfxTexture texture = GfxTexture::FromImage(Testing::Noise(16, 16), PixelFormat::DXT1, 0, quality);
+    const std::vector<uint8_t> level1(texture.LevelData(1).begin(), texture.LevelData(1).end());
+    EXPECT_TRUE(std::ranges::equal(
+        level1, DXT::Compress(MipChain::Build(Testing::Noise(16, 16), 2)[1], PixelFormat::DXT1, quality)));
+    texture.GenerateMipSubLevels();
+    EXPECT_TRUE(std::ranges::equal(texture.LevelData(1), level1));
 
-  const Image flat = Testing::SmoothGradient(16, 16);
-  texture.SetLevelData(0, DXT::Compress(flat, PixelFormat::DXT1));
-  EXPECT_TRUE(std::ranges::equal(texture.LevelData(1), level1));  // out of date until asked
-  texture.GenerateMipSubLevels();
-  const auto chain = MipChain::Build(texture.LevelImage(0), 0);
-  for (uint32_t i = 1; i < texture.LevelCount(); ++i) {
-    EXPECT_TRUE(std::ranges::equal(texture.LevelData(i), DXT::Compress(chain[i], PixelFormat::DXT1))) << i;
+    const Image flat = Testing::SmoothGradient(16, 16);
+    texture.SetLevelData(0, DXT::Compress(flat, PixelFormat::DXT1));
+    EXPECT_TRUE(std::ranges::equal(texture.LevelData(1), level1));  // out of date until asked
+    const DXTQuality later = quality == DXTQuality::Best ? DXTQuality::Fast : DXTQuality::Best;
+    texture.SetQuality(later);
+    texture.GenerateMipSubLevels();
+    const auto chain = MipChain::Build(texture.LevelImage(0), 0);
+    for (uint32_t i = 1; i < texture.LevelCount(); ++i) {
+      EXPECT_TRUE(std::ranges::equal(texture.LevelData(i), DXT::Compress(chain[i], PixelFormat::DXT1, later))) << i;
+    }
   }
+  GfxTexture texture = GfxTexture::FromImage(Testing::Noise(16, 16), PixelFormat::DXT1);
 
   EXPECT_THROW(texture.SetLevelData(1, std::vector<uint8_t>(7)), Error);
   EXPECT_THROW(texture.SetLevelData(5, std::vector<uint8_t>(8)), std::out_of_range);

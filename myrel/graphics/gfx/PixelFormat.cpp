@@ -106,8 +106,8 @@ Image DecodeLevel(PixelFormat format, std::span<const uint8_t> bytes, uint32_t w
   return image;
 }
 
-std::vector<uint8_t> EncodeLevel(PixelFormat format, const Image& image) {
-  if (IsCompressed(format)) return DXT::Compress(image, format);
+std::vector<uint8_t> EncodeLevel(PixelFormat format, const Image& image, DXTQuality quality) {
+  if (IsCompressed(format)) return DXT::Compress(image, format, quality);
   const ByteLayout layout = LayoutOf(format);
   std::vector<uint8_t> bytes(image.PixelCount() * layout.bytesPerPixel, 255);
   const auto in = image.Pixels();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "myrel/codecs/ContentManagementExport.h"
+#include "myrel/graphics/gfx/DXTQuality.h"
 #include "myrel/graphics/gfx/Image.h"
 
 namespace Myrel::ContentManagement::gfx {
@@ -37,9 +38,10 @@ MYREL_CM_API std::string PixelFormatName(PixelFormat format);
 // smaller than a block still takes one), rows without padding for the others.
 MYREL_CM_API size_t LevelByteSize(PixelFormat format, uint32_t width, uint32_t height);
 
-// One level's bytes to and from RGBA8. Raises Myrel::Error for a format that is not supported
-// or bytes of the wrong size.
+// One level's bytes to and from RGBA8, the DXT formats encoded at `quality`. Raises Myrel::Error
+// for a format that is not supported or bytes of the wrong size.
 MYREL_CM_API Image DecodeLevel(PixelFormat format, std::span<const uint8_t> bytes, uint32_t width, uint32_t height);
-MYREL_CM_API std::vector<uint8_t> EncodeLevel(PixelFormat format, const Image& image);
+MYREL_CM_API std::vector<uint8_t> EncodeLevel(PixelFormat format, const Image& image,
+                                              DXTQuality quality = DXTQuality::Normal);
 
 }  // namespace Myrel::ContentManagement::gfx

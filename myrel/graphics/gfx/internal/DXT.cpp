@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "myrel/common/Error.h"
+#include "myrel/graphics/gfx/internal/DXTBlockEncoder.h"
 
 namespace Myrel::ContentManagement::gfx {
 
@@ -50,6 +51,15 @@ struct Block {
 
 Block BlockAt(const Image& image, uint32_t bx, uint32_t by) {
   Block block;
+  if (bx + 4 <= image.Width() && by + 4 <= image.Height()) {
+    // Inside the image: four rows of four pixels, all taking part.
+    const uint8_t* pixels = image.Pixels().data();
+    for (uint32_t y = 0; y < 4; ++y)
+      std::copy_n(pixels + (size_t{by + y} * image.Width() + bx) * 4, 16, block.rgba + y * 16);
+    std::copy_n(block.rgba, 64, block.padded);
+    block.mask = 0xFFFF;
+    return block;
+  }
   const uint8_t* pixels = image.Pixels().data();
   for (uint32_t i = 0; i < 16; ++i) {
     const uint32_t x = bx + i % 4, y = by + i / 4;
@@ -266,18 +276,6 @@ void CompressBlock(const Block& block, int flags, uint8_t* out) {
   }
 }
 
-// Block rows [first, end) of the image.
-void CompressRows(const Image& image, int flags, uint32_t first, uint32_t end, uint8_t* blocks) {
-  const size_t blockSize = (flags & squish::kDxt1) ? 8 : 16;
-  const size_t blocksAcross = (size_t{image.Width()} + 3) / 4;
-  for (uint32_t row = first; row < end; ++row) {
-    for (size_t column = 0; column < blocksAcross; ++column) {
-      CompressBlock(BlockAt(image, static_cast<uint32_t>(column * 4), row * 4), flags,
-                    blocks + (row * blocksAcross + column) * blockSize);
-    }
-  }
-}
-
 // Decodes block rows [first, end) into the image; pixels of the last blocks beyond the image's
 // edge are dropped. The same pixels as squish::DecompressImage, which would start libsquish's
 // OpenMP team (whose threads then spin for a while after every call, however small the image).
@@ -303,11 +301,23 @@ void DecompressRows(std::span<const uint8_t> blocks, int squishFormat, uint32_t 
 
 // Each block depends on its own pixels alone, so the block rows can be shared out in any way.
 // A thread is started only for a share of blocks that takes about a millisecond on one thread,
-// far more than starting it: encoding a block takes some microseconds, decoding one some tens of
-// nanoseconds (see the thread benchmarks of bench_textures), so small images (tiles, the small
-// mip levels; up to 64 x 64 pixels to encode and 512 x 512 to decode) run on the calling thread
-// alone. Threads are joined at the end; none is left waiting.
-constexpr size_t kBlocksPerEncodingThread = 256;
+// far more than starting it: encoding a block takes some microseconds at the best and normal
+// qualities, some tenths of one at the fast quality, decoding one some tens of nanoseconds (see
+// the thread benchmarks of bench_textures and bench_dxt), so small images (tiles, the small mip
+// levels; up to 64 x 64 pixels to encode at the best quality, 128 x 64 at normal, 256 x 256 at
+// fast, and 512 x 512 to decode) run on the calling thread alone. Threads are joined at the end;
+// none is left waiting.
+size_t BlocksPerEncodingThread(DXTQuality quality) {
+  switch (quality) {
+    case DXTQuality::Fast:
+      return 4096;
+    case DXTQuality::Normal:
+      return 512;
+    case DXTQuality::Best:
+      break;
+  }
+  return 256;
+}
 constexpr size_t kBlocksPerDecodingThread = 16384;
 
 // Asked once: glibc reads it from /sys on every call, which costs more than decoding a tile.
@@ -335,6 +345,44 @@ void ShareBlockRows(uint32_t blockRows, size_t blocksAcross, size_t blocksPerThr
   pool.clear();  // joins
 }
 
+// A block at the fast or normal quality: our own colour encoder, and DXT3's alpha.
+void CompressBlockOurselves(const Block& block, bool dxt1, DXTBlockEncoder::Effort effort, uint8_t* out) {
+  if (!dxt1) DXTBlockEncoder::EncodeExplicitAlpha(block.rgba, block.mask, out);
+  DXTBlockEncoder::EncodeColour(block.rgba, block.mask, dxt1, effort, out + (dxt1 ? 0 : 8));
+}
+
+// Block rows [first, end) of the image.
+void CompressRows(const Image& image, int flags, DXTQuality quality, uint32_t first, uint32_t end, uint8_t* blocks) {
+  const bool dxt1 = (flags & squish::kDxt1) != 0;
+  const size_t blockSize = dxt1 ? 8 : 16;
+  const size_t blocksAcross = (size_t{image.Width()} + 3) / 4;
+  const auto effort = quality == DXTQuality::Fast ? DXTBlockEncoder::Effort::Fast : DXTBlockEncoder::Effort::Normal;
+  for (uint32_t row = first; row < end; ++row) {
+    for (size_t column = 0; column < blocksAcross; ++column) {
+      const Block block = BlockAt(image, static_cast<uint32_t>(column * 4), row * 4);
+      uint8_t* out = blocks + (row * blocksAcross + column) * blockSize;
+      if (quality == DXTQuality::Best) {
+        CompressBlock(block, flags, out);
+      } else {
+        CompressBlockOurselves(block, dxt1, effort, out);
+      }
+    }
+  }
+}
+
+// The blocks of the image at `quality`; `fit` is libsquish's at the best quality.
+std::vector<uint8_t> CompressImage(const Image& image, PixelFormat format, DXTQuality quality, DXT::Fit fit,
+                                   unsigned threads) {
+  std::vector<uint8_t> blocks(DXT::CompressedSize(image.Width(), image.Height(), format));
+  if (blocks.empty()) return blocks;
+  const int flags = SquishFormat(format) | SquishFit(fit);
+  const uint32_t blockRows = (image.Height() + 3) / 4;
+  const size_t blocksAcross = (size_t{image.Width()} + 3) / 4;
+  ShareBlockRows(blockRows, blocksAcross, BlocksPerEncodingThread(quality), threads,
+                 [&](uint32_t first, uint32_t end) { CompressRows(image, flags, quality, first, end, blocks.data()); });
+  return blocks;
+}
+
 }  // namespace
 
 size_t DXT::BlockSize(PixelFormat format) { return SquishFormat(format) == squish::kDxt1 ? 8 : 16; }
@@ -346,14 +394,11 @@ size_t DXT::CompressedSize(uint32_t width, uint32_t height, PixelFormat format) 
 }
 
 std::vector<uint8_t> DXT::Compress(const Image& image, PixelFormat format, Fit fit, unsigned threads) {
-  std::vector<uint8_t> blocks(CompressedSize(image.Width(), image.Height(), format));
-  if (blocks.empty()) return blocks;
-  const int flags = SquishFormat(format) | SquishFit(fit);
-  const uint32_t blockRows = (image.Height() + 3) / 4;
-  const size_t blocksAcross = (size_t{image.Width()} + 3) / 4;
-  ShareBlockRows(blockRows, blocksAcross, kBlocksPerEncodingThread, threads,
-                 [&](uint32_t first, uint32_t end) { CompressRows(image, flags, first, end, blocks.data()); });
-  return blocks;
+  return CompressImage(image, format, DXTQuality::Best, fit, threads);
+}
+
+std::vector<uint8_t> DXT::Compress(const Image& image, PixelFormat format, DXTQuality quality, unsigned threads) {
+  return CompressImage(image, format, quality, Fit::Cluster, threads);
 }
 
 Image DXT::Decompress(std::span<const uint8_t> blocks, uint32_t width, uint32_t height, PixelFormat format,

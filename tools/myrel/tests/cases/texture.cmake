@@ -44,6 +44,18 @@ myrel_cli_case(texture_import_other_size EXIT 1 STDERR "a frame of 16 x 16 does 
 myrel_cli_case(texture_import_bad_format EXIT 2 STDERR "--format must be dxt1 or dxt3"
   ARGS texture import ${tex_work}/one.big --bank 0 --symbol TEX_NEW --format dxt5 ${tex_fixture}/gradient.ppm
   -o ${tex_work}/none.big)
+# The DXT quality: each of the three names, and a usage error for anything else.
+myrel_cli_case(texture_import_bad_quality EXIT 2 STDERR "^myrel: --quality must be fast, normal or best, not 'high'\n"
+  ARGS texture import ${tex_work}/one.big --bank 0 --symbol TEX_NEW --quality high ${tex_fixture}/gradient.ppm
+  -o ${tex_work}/none.big)
+set_tests_properties(cli.texture_import_bad_quality PROPERTIES FIXTURES_REQUIRED texture_one)
+foreach(quality fast normal best)
+  myrel_cli_case(texture_import_quality_${quality} EXIT 0
+    STDOUT "^replaced the texture of entry ID 9 \"TEX_NEW\": 16 x 16 DXT1, 1 frame, in .*quality-${quality}.big\n$"
+    ARGS texture import ${tex_work}/one.big --bank 0 --id 9 --quality ${quality} ${tex_fixture}/stripes.ppm
+    -o ${tex_work}/quality-${quality}.big)
+  set_tests_properties(cli.texture_import_quality_${quality} PROPERTIES FIXTURES_REQUIRED texture_one)
+endforeach()
 myrel_cli_case(texture_import_unknown_id EXIT 1 STDERR "has no entry with ID 99"
   ARGS texture import ${tex_work}/one.big --bank 0 --id 99 ${tex_fixture}/gradient.ppm -o ${tex_work}/none.big)
 myrel_cli_case(texture_import_onto_itself EXIT 1 STDERR "^myrel: refusing to write .*/one.big: it is the input archive\n$"
@@ -118,6 +130,12 @@ set_tests_properties(cli.texture_import_all PROPERTIES FIXTURES_REQUIRED texture
 myrel_cli_case(texture_reimported_info EXIT 0 STDOUT "^TEX_NEW .ID 9.: 16 x 16, DXT1 .* 1 frame of 16 x 16, 3 mip levels"
   ARGS texture info ${tex_work}/reimported.big --bank 0 --id 9)
 set_tests_properties(cli.texture_reimported_info PROPERTIES FIXTURES_REQUIRED texture_reimported)
+myrel_cli_case(texture_import_all_quality EXIT 0 STDOUT "^replaced 0 textures .2 unchanged, 0 without files in "
+  ARGS texture import-all ${tex_work}/two.big ${tex_work}/all -o ${tex_work}/reimported-fast.big --quality fast)
+myrel_cli_case(texture_import_all_bad_quality EXIT 2 STDERR "^myrel: --quality must be fast, normal or best, not 'Best'\n"
+  ARGS texture import-all ${tex_work}/two.big ${tex_work}/all -o ${tex_work}/none.big --quality Best)
+set_tests_properties(cli.texture_import_all_quality cli.texture_import_all_bad_quality
+  PROPERTIES FIXTURES_REQUIRED texture_all)
 myrel_cli_case(texture_import_all_refuses_paths_outside EXIT 1 STDERR "must be a relative path inside"
   ARGS texture import-all ${tex_work}/two.big ${CMAKE_CURRENT_SOURCE_DIR}/tests/fixtures/texture-escape -o ${tex_work}/none.big)
 set_tests_properties(cli.texture_import_all_refuses_paths_outside PROPERTIES FIXTURES_REQUIRED texture_two)
