@@ -96,6 +96,11 @@ class MYREL_CM_API ModelLOD {
   // (DDS), when the texture bank has it; nothing without a texture bank. Returns the files
   // written, one per sub-mesh that has its texture.
   std::vector<std::string> ExportTextures(const std::string& path);
+  // Writes the frame tree, and the animation sets of `anim`, as glTF 2.0 (gfx::GltfWriter): a
+  // .glb file that holds everything, or a .gltf file with its buffer (.bin) and each sub-mesh's
+  // base texture (frame 0, from the texture bank) as ID.png beside it. Returns the files written
+  // beside `filename`.
+  std::vector<std::string> ExportToGltf(const std::string& filename, const gfx::AnimationController* anim = nullptr);
 
   // Releases the frame tree; the compiled model is kept. Calling it again does nothing.
   void Dispose() { m_SceneRoot.reset(); }

@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -536,10 +538,28 @@ void CountFrames(const gfx::Frame* frame, uint32_t& frames, uint32_t& meshes) {
   }
 }
 
-// The files the export may write beside the .X file: one per material's base texture ID.
-std::vector<std::string> TextureFilesOf(const CompiledModel& model, const std::string& folder) {
+// The kind of file `model export` writes, by the output's extension.
+enum class ExportFormat { XFile, Gltf, Glb };
+
+ExportFormat ExportFormatOf(const std::string& output) {
+  std::string extension = std::filesystem::path(output).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == ".gltf") return ExportFormat::Gltf;
+  if (extension == ".glb") return ExportFormat::Glb;
+  return ExportFormat::XFile;
+}
+
+// The files the export may write beside the .X or .gltf file: one per material's base texture
+// ID (ID.dds, or ID.png beside a .gltf), and a .gltf file's buffer.
+std::vector<std::string> FilesBesideOf(const CompiledModel& model, const std::string& output, const std::string& folder,
+                                       ExportFormat format, bool textures) {
   std::vector<std::string> files;
-  for (const MTRL& m : model.Materials()) files.push_back(folder + std::to_string(m.BASE_Texture_ID) + ".dds");
+  if (format == ExportFormat::Glb) return files;
+  if (format == ExportFormat::Gltf) files.push_back(folder + std::filesystem::path(output).stem().string() + ".bin");
+  if (!textures) return files;
+  const char* extension = format == ExportFormat::Gltf ? ".png" : ".dds";
+  for (const MTRL& m : model.Materials()) files.push_back(folder + std::to_string(m.BASE_Texture_ID) + extension);
   return files;
 }
 
@@ -576,12 +596,15 @@ void Export(const ExportOptions& o) {
   }
   const size_t slash = o.output.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : o.output.substr(0, slash + 1);
-  if (textures) {
-    for (const std::string& file : TextureFilesOf(lod.GetCompiledModel(), folder)) inputs.CheckOutput(file);
+  const ExportFormat format = ExportFormatOf(o.output);
+  for (const std::string& file : FilesBesideOf(lod.GetCompiledModel(), o.output, folder, format, textures != nullptr)) {
+    inputs.CheckOutput(file);
   }
+  const gfx::AnimationController* controller = animation ? animation->AnimationController() : nullptr;
   // One texture file per sub-mesh, named by its ID; the report names each file once.
   std::vector<std::string> written;
-  for (const std::string& file : lod.ExportToXFile(o.output, animation ? animation->AnimationController() : nullptr)) {
+  for (const std::string& file : format == ExportFormat::XFile ? lod.ExportToXFile(o.output, controller)
+                                                               : lod.ExportToGltf(o.output, controller)) {
     if (std::find(written.begin(), written.end(), file) == written.end()) written.push_back(file);
   }
   uint32_t frames = 0, meshes = 0;
@@ -667,7 +690,8 @@ void DefineModel(CLI::App& noun) {
 
   auto [exp, eo] = DefineVerb(
       noun, "export",
-      "Write one LOD as a DirectX .X text file (frames, meshes, skin, an animation) and its base textures beside it",
+      "Write one LOD as a DirectX .X text file or, by OUT's extension, as glTF 2.0 (.gltf with its .bin, or one "
+      ".glb): frames, meshes, skin, an animation, and the base textures",
       "myrel model export graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF --textures textures.big "
       "--anim-symbol ANIM_WOLF_WALK --time 0.5 -o wolf.x",
       Export);
@@ -675,13 +699,13 @@ void DefineModel(CLI::App& noun) {
   exp.add_option("--lod", eo.lod, "The LOD, by index (default 0)");
   exp.add_option("--textures", eo.textures,
                  "A BIG archive of textures (bank GBANK_MAIN_PC or GBANK_MAIN_XBOX): the base textures are written "
-                 "beside OUT as ID.dds");
+                 "beside OUT as ID.dds (ID.png beside a .gltf, inside a .glb)");
   exp.add_option("--anim-id", eo.animId, "An animation entry of the model's bank, by ID, written with the model");
   exp.add_option("--anim-symbol", eo.animSymbol, "The animation entry by symbol name");
   exp.add_option("--time", eo.time,
                  "Seconds to play the animation before writing (the pose written; the whole animation is written "
                  "either way)");
-  DefineOutput(exp, eo.output, "The .X file to write");
+  DefineOutput(exp, eo.output, "The file to write: OUT.x, OUT.gltf or OUT.glb");
   exp.add_flag("--json", eo.json,
                "Print {\"output\", \"changed\", \"model\": {\"id\", \"symbol\", \"lod\"}, \"frames\", "
                "\"meshes\", \"textures\", \"animation\": {\"id\", \"symbol\", \"object\", \"bones\", "

@@ -112,6 +112,16 @@ add_test(NAME cli.model_export_reads_back_in_assimp
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../XFileExport.sh $<TARGET_FILE:myrel> $<TARGET_FILE:myrel_xfile_check>
     ${CMAKE_CURRENT_BINARY_DIR}/xfile-export)
 
+# myrel model export to glTF over the sample: every model as .gltf and .glb, and MESH_WOLF with each
+# of its animations, passes the Khronos glTF validator (the npm package scripts/setup installs into
+# build/tools, run under Node) without an error.
+find_program(MYREL_NODE node REQUIRED)
+set(MYREL_GLTF_VALIDATOR "${PROJECT_SOURCE_DIR}/build/tools/node_modules/gltf-validator" CACHE PATH
+  "The gltf-validator npm package (scripts/setup installs it)")
+add_test(NAME cli.model_export_gltf_validates
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../GltfExport.sh $<TARGET_FILE:myrel> ${MYREL_NODE} ${MYREL_GLTF_VALIDATOR}
+    ${CMAKE_CURRENT_BINARY_DIR}/gltf-export)
+
 # The sample that sample.cmake writes (fixture "sample").
 set(SAMPLE "${CMAKE_CURRENT_BINARY_DIR}/cli-sample/first")
 function(myrel_export_sample_case name)
