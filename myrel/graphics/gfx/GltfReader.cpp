@@ -507,6 +507,7 @@ class Parser {
     // Per vertex: up to four (joint, weight) pairs.
     std::vector<std::vector<std::pair<uint32_t, float>>> influences;
     bool skinned = false;
+    std::map<std::string, std::pair<size_t, size_t>> shared;  // attributes -> first vertex, count
     for (size_t p = 0; p < primitives.size(); ++p) {
       const std::string at = where + "/primitives/" + std::to_string(p);
       const Json& primitive = primitives[p];
@@ -515,27 +516,35 @@ class Parser {
         if (m != 4) Fail(at + "/mode", "mode " + std::to_string(m) + " is not triangles (4); only triangles are read");
       }
       const Json& attributes = Member(primitive, "attributes", at);
-      const size_t base = vertices.size();
-      const Elements positions = Attribute(attributes, "POSITION", at, {3}, true);
-      if (positions.count > GltfReader::kMaxVertices - base) {
-        Fail(at, "the mesh has more than " + std::to_string(GltfReader::kMaxVertices) + " vertices");
-      }
-      const Elements normals = Attribute(attributes, "NORMAL", at, {3}, false, positions.count);
-      const Elements uvs = Attribute(attributes, "TEXCOORD_0", at, {2}, false, positions.count);
-      for (size_t v = 0; v < positions.count; ++v) {
-        MeshVertex vertex;
-        vertex.position = GltfMirror(Vec(positions, v));
-        if (normals.count > 0) vertex.normal = GltfMirror(Vec(normals, v));
-        if (uvs.count > 0) {
-          vertex.u = static_cast<float>(uvs.At(v, 0));
-          vertex.v = static_cast<float>(uvs.At(v, 1));
+      // Primitives of one mesh often share their vertices (one per material): those are read once.
+      const std::string key = attributes.dump();
+      const auto known = shared.find(key);
+      const size_t base = known != shared.end() ? known->second.first : vertices.size();
+      size_t count = known != shared.end() ? known->second.second : 0;
+      if (known == shared.end()) {
+        const Elements positions = Attribute(attributes, "POSITION", at, {3}, true);
+        if (positions.count > GltfReader::kMaxVertices - base) {
+          Fail(at, "the mesh has more than " + std::to_string(GltfReader::kMaxVertices) + " vertices");
         }
-        vertices.push_back(vertex);
-      }
-      influences.resize(vertices.size());
-      if (attributes.contains("JOINTS_0") && attributes.contains("WEIGHTS_0")) {
-        skinned = true;
-        ReadInfluences(attributes, at, positions.count, base, influences);
+        count = positions.count;
+        const Elements normals = Attribute(attributes, "NORMAL", at, {3}, false, count);
+        const Elements uvs = Attribute(attributes, "TEXCOORD_0", at, {2}, false, count);
+        for (size_t v = 0; v < count; ++v) {
+          MeshVertex vertex;
+          vertex.position = GltfMirror(Vec(positions, v));
+          if (normals.count > 0) vertex.normal = GltfMirror(Vec(normals, v));
+          if (uvs.count > 0) {
+            vertex.u = static_cast<float>(uvs.At(v, 0));
+            vertex.v = static_cast<float>(uvs.At(v, 1));
+          }
+          vertices.push_back(vertex);
+        }
+        influences.resize(vertices.size());
+        if (attributes.contains("JOINTS_0") && attributes.contains("WEIGHTS_0")) {
+          skinned = true;
+          ReadInfluences(attributes, at, count, base, influences);
+        }
+        shared[key] = {base, count};
       }
       std::vector<uint32_t> triangle;
       if (const Json* i = Optional(primitive, "indices", at)) {
@@ -543,13 +552,13 @@ class Parser {
         if (list.width != 1) Fail(at + "/indices", "is not a SCALAR accessor");
         triangle.reserve(list.count);
         for (double value : list.values) {
-          if (!(value >= 0 && value < static_cast<double>(positions.count)) || value != std::floor(value)) {
-            Fail(at + "/indices", "refers to a vertex past the primitive's " + std::to_string(positions.count));
+          if (!(value >= 0 && value < static_cast<double>(count)) || value != std::floor(value)) {
+            Fail(at + "/indices", "refers to a vertex past the primitive's " + std::to_string(count));
           }
           triangle.push_back(static_cast<uint32_t>(value));
         }
       } else {
-        for (uint32_t v = 0; v < positions.count; ++v) triangle.push_back(v);
+        for (uint32_t v = 0; v < count; ++v) triangle.push_back(v);
       }
       if (triangle.size() % 3 != 0) Fail(at, "its " + std::to_string(triangle.size()) + " indices are not triangles");
       const auto material = static_cast<uint32_t>(materials.size());
