@@ -133,6 +133,14 @@ myrel_export_sample_case(model_export_wolf EXIT 0
   STDOUT "^exported LOD 0 of entry 'MESH_WOLF' \\(ID 2\\): 9 frames, 1 mesh\nanimation: entry 'ANIM_WOLF_WALK' \\(ID 4\\), object \"walk\" of 2 bones, posed at 0.25 s\nwrote [^\n]*wolf.x\nwrote [^\n]*/4.dds\n$"
   ARGS model export ${SAMPLE_GRAPHICS} --symbol MESH_WOLF --textures ${SAMPLE}/textures.big --anim-symbol ANIM_WOLF_WALK
     --time 0.25 -o ${MODEL_OUT}/wolf.x)
+# By the output's extension: glTF with its buffer and PNG textures beside it, or one .glb.
+myrel_export_sample_case(model_export_gltf EXIT 0
+  STDOUT "^exported LOD 0 of entry 'MESH_WOLF' \\(ID 2\\): 9 frames, 1 mesh\nanimation: entry 'ANIM_WOLF_HOWL' \\(ID 6\\), object \"howl\" of 1 bone, posed at 0 s\nwrote [^\n]*/wolf.gltf\nwrote [^\n]*/wolf.bin\nwrote [^\n]*/4.png\n$"
+  ARGS model export ${SAMPLE_GRAPHICS} --symbol MESH_WOLF --textures ${SAMPLE}/textures.big --anim-symbol ANIM_WOLF_HOWL
+    -o ${MODEL_OUT}/wolf.gltf)
+myrel_export_sample_case(model_export_glb_json EXIT 0
+  STDOUT "^{\n  \"output\": \"[^\"]*/house.GLB\",\n.*\"frames\": 7,\n  \"meshes\": 2,\n  \"textures\": \\[\\],\n  \"animation\": null\n}\n$"
+  ARGS model export ${SAMPLE_GRAPHICS} --symbol MESH_HOUSE --textures ${SAMPLE}/textures.big -o ${MODEL_OUT}/house.GLB --json)
 myrel_export_sample_case(model_export_both_animation_options EXIT 2 STDERR "^myrel: give --anim-id or --anim-symbol, not both\n"
   ARGS model export ${SAMPLE_GRAPHICS} --id 2 --anim-id 4 --anim-symbol ANIM_WOLF_WALK -o ${MODEL_OUT}/never.x)
 myrel_export_sample_case(model_export_no_such_animation EXIT 1 STDERR "^myrel: bank MBANK_ALLMESHES of [^\n]*graphics.big has no entry with ID 99\n$"
