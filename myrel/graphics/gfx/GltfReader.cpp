@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "myrel/common/ByteReader.h"
+#include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/graphics/gfx/GltfConvention.h"
@@ -179,6 +180,10 @@ class Parser {
   std::string String(const Json& value, const std::string& where) const {
     if (!value.is_string()) Fail(where, "is not a string");
     return value.get<std::string>();
+  }
+  // Names are UTF-8 in glTF and 8-bit in the frame tree, as a .X file holds them.
+  std::string EightBit(const Json& value, const std::string& where) const {
+    return CodePage::FromUtf8(String(value, where));
   }
   uint64_t Unsigned(const Json& value, const std::string& where) const {
     if (!value.is_number_unsigned()) Fail(where, "is not a whole number of 0 or more");
@@ -447,7 +452,7 @@ class Parser {
     if (!m_Visited.insert(index).second) Fail(where, "is reached twice in the scene");
     const Json& node = List("nodes")[index];
     std::string name;
-    if (const Json* n = Optional(node, "name", where)) name = String(*n, where + "/name");
+    if (const Json* n = Optional(node, "name", where)) name = EightBit(*n, where + "/name");
     std::unique_ptr<Frame> frame = m_Allocator.CreateFrame(name);
     frame->TransformationMatrix = Transform(node, where);
     m_FrameOfNode[index] = frame.get();
@@ -497,7 +502,7 @@ class Parser {
     const std::string where = "/meshes/" + std::to_string(index);
     const Json& mesh = List("meshes")[index];
     std::string name;
-    if (const Json* n = Optional(mesh, "name", where)) name = String(*n, where + "/name");
+    if (const Json* n = Optional(mesh, "name", where)) name = EightBit(*n, where + "/name");
     const Json& primitives = Member(mesh, "primitives", where);
     if (!primitives.is_array()) Fail(where + "/primitives", "is not an array");
     std::vector<MeshVertex> vertices;
@@ -657,9 +662,9 @@ class Parser {
     const std::string imageAt = "/images/" + std::to_string(i);
     if (const Json* uri = Optional(image, "uri", imageAt)) {
       const std::string text = String(*uri, imageAt + "/uri");
-      if (text.rfind("data:", 0) != 0) return PercentDecode(text);
+      if (text.rfind("data:", 0) != 0) return CodePage::FromUtf8(PercentDecode(text));
     }
-    if (const Json* name = Optional(image, "name", imageAt)) return String(*name, imageAt + "/name");
+    if (const Json* name = Optional(image, "name", imageAt)) return EightBit(*name, imageAt + "/name");
     return {};
   }
 
@@ -702,7 +707,7 @@ class Parser {
       const Json& jointNode = List("nodes")[node];
       std::string name;
       if (jointNode.is_object() && jointNode.contains("name") && jointNode["name"].is_string()) {
-        name = jointNode["name"].get<std::string>();
+        name = CodePage::FromUtf8(jointNode["name"].get<std::string>());
       }
       info->SetBoneName(j, name);
       info->SetBoneOffsetMatrix(j, offsets[j]);
@@ -731,7 +736,7 @@ class Parser {
       const std::string where = "/animations/" + std::to_string(a);
       const Json& animation = animations[a];
       Set set;
-      if (const Json* n = Optional(animation, "name", where)) set.name = String(*n, where + "/name");
+      if (const Json* n = Optional(animation, "name", where)) set.name = EightBit(*n, where + "/name");
       const Json& samplers = Member(animation, "samplers", where);
       const Json& channels = Member(animation, "channels", where);
       if (!samplers.is_array() || !channels.is_array()) Fail(where, "samplers and channels are not arrays");

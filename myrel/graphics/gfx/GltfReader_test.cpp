@@ -215,6 +215,14 @@ TEST(GltfReader, RefusesWhatItCannotRead) {
   }
 }
 
+// glTF names are UTF-8; the frame tree's are 8-bit, as .X files hold them.
+TEST(GltfReader, NamesComeInTheEightBitCodePage) {
+  const GltfReader::Hierarchy h =
+      Load(R"({"asset": {"version": "2.0"}, "nodes": [{"name": "W\u00f6lf", "children": [1]}, {"name": "\u5929"}]})");
+  EXPECT_EQ(h.root->Name, "W\xF6lf");
+  EXPECT_EQ(h.root->pFrameFirstChild->Name, "?");
+}
+
 TEST(GltfReader, GlbContainerIsChecked) {
   const auto tree = testing::ArmTree();
   std::vector<uint8_t> glb = GltfWriter::Glb(GltfWriter::Build(*tree, nullptr, {}, ""));

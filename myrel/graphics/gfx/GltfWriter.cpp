@@ -123,7 +123,8 @@ class Builder {
     if (m_Lists["images"].empty() == false && !m_Binary) {
       for (auto& file : m_ImageFiles) asset.files.push_back(std::move(file));
     }
-    asset.json = m_Doc.dump();
+    // Names are meant to be UTF-8; bytes that are not become U+FFFD rather than break the JSON.
+    asset.json = m_Doc.dump(-1, ' ', false, Json::error_handler_t::replace);
     asset.buffer = std::move(m_Buffer);
     return asset;
   }
