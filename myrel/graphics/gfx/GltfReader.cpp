@@ -266,6 +266,9 @@ class Parser {
     } catch (const Json::parse_error& e) {
       throw FormatError(m_Source, jsonOffset + (e.byte > 0 ? e.byte - 1 : 0),
                         std::string("not glTF JSON: ") + e.what());
+    } catch (const Json::exception& e) {
+      // A number too large for any type, and the like.
+      throw FormatError(m_Source, jsonOffset, std::string("not glTF JSON: ") + e.what());
     }
     if (!m_Doc.is_object()) throw FormatError(m_Source, jsonOffset, "the glTF JSON is not an object");
   }
@@ -618,7 +621,11 @@ class Parser {
           auto& list = influences[base + v];
           if (list.size() == 4)
             Fail(at + "/attributes", "vertex " + std::to_string(v) + " has weights on more than four joints");
-          list.push_back({static_cast<uint32_t>(j.At(v, k)), static_cast<float>(weight)});
+          const double joint = j.At(v, k);
+          if (!(joint >= 0 && joint <= 65535) || joint != std::floor(joint)) {
+            Fail(at + "/attributes/" + joints, "vertex " + std::to_string(v) + " names no joint");
+          }
+          list.push_back({static_cast<uint32_t>(joint), static_cast<float>(weight)});
         }
       }
     }
@@ -796,7 +803,9 @@ class Parser {
       Fail(where + "/output", "does not hold one " + path + " per key time");
     }
     for (size_t k = 0; k < input.count; ++k) {
-      const auto time = static_cast<float>(input.At(k, 0) * kTicksPerSecond);
+      const double seconds = input.At(k, 0);
+      if (!(std::fabs(seconds) <= 1e30)) Fail(where + "/input", "a key time is not a number of seconds");
+      const auto time = static_cast<float>(seconds * kTicksPerSecond);
       const size_t e = k * per + (per == 3 ? 1 : 0);
       const auto c = [&](size_t i) { return static_cast<float>(output.At(e, i)); };
       if (path == "rotation") {

@@ -204,6 +204,15 @@ TEST(GltfReader, RefusesWhatItCannotRead) {
       {"a joint past the skin's", with("/skins/0/joints", Json::array({1})), "refers to joint 1, past the 1"},
       {"glTF 1", with("/asset/version", "1.0"), "version 1.0 is not glTF 2"},
       {"no JSON", "{\"asset\": ", "not glTF JSON"},
+      {"a number too large", "{\"asset\": 1e999999}", "not glTF JSON"},
+      {"a joint that is no whole number",
+       [&] {
+         Json doc = arm;  // the weights read as joints: 0.5 is no joint
+         doc["accessors"][1]["componentType"] = 5126;
+         doc["accessors"][1]["bufferView"] = 2;
+         return doc.dump();
+       }(),
+       "vertex 3 names no joint"},
   };
   for (const auto& c : cases) {
     try {
