@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -51,9 +53,10 @@ class GameBINWriter {
   const bool m_XBox;
   const NamesBINArchive& m_Names;
 
-  std::vector<std::string> m_StoredNames;  // XBox: each record's name in its 8-bit form
-  std::vector<uint32_t> m_Sizes;           // each record's bytes in its block, its name's included
-  size_t m_TotalSize = 0;                  // of every record with its offset
+  std::vector<std::string_view> m_StoredNames;  // XBox: each record's name in its 8-bit form
+  std::deque<std::string> m_ConvertedNames;     // the forms that differ from the records' names
+  std::vector<uint32_t> m_Sizes;                // each record's bytes in its block, its name's included
+  size_t m_TotalSize = 0;                       // of every record with its offset
   std::vector<GameBINMainTableEntry> m_MainTable;
   std::vector<GameBINSecondTableEntry> m_Blocks;
   std::vector<uint8_t> m_Image;
