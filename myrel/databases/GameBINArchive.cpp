@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <stdexcept>
 
@@ -180,7 +181,7 @@ class GameBINBlockLoader {
     for (uint32_t j = 0; j < count; ++j) {
       const size_t start = OffsetOf(j);
       const size_t end = j + 1 < count ? OffsetOf(j + 1) : m_Produced;
-      add(Record(entry.FirstEntry + j, j, start, end));
+      add(Record(entry.FirstEntry + j, j, start, end), m_Kept);
     }
   }
 
@@ -225,10 +226,11 @@ class GameBINBlockLoader {
 
   size_t OffsetOf(uint32_t j) const { return m_Kept->bytes[2 * j] | (m_Kept->bytes[2 * j + 1] << 8); }
 
-  // Definitions are few and shared by many records: look each up once, and runs of records of
-  // one definition not even in the cache.
+  // Definitions are few and shared by many records: look each up once, and answer most records
+  // from a small table of the definitions met, which takes no hashing of the map's.
   const std::string& Definition(uint32_t record, uint32_t offset) {
-    if (offset == m_LastDefinitionOffset && m_LastDefinition != nullptr) return *m_LastDefinition;
+    RecentDefinition& recent = m_Recent[(offset * 0x9E3779B1u) >> (32 - kRecentBits)];
+    if (recent.text != nullptr && recent.offset == offset) return *recent.text;
     const auto [cached, added] = m_Definitions.try_emplace(offset, nullptr);
     if (added) {
       if (const NamesBINEntry* entry = m_Names.GetEntryByOffset(offset)) {
@@ -241,9 +243,8 @@ class GameBINBlockLoader {
                     "record " + std::to_string(record) + ": its definition offset " + std::to_string(offset) +
                         " names no entry of the names table " + m_Names.OriginalFileName());
     }
-    m_LastDefinitionOffset = offset;
-    m_LastDefinition = cached->second.get();
-    return *m_LastDefinition;
+    recent = {offset, cached->second.get()};
+    return *recent.text;
   }
 
   // The PC names of a block's records, looked up together: the lookups do not depend on one
@@ -283,7 +284,7 @@ class GameBINBlockLoader {
     kept.push_back(name);
   }
 
-  std::shared_ptr<GameBINEntry> Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
+  GameBINEntry& Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
     const auto describe = [&] { return ", record " + std::to_string(record) + ": "; };
     if (start > end || end > m_Produced) {
       Fail(describe() + "its bytes " + std::to_string(start) + " to " + std::to_string(end) + " lie outside the " +
@@ -312,8 +313,7 @@ class GameBINBlockLoader {
     }
     const auto length = static_cast<int32_t>(end - start);
     uint8_t* data = length > 0 ? m_Kept->bytes.get() + start : nullptr;
-    GameBINEntry& loaded = m_Kept->records.Emplace(m_Tag, definition, *name, nameEnum, m_XBox, data, length);
-    return std::shared_ptr<GameBINEntry>(m_Kept, &loaded);
+    return m_Kept->records.Emplace(m_Tag, definition, *name, nameEnum, m_XBox, data, length);
   }
 
   const ByteReader& m_File;
@@ -326,8 +326,12 @@ class GameBINBlockLoader {
   std::unordered_map<uint32_t, std::shared_ptr<const std::string>> m_Definitions;
   std::vector<const NamesBINEntry*> m_BlockNames;
   int32_t m_PreviousName = -1;
-  uint32_t m_LastDefinitionOffset = 0;
-  const std::string* m_LastDefinition = nullptr;
+  struct RecentDefinition {
+    uint32_t offset = 0;
+    const std::string* text = nullptr;
+  };
+  static constexpr unsigned kRecentBits = 6;
+  std::array<RecentDefinition, size_t{1} << kRecentBits> m_Recent{};
   size_t m_LastName = SIZE_MAX;  // in the block's kept strings, the name kept last
 
   std::unique_ptr<uint8_t[]> m_Bytes;  // the block being inflated
@@ -357,10 +361,14 @@ void GameBINArchive::Load(std::span<const uint8_t> image) {
   CheckBlockTable(reader, blockTableAt, blocks, mainTable.size(), image.size() - areaAt);
 
   m_Entries.reserve(mainTable.size());
+  m_KeeperOf.reserve(mainTable.size());
   GameBINBlockLoader loader(reader, image, areaAt, xbox, mainTable, *m_Names, GameBINEntry::SharedDefinition{});
   for (size_t b = 0; b + 1 < blocks.size(); ++b) {
     loader.LoadBlock(b, blocks[b], blocks[b + 1],
-                     [this](std::shared_ptr<GameBINEntry> entry) { Append(std::move(entry)); });
+                     [this](GameBINEntry& entry, const std::shared_ptr<LoadedBlock>& block) {
+                       if (m_Keepers.empty() || m_Keepers.back() != block) m_Keepers.push_back(block);
+                       Append(entry, m_Keepers.size() - 1);
+                     });
   }
   m_Header = header;
 }
@@ -379,13 +387,14 @@ bool GameBINArchive::IsXBoxHeader(const Header& header) { return header[kPlatfor
 bool GameBINArchive::IsXBox() const { return m_Header && (*m_Header)[kPlatformByte] == kXBoxMarker; }
 
 bool GameBINArchive::HasBeenModified() const {
-  return m_Modified || std::any_of(m_Entries.begin(), m_Entries.end(), [](const auto& e) { return e->IsNew(); });
+  return m_Modified ||
+         std::any_of(m_Entries.begin(), m_Entries.end(), [](const GameBINEntry* e) { return e->IsNew(); });
 }
 
 std::shared_ptr<GameBINEntry> GameBINArchive::Entries(int32_t index) const {
   if (index < 0) throw std::out_of_range("record index " + std::to_string(index) + " is negative");
   if (static_cast<size_t>(index) >= m_Entries.size()) return nullptr;
-  return m_Entries[static_cast<size_t>(index)];
+  return Shared(static_cast<size_t>(index));
 }
 
 int32_t GameBINArchive::GetEntryIndex(const std::shared_ptr<GameBINEntry>& ent) const {
@@ -403,7 +412,7 @@ void GameBINArchive::BuildIndexes() const {
   if (m_Indexed) return;
   m_ByName.reserve(m_Entries.size());
   m_ByEnum.reserve(m_Entries.size());
-  for (const auto& entry : m_Entries) IndexEntry(*entry);
+  for (const GameBINEntry* entry : m_Entries) IndexEntry(*entry);
   m_Indexed = true;
 }
 
@@ -432,30 +441,35 @@ void GameBINArchive::EntryRenamed(const GameBINEntry& entry, const std::string& 
 std::shared_ptr<GameBINEntry> GameBINArchive::GetEntryByEnum(uint32_t enumval) const {
   BuildIndexes();
   const auto found = m_ByEnum.find(enumval);
-  return found == m_ByEnum.end() ? nullptr : m_Entries[found->second.front()];
+  return found == m_ByEnum.end() ? nullptr : Shared(found->second.front());
 }
 
 std::shared_ptr<GameBINEntry> GameBINArchive::GetEntryByName(const std::string& name) const {
   BuildIndexes();
   const auto found = m_ByName.find(name);
-  return found == m_ByName.end() ? nullptr : m_Entries[found->second.front()];
+  return found == m_ByName.end() ? nullptr : Shared(found->second.front());
 }
 
 std::vector<std::shared_ptr<GameBINEntry>> GameBINArchive::GetEntriesByDefinition(const std::string& Definition) const {
   std::vector<std::shared_ptr<GameBINEntry>> found;
-  for (const auto& entry : m_Entries) {
-    if (entry->Definition() == Definition) found.push_back(entry);
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    if (m_Entries[i]->Definition() == Definition) found.push_back(Shared(i));
   }
   return found;
 }
 
-void GameBINArchive::Append(std::shared_ptr<GameBINEntry> entry) {
+std::shared_ptr<GameBINEntry> GameBINArchive::Shared(size_t index) const {
+  return std::shared_ptr<GameBINEntry>(m_Keepers[m_KeeperOf[index]], m_Entries[index]);
+}
+
+void GameBINArchive::Append(GameBINEntry& entry, size_t keeper) {
   if (m_Entries.size() >= static_cast<size_t>(INT32_MAX)) throw Error("a game database cannot hold more records");
-  entry->m_Owner = this;
-  entry->m_Index = static_cast<uint32_t>(m_Entries.size());
-  m_Entries.push_back(std::move(entry));
+  entry.m_Owner = this;
+  entry.m_Index = static_cast<uint32_t>(m_Entries.size());
+  m_Entries.push_back(&entry);
+  m_KeeperOf.push_back(static_cast<uint32_t>(keeper));
   m_Count = static_cast<int32_t>(m_Entries.size());
-  if (m_Indexed) IndexEntry(*m_Entries.back());
+  if (m_Indexed) IndexEntry(entry);
 }
 
 std::shared_ptr<GameBINEntry> GameBINArchive::AddEntry(const std::string& Name, const std::string& Definition,
@@ -477,8 +491,11 @@ std::shared_ptr<GameBINEntry> GameBINArchive::AddEntryWithEnum(const std::string
   if (data.size() > static_cast<size_t>(INT32_MAX))
     throw Error("record data of " + std::to_string(data.size()) + " bytes is too long");
   m_Modified = true;
-  Append(std::make_shared<GameBINEntry>(Definition, Name, nameEnum, IsXBox(), data, static_cast<int32_t>(data.size())));
-  return m_Entries.back();
+  auto entry =
+      std::make_shared<GameBINEntry>(Definition, Name, nameEnum, IsXBox(), data, static_cast<int32_t>(data.size()));
+  m_Keepers.push_back(entry);
+  Append(*entry, m_Keepers.size() - 1);
+  return entry;
 }
 
 std::vector<uint8_t> GameBINArchive::SaveToBytes(NamesBINArchive& names) {
@@ -503,8 +520,10 @@ void GameBINArchive::Save(const std::filesystem::path& filename, NamesBINArchive
 void GameBINArchive::Save(const std::filesystem::path& filename) { Save(filename, *m_Names); }
 
 void GameBINArchive::Dispose() {
-  for (const auto& entry : m_Entries) entry->m_Owner = nullptr;
+  for (GameBINEntry* entry : m_Entries) entry->m_Owner = nullptr;
   m_Entries.clear();
+  m_KeeperOf.clear();
+  m_Keepers.clear();
   m_Count = 0;
   m_Header.reset();
   m_Indexed = false;

@@ -36,8 +36,7 @@ std::string Quoted(const std::string& name) {
 
 }  // namespace
 
-GameBINWriter::GameBINWriter(const std::vector<std::shared_ptr<GameBINEntry>>& entries, bool xbox,
-                             const NamesBINArchive& names)
+GameBINWriter::GameBINWriter(std::span<GameBINEntry* const> entries, bool xbox, const NamesBINArchive& names)
     : m_Entries(entries), m_XBox(xbox), m_Names(names) {
   if (entries.size() > UINT32_MAX) throw Error("too many records to save");
   StoreNames();

@@ -23,7 +23,7 @@ namespace Myrel::Archives {
 // Myrel::Error when a record cannot be stored at all.
 class GameBINWriter {
  public:
-  GameBINWriter(const std::vector<std::shared_ptr<GameBINEntry>>& entries, bool xbox, const NamesBINArchive& names);
+  GameBINWriter(std::span<GameBINEntry* const> entries, bool xbox, const NamesBINArchive& names);
 
   // Everything before the compressed area, behind `header`.
   std::vector<uint8_t> TablesImage(std::span<const uint8_t> header) const;
@@ -49,7 +49,7 @@ class GameBINWriter {
   void BuildBlockImage(Range range);
   std::string Describe(uint32_t index) const;
 
-  const std::vector<std::shared_ptr<GameBINEntry>>& m_Entries;
+  const std::span<GameBINEntry* const> m_Entries;
   const bool m_XBox;
   const NamesBINArchive& m_Names;
 
