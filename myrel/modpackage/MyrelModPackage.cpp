@@ -205,6 +205,65 @@ void MyrelModPackage::AddName(const std::string& name) {
   names.AddEntry(std::make_unique<AssetEntry>(name, names.GetNewID(), 0, names));
 }
 
+namespace {
+
+AssetEntry* ModifiedEntry(const Difference& d, const Installation& modified) {
+  for (const auto& opened : modified.Archives()) {
+    if (opened.file != d.file) continue;
+    Archives::AssetBank* bank = nullptr;
+    if (d.bankIndex >= 0) {
+      if (d.bankIndex < opened.archive->Count()) bank = &(*opened.archive)[d.bankIndex];
+    } else if (auto* big = dynamic_cast<BIGArchive*>(opened.archive)) {
+      bank = big->FindBankByName(d.place);
+    }
+    return bank != nullptr ? bank->FindEntryBySymbolName(d.name) : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<MyrelModPackage::PackedDifference> MyrelModPackage::AddDifferences(
+    const std::vector<Difference>& differences, const Installation& modified) {
+  std::vector<PackedDifference> packed;
+  const LinkReferences& refs = modified.Refs();
+  for (const Difference& d : differences) {
+    PackedDifference p{&d, nullptr, 0, ""};
+    if (d.action == Difference::Action::Removed) {
+      p.reason = "removed: a package only adds and replaces";
+    } else if (d.subject == Difference::Subject::Bank) {
+      p.reason = "a new bank: a package adds to the banks the target has";
+    } else if (d.subject == Difference::Subject::Name) {
+      AddName(d.name);
+      p.bank = &RequireBank("names");
+    } else if (d.subject == Difference::Subject::Entry) {
+      AssetEntry* entry = ModifiedEntry(d, modified);
+      if (entry == nullptr) throw Error(d.fileName + ": bank '" + d.place + "' has no entry " + d.name);
+      const bool held = entry->HoldsData();
+      p.bank = AddAssetEntry(*entry, refs);
+      if (!held) entry->Purge();
+      if (p.bank == nullptr) {
+        p.reason = "bank '" + d.place + "' has no place in a mod package";
+      } else if (p.bank->Name() == "graphics") {
+        if (AssetEntry* keys = RequireBank("graphicsLinkMetaData").FindEntryBySymbolName(d.name)) {
+          p.links = NameValueCollection::Deserialize(keys->Data()).Count();
+        }
+      }
+    } else {
+      const bool game = d.place == kGameBanks.database;
+      const bool script = d.place == kScriptBanks.database;
+      const RecordBanks& banks = game ? kGameBanks : script ? kScriptBanks : kFrontEndBanks;
+      GameBINArchive* database = game ? refs.Game() : script ? refs.Script() : refs.FrontEndBIN();
+      const auto record = database != nullptr ? database->Entries(d.index) : nullptr;
+      p.links = AddRecord(RequireBank(banks.records), RequireBank(banks.metadata), banks, database, record,
+                          modified.Defs(), refs);
+      p.bank = &RequireBank(banks.records);
+    }
+    packed.push_back(std::move(p));
+  }
+  return packed;
+}
+
 void MyrelModPackage::Save(const std::string& filename) { m_Archive->Recompile(filename); }
 
 void MyrelModPackage::Close() { m_Archive->Close(); }
