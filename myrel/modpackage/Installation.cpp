@@ -44,6 +44,25 @@ const char* Installation::DefaultName(InstallationFile file) {
   return "";
 }
 
+std::optional<InstallationFile> Installation::FileNamed(const std::string& fileName) {
+  for (const KnownFile& known : KnownFiles()) {
+    if (fileName == known.name) return known.file;
+  }
+  return std::nullopt;
+}
+
+InstallationFile Installation::FileOfBanks(const BIGArchive& archive) {
+  static constexpr std::pair<const char*, InstallationFile> kBanks[] = {
+      {"MBANK_ALLMESHES", InstallationFile::Graphics},       {"GBANK_MAIN_PC", InstallationFile::Textures},
+      {"GBANK_GUI_PC", InstallationFile::Textures},          {"TEXT_ENGLISH_MAIN", InstallationFile::Text},
+      {"GBANK_FRONT_END_PC", InstallationFile::FrontEndBIG},
+  };
+  for (const auto& [bank, file] : kBanks) {
+    if (archive.FindBankByName(bank) != nullptr) return file;
+  }
+  return InstallationFile::Effects;
+}
+
 Installation::Paths Installation::FindFiles(const fs::path& dir, const Paths& chosen) {
   if (!fs::is_directory(dir)) throw Error(dir.string() + ": not a folder");
   Paths paths;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ class MYREL_CM_API Installation {
   // Every file an installation may hold, in the order they are opened and compared.
   static const std::vector<KnownFile>& KnownFiles();
   static const char* DefaultName(InstallationFile file);
+
+  // The file an installation holds under the name `fileName` (game.bin), or none.
+  static std::optional<InstallationFile> FileNamed(const std::string& fileName);
+  // The file a BIG archive stands for by its banks: models, textures, texts, front-end textures
+  // by the banks they hold; effects (entries without a kind of their own) otherwise.
+  static InstallationFile FileOfBanks(const Archives::BIGArchive& archive);
 
   // The files of `dir` found by their default names, each replaced by the path `chosen` gives
   // it. Myrel::Error when `dir` is no folder or a chosen path does not exist.

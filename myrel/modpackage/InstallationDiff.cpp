@@ -1,6 +1,7 @@
 #include "myrel/modpackage/InstallationDiff.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -103,6 +104,12 @@ std::string FormatName(uint16_t code) {
   }
 }
 
+std::string Hex(uint16_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04x", value);
+  return text;
+}
+
 void CompareTextureSubHeaders(const AssetEntry& a, const AssetEntry& b, std::vector<Field>& fields) {
   const auto sa = a.SubHeader();
   const auto sb = b.SubHeader();
@@ -116,21 +123,18 @@ void CompareTextureSubHeaders(const AssetEntry& a, const AssetEntry& b, std::vec
   const auto size = [](const TextureSubHeader& t) {
     return std::to_string(t.Width) + " x " + std::to_string(t.Height);
   };
-  const size_t before = fields.size();
   AddField(fields, "size", size(ta), size(tb));
+  AddField(fields, "frame size", std::to_string(ta.FrameWidth) + " x " + std::to_string(ta.FrameHeight),
+           std::to_string(tb.FrameWidth) + " x " + std::to_string(tb.FrameHeight));
   AddField(fields, "format", FormatName(ta.FormatCode), FormatName(tb.FormatCode));
+  AddField(fields, "format info", Hex(ta.FormatInfo), Hex(tb.FormatInfo));
   AddField(fields, "frames", std::to_string(ta.FrameCount), std::to_string(tb.FrameCount));
   AddField(fields, "mip levels", std::to_string(ta.MipLevels), std::to_string(tb.MipLevels));
-  // Packed sizes follow the pixels, which the data field reports; other fields are shown whole.
-  TextureSubHeader restA = ta;
-  TextureSubHeader restB = tb;
-  for (TextureSubHeader* t : {&restA, &restB}) {
-    t->Width = t->Height = t->FrameCount = t->FormatCode = t->FormatInfo = 0;
-    t->MipLevels = 0;
-    t->FirstLevelSize = t->FirstLevelPackedSize = 0;
-  }
-  if (!(restA == restB) || (fields.size() == before && ta.FormatInfo != tb.FormatInfo)) {
-    fields.push_back({"sub-header", "", "other fields differ"});
+  AddField(fields, "alpha channels", std::to_string(ta.AlphaChannels), std::to_string(tb.AlphaChannels));
+  AddField(fields, "depth", std::to_string(ta.Depth), std::to_string(tb.Depth));
+  // The level sizes follow the pixels, which the data reports.
+  if (ta.Reserved14 != tb.Reserved14 || ta.Reserved18 != tb.Reserved18 || ta.Reserved30 != tb.Reserved30) {
+    fields.push_back({"sub-header", "", "reserved fields differ"});
   }
 }
 

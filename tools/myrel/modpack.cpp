@@ -10,6 +10,7 @@
 #include "myrel/databases/GameBINArchive.h"
 #include "myrel/gamebin/DefinitionDB.h"
 #include "myrel/gamebin/LinkReferences.h"
+#include "myrel/modpackage/InstallationDiff.h"
 #include "myrel/modpackage/MyrelModPackage.h"
 #include "myrel/modpackage/NameValueCollection.h"
 #include "tools/myrel/FileKind.h"
@@ -44,6 +45,7 @@ struct NewOptions {
   std::string output;
   InstallOptions install;
   std::vector<std::string> records, scriptRecords, frontendRecords, assets, names;
+  std::vector<std::string> fromDiff;  // ORIGINAL and MODIFIED
   bool json = false;
 };
 
@@ -80,7 +82,94 @@ struct Added {
   std::string bank, name, detail;
 };
 
+struct LeftOut {
+  std::string file, place, name, reason;
+};
+
+void PrintNew(const NewOptions& o, const std::vector<Added>& added, const std::vector<LeftOut>& leftOut,
+              int32_t links) {
+  if (o.json) {
+    Json report = WriteReport(o.output);
+    report["added"] = Json::array();
+    for (const auto& a : added) report["added"].push_back({{"bank", a.bank}, {"name", a.name}, {"detail", a.detail}});
+    if (!o.fromDiff.empty()) {
+      report["leftOut"] = Json::array();
+      for (const auto& l : leftOut) {
+        report["leftOut"].push_back({{"file", l.file}, {"place", l.place}, {"name", l.name}, {"reason", l.reason}});
+      }
+    }
+    report["links"] = links;
+    PrintJson(report);
+    return;
+  }
+  for (const auto& a : added) {
+    std::printf("%-17s %s%s%s\n", a.bank.c_str(), Printable(a.name).c_str(), a.detail.empty() ? "" : "  ",
+                a.detail.c_str());
+  }
+  for (const auto& l : leftOut) {
+    std::printf("left out  %s  %s%s%s: %s\n", l.file.c_str(), Printable(l.place).c_str(), l.place.empty() ? "" : "  ",
+                Printable(l.name).c_str(), l.reason.c_str());
+  }
+  std::printf("wrote %s: %s, %s recorded by name\n", o.output.c_str(), Count(added.size(), "entry", "entries").c_str(),
+              Count(static_cast<size_t>(links), "link", "links").c_str());
+}
+
+std::string DetailOf(const ContentManagement::Difference& d, int32_t links, bool textureKeys) {
+  if (d.subject == ContentManagement::Difference::Subject::Record) {
+    return "record " + std::to_string(d.index) + ", " + Printable(d.definition) + ", " +
+           Count(static_cast<size_t>(links), "link", "links") + " by name";
+  }
+  if (d.subject != ContentManagement::Difference::Subject::Entry) return "";
+  std::string detail = std::string(d.action == ContentManagement::Difference::Action::Added ? "added" : "changed") +
+                       ", ID " + std::to_string(d.id) + ", type " + std::to_string(d.type);
+  if (textureKeys) detail += ", " + Count(static_cast<size_t>(links), "texture", "textures") + " by name";
+  return detail;
+}
+
+// The package of what MODIFIED added or changed against ORIGINAL, by what `diff` finds.
+void NewFromDiff(const NewOptions& o) {
+  if (!o.install.dir.empty() || NamesAnyFile(o.install) || !o.records.empty() || !o.scriptRecords.empty() ||
+      !o.frontendRecords.empty() || !o.assets.empty() || !o.names.empty()) {
+    throw UsageError(
+        "--from-diff takes the package's content from the difference: give no --install, file, "
+        "--record, --asset or --name options with it");
+  }
+  InstallOptions originalOptions, modifiedOptions;
+  originalOptions.dir = o.fromDiff[0];
+  modifiedOptions.dir = o.fromDiff[1];
+  const auto original = OpenInstallation(originalOptions, "modpack");
+  const auto modified = OpenInstallation(modifiedOptions, "modpack");
+  Inputs inputs;
+  for (const auto* install : {original.get(), modified.get()}) {
+    for (const auto& [kind, file] : install->Files()) inputs.File(file.string(), "a file of an installation");
+  }
+  inputs.Output(o.output).Check();
+
+  const auto result = ContentManagement::InstallationDiff::Compare(*original, *modified);
+  MyrelModPackage package;
+  std::vector<Added> added;
+  std::vector<LeftOut> leftOut;
+  int32_t links = 0;
+  for (const auto& packed : package.AddDifferences(result.differences, *modified)) {
+    const auto& d = *packed.difference;
+    if (packed.bank == nullptr) {
+      leftOut.push_back({d.fileName, d.place, d.name, packed.reason});
+      continue;
+    }
+    links += packed.links;
+    const BIGBank* keys = package.Archive().FindBankByName("graphicsLinkMetaData");
+    const bool textureKeys =
+        packed.bank->Name() == "graphics" && keys != nullptr && keys->FindEntryBySymbolName(d.name) != nullptr;
+    const bool record = d.subject == ContentManagement::Difference::Subject::Record;
+    added.push_back({record ? d.place : packed.bank->Name(), d.name, DetailOf(d, packed.links, textureKeys)});
+  }
+  package.Save(o.output);
+  PrintNew(o, added, leftOut, links);
+}
+
 void New(const NewOptions& o) {
+  if (!o.fromDiff.empty()) return NewFromDiff(o);
+  if (o.install.dir.empty()) throw UsageError("name the installation with --install DIR (or give --from-diff)");
   const auto opened = OpenInstallation(o.install, "modpack");
   const Installation& install = *opened;
   Inputs inputs;
@@ -132,21 +221,7 @@ void New(const NewOptions& o) {
     added.push_back({"names", name, ""});
   }
   package.Save(o.output);
-
-  if (o.json) {
-    Json report = WriteReport(o.output);
-    report["added"] = Json::array();
-    for (const auto& a : added) report["added"].push_back({{"bank", a.bank}, {"name", a.name}, {"detail", a.detail}});
-    report["links"] = links;
-    PrintJson(report);
-    return;
-  }
-  for (const auto& a : added) {
-    std::printf("%-17s %s%s%s\n", a.bank.c_str(), Printable(a.name).c_str(), a.detail.empty() ? "" : "  ",
-                a.detail.c_str());
-  }
-  std::printf("wrote %s: %s, %s recorded by name\n", o.output.c_str(), Count(added.size(), "entry", "entries").c_str(),
-              Count(static_cast<size_t>(links), "link", "links").c_str());
+  PrintNew(o, added, {}, links);
 }
 
 // ---- info -------------------------------------------------------------------------------------
@@ -330,7 +405,13 @@ void DefineNew(CLI::App& noun) {
                               "--asset text.big:TEXT_ENGLISH_MAIN:TXT_LINE_0005",
                               New);
   verb.add_option("OUT", o.output, "The package file to write")->required();
-  AddInstallOptions(verb, o.install);
+  verb.add_option("--install", o.install.dir, "The installation's folder");
+  AddInstallFileOptions(verb, o.install);
+  verb.add_option("--from-diff", o.fromDiff,
+                  "Pack what MODIFIED added or changed against ORIGINAL (two installation folders), as 'myrel diff' "
+                  "finds it")
+      ->expected(2)
+      ->type_name("ORIGINAL MODIFIED");
   AddRepeatableOption(verb, "--record", o.records, "A record of the main database, by name");
   AddRepeatableOption(verb, "--script-record", o.scriptRecords, "A record of the script database, by name");
   AddRepeatableOption(verb, "--frontend-record", o.frontendRecords, "A record of the front-end database, by name");
