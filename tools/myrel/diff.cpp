@@ -87,8 +87,8 @@ Sides Open(const DiffOptions& o) {
   const FileKind other = SniffFileKind(o.second);
   if (kind == FileKind::Unknown) throw Error(o.first + ": not a file of a known kind");
   if (other != kind) {
-    throw Error(o.second + " is " + std::string(DescribeFileKind(other)) + ", not " +
-                std::string(DescribeFileKind(kind)) + " as " + o.first);
+    throw Error(o.first + " is " + std::string(DescribeFileKind(kind)) + " and " + o.second + " " +
+                std::string(DescribeFileKind(other)) + ": compare files of one kind");
   }
   const InstallationFile file = FileOf(o.first, kind);
   Installation::Paths first = PathsForFile(o.first, file);
@@ -189,7 +189,12 @@ void Diff(const DiffOptions& o) {
 }
 
 void DefineDiff(CLI::App& diff) {
-  DiffOptions& o = DefineRun(diff, "myrel diff . ../modded", Diff);
+  DiffOptions& o = DefineRun(diff, "myrel diff . shuffled", Diff);
+  diff.footer(
+      "Examples:\n"
+      "  myrel sample -o shuffled --layout shuffled\n"
+      "  myrel diff . shuffled\n"
+      "  myrel diff text.big shuffled/text.big");
   diff.add_option("A", o.first, "The first installation's folder, or a file")->required();
   diff.add_option("B", o.second, "The second installation's folder, or a file of the same kind")->required();
   diff.add_flag("--json", o.json,

@@ -404,6 +404,12 @@ void DefineNew(CLI::App& noun) {
                               "graphics.big:MBANK_ALLMESHES:MESH_WOLF --asset textures.big:GBANK_MAIN_PC:TEX_ORB "
                               "--asset text.big:TEXT_ENGLISH_MAIN:TXT_LINE_0005",
                               New);
+  verb.footer(
+      "Examples:\n"
+      "  myrel modpack new wolf.mod --install . --record WOLF_001 --asset graphics.big:MBANK_ALLMESHES:MESH_WOLF "
+      "--asset textures.big:GBANK_MAIN_PC:TEX_ORB --asset text.big:TEXT_ENGLISH_MAIN:TXT_LINE_0005\n"
+      "  myrel sample -o shuffled --layout shuffled\n"
+      "  myrel modpack new shuffled.mod --from-diff . shuffled");
   verb.add_option("OUT", o.output, "The package file to write")->required();
   verb.add_option("--install", o.install.dir, "The installation's folder");
   AddInstallFileOptions(verb, o.install);
