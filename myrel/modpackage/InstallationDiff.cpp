@@ -17,7 +17,7 @@
 #include "myrel/models/Model.h"
 #include "myrel/models/ModelLOD.h"
 #include "myrel/models/ModelSubHeader.h"
-#include "myrel/modpackage/internal/LinkNames.h"
+#include "myrel/modpackage/internal/LinkedNameCache.h"
 #include "myrel/modpackage/internal/TextureKeys.h"
 #include "myrel/text/BIGText.h"
 #include "myrel/text/BIGTextGroup.h"
@@ -59,9 +59,24 @@ void AddField(std::vector<Field>& fields, std::string name, const std::string& b
 // on first use (models name their textures by ID).
 class Side {
  public:
-  explicit Side(const Installation& install) : m_Install(install) {}
+  explicit Side(const Installation& install) : m_Install(install), m_Links(install.Refs()) {}
   const LinkReferences& Refs() const { return m_Install.Refs(); }
   const DefinitionDB& Defs() const { return m_Install.Defs(); }
+  std::optional<std::string> LinkedName(const Member& member) { return m_Links.NameOf(member); }
+
+  // The symbol name of the entry of `bank` with this ID ("#ID" when there is none), through an
+  // index of the bank built on first use.
+  std::string SymbolOf(const AssetBank& bank, uint32_t id) {
+    auto [it, made] = m_Symbols.try_emplace(&bank);
+    if (made) {
+      for (int32_t i = 0; i < bank.EntryCount(); ++i) {
+        const AssetEntry& entry = bank.Entries(i);
+        it->second.try_emplace(entry.ID(), entry.DevSymbolName());
+      }
+    }
+    const auto found = it->second.find(id);
+    return found != it->second.end() ? found->second : "#" + std::to_string(id);
+  }
 
   std::string MainTextureName(uint32_t id) {
     if (!m_TextureNames) {
@@ -81,7 +96,9 @@ class Side {
 
  private:
   const Installation& m_Install;
+  LinkedNameCache m_Links;
   std::optional<std::unordered_map<uint32_t, std::string>> m_TextureNames;
+  std::unordered_map<const AssetBank*, std::unordered_map<uint32_t, std::string>> m_Symbols;
 };
 
 // ---- Entries ----------------------------------------------------------------------------------
@@ -243,13 +260,9 @@ void CompareTexts(AssetEntry& a, AssetEntry& b, std::vector<Field>& fields) {
   if (fields.size() == before) fields.push_back({"data", Bytes(a.Length()), Bytes(b.Length())});
 }
 
-std::string GroupTexts(AssetEntry& group) {
+std::string GroupTexts(AssetEntry& group, Side& side) {
   std::vector<std::string> names;
-  const AssetBank& bank = group.Bank();
-  for (const uint32_t id : BIGTextGroup(group).Entries()) {
-    const AssetEntry* text = bank.FindEntryByID(id);
-    names.push_back(text != nullptr ? text->DevSymbolName() : "#" + std::to_string(id));
-  }
+  for (const uint32_t id : BIGTextGroup(group).Entries()) names.push_back(side.SymbolOf(group.Bank(), id));
   return Joined(names);
 }
 
@@ -275,7 +288,7 @@ void CompareEntryData(EntryKind kind, AssetEntry& a, Side& sa, AssetEntry& b, Si
   const bool held = a.HoldsData() || b.HoldsData();
   try {
     if (kind == EntryKind::TextGroup) {
-      AddField(fields, "texts", GroupTexts(a), GroupTexts(b));
+      AddField(fields, "texts", GroupTexts(a, sa), GroupTexts(b, sb));
     } else if (!SameData(a, b)) {
       if (kind == EntryKind::Text) {
         CompareTexts(a, b, fields);
@@ -449,7 +462,7 @@ std::string HexBytes(const uint8_t* data, size_t length) {
   return out;
 }
 
-RecordMeaning MeaningOf(const GameBINEntry& record, const Side& side) {
+RecordMeaning MeaningOf(const GameBINEntry& record, Side& side) {
   RecordMeaning meaning;
   const auto raw = [&] {
     meaning.items = {{"data", HexBytes(record.GetData(), static_cast<size_t>(record.Length()))}};
@@ -470,7 +483,7 @@ RecordMeaning MeaningOf(const GameBINEntry& record, const Side& side) {
     std::optional<std::string> linked;
     if (member.Link() != nullptr) {
       try {
-        linked = NameOfLinkedNumber(side.Refs(), member);
+        linked = side.LinkedName(member);
       } catch (const std::exception&) {
         // A number that names nothing usable is compared as the number.
       }
@@ -484,7 +497,7 @@ RecordMeaning MeaningOf(const GameBINEntry& record, const Side& side) {
   return meaning;
 }
 
-std::vector<Field> CompareRecords(const GameBINEntry& a, const Side& sa, const GameBINEntry& b, const Side& sb) {
+std::vector<Field> CompareRecords(const GameBINEntry& a, Side& sa, const GameBINEntry& b, Side& sb) {
   std::vector<Field> fields;
   if (a.Definition() != b.Definition()) {
     fields.push_back({"definition", a.Definition(), b.Definition()});
@@ -508,8 +521,8 @@ std::vector<Field> CompareRecords(const GameBINEntry& a, const Side& sa, const G
   return fields;
 }
 
-void CompareDatabases(const Installation::OpenDatabase& da, const Side& sa, const Installation::OpenDatabase& db,
-                      const Side& sb, std::vector<Difference>& out) {
+void CompareDatabases(const Installation::OpenDatabase& da, Side& sa, const Installation::OpenDatabase& db, Side& sb,
+                      std::vector<Difference>& out) {
   const GameBINArchive& a = *da.database;
   const GameBINArchive& b = *db.database;
   const auto base = [&](Action action, const GameBINEntry& record, int32_t index) {

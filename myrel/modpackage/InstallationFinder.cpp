@@ -9,7 +9,7 @@
 #include "myrel/gamebin/KeyPath.h"
 #include "myrel/models/Model.h"
 #include "myrel/models/ModelLOD.h"
-#include "myrel/modpackage/internal/LinkNames.h"
+#include "myrel/modpackage/internal/LinkedNameCache.h"
 #include "myrel/modpackage/internal/TextureKeys.h"
 #include "myrel/text/BIGText.h"
 
@@ -134,6 +134,7 @@ std::vector<Match> InstallationFinder::Find(const Matcher& matches, bool content
 std::vector<Use> InstallationFinder::LinksTo(const std::string& name) const {
   std::vector<Use> uses;
   const auto& refs = m_Install.Refs();
+  LinkedNameCache names(refs);
   for (const auto& db : m_Install.Databases()) {
     const std::string file = db.path.filename().string();
     for (int32_t i = 0; i < db.database->EntryCount(); ++i) {
@@ -143,7 +144,7 @@ std::vector<Use> InstallationFinder::LinksTo(const std::string& name) const {
       GameBIN::ForEachLinkedMember(*type, [&](const std::string& path, const Member& member) {
         std::optional<std::string> linked;
         try {
-          linked = NameOfLinkedNumber(refs, member);
+          linked = names.NameOf(member);
         } catch (const std::exception&) {
           return;
         }
