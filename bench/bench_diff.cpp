@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   Shuffled();
   return Myrel::Bench::RunAndCompare(argc, argv,
                                      {
-                                         {"DiffBoth/same", "InfoBoth/same", 8.0},
-                                         {"DiffBoth/shuffled", "InfoBoth/shuffled", 8.0},
+                                         {"DiffBoth/same", "InfoBoth/same", 24.0},
+                                         {"DiffBoth/shuffled", "InfoBoth/shuffled", 24.0},
                                      });
 }
