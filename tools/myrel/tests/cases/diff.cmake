@@ -113,3 +113,16 @@ diff_step(find_nothing_to_find EXIT 2 STDERR "^myrel: give TEXT to find, or --li
 diff_step(find_bad_regex REQUIRES diff_sample EXIT 2 STDERR "^myrel: --regex: '\\(' is not a regular expression"
   ARGS find ${DS} "(" --regex)
 diff_step(find_not_a_folder EXIT 1 STDERR "^myrel: .*nowhere: not a folder\n$" ARGS find ${DO}/nowhere WOLF)
+
+# A BBB archive's banks by position; an entry of a type no verb knows by its header and data.
+file(WRITE "${df_work}-notes.txt" "notes")
+diff_step(diff_bbb_added REQUIRES diff_sample SETUP diff_bbb EXIT 0
+  ARGS bbb add ${DS}/level.wad --bank 0 --symbol NOTES --type 3 ${df_work}-notes.txt -o ${DO}/level-notes.wad)
+diff_step(diff_bbb REQUIRES diff_sample diff_bbb EXIT 0
+  STDOUT "^added  level-notes.wad  0  NOTES \\(ID 4, type 3\\)\n1 difference\n$"
+  ARGS diff ${DS}/level.wad ${DO}/level-notes.wad)
+diff_step(diff_bbb_changed_data REQUIRES diff_sample EXIT 0 SETUP diff_bbb_replaced
+  ARGS bbb replace ${DS}/level.wad --bank 0 --symbol LEVEL_WEAPONS ${df_work}-notes.txt -o ${DO}/level-weapons.wad)
+diff_step(diff_bbb_data REQUIRES diff_sample diff_bbb_replaced EXIT 0
+  STDOUT "^changed  level-weapons.wad  0  LEVEL_WEAPONS \\(ID 3, type 2\\)\n  data: 57 bytes -> 5 bytes\n1 difference\n$"
+  ARGS diff ${DS}/level.wad ${DO}/level-weapons.wad)
