@@ -167,16 +167,7 @@ std::vector<uint8_t> WithoutTextureIDs(ModelLOD& lod) {
 
 std::map<std::string, std::string> ModelTextureNames(Model& model, Side& side) {
   std::map<std::string, std::string> names;
-  for (uint32_t l = 0; l < model.LODCount(); ++l) {
-    ModelLOD& lod = *model.LODs(static_cast<int32_t>(l));
-    for (int32_t m = 0; m < lod.MaterialCount(); ++m) {
-      const Material material = *lod.Materials(static_cast<uint32_t>(m));
-      for (const TextureSlot& slot : kTextureSlots) {
-        const uint32_t id = (material.*slot.get)();
-        if (id != 0) names[TextureKey(l, static_cast<uint32_t>(m), slot)] = side.MainTextureName(id);
-      }
-    }
-  }
+  ForEachMaterialTexture(model, [&](const std::string& key, uint32_t id) { names[key] = side.MainTextureName(id); });
   return names;
 }
 

@@ -172,18 +172,12 @@ std::vector<Use> InstallationFinder::LinksTo(const std::string& name) const {
     const bool held = entry.HoldsData();
     try {
       Model model(entry);
-      for (uint32_t l = 0; l < model.LODCount(); ++l) {
-        ModelLOD& lod = *model.LODs(static_cast<int32_t>(l));
-        for (int32_t m = 0; m < lod.MaterialCount(); ++m) {
-          const Material material = *lod.Materials(static_cast<uint32_t>(m));
-          for (const TextureSlot& slot : kTextureSlots) {
-            const uint32_t id = (material.*slot.get)();
-            if (!isNamed.contains(id)) continue;
-            uses.push_back({Use::Kind::Material, file, models.Name(), entry.DevSymbolName(), -1, "",
-                            TextureKey(l, static_cast<uint32_t>(m), slot), "MainTextureID", std::to_string(id)});
-          }
+      ForEachMaterialTexture(model, [&](const std::string& key, uint32_t id) {
+        if (isNamed.contains(id)) {
+          uses.push_back({Use::Kind::Material, file, models.Name(), entry.DevSymbolName(), -1, "", key, "MainTextureID",
+                          std::to_string(id)});
         }
-      }
+      });
     } catch (const std::exception&) {
       // A model that does not load names no textures.
     }

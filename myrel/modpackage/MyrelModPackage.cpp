@@ -92,19 +92,10 @@ NameValueCollection TextureKeys(AssetEntry& model, const LinkReferences& linkref
   NameValueCollection keys;
   Model decoded(model);
   AssetBank* textures = MainTextures(linkrefs);
-  for (uint32_t l = 0; l < decoded.LODCount(); ++l) {
-    ModelLOD& lod = *decoded.LODs(static_cast<int32_t>(l));
-    for (int32_t m = 0; m < lod.MaterialCount(); ++m) {
-      const Material material = *lod.Materials(static_cast<uint32_t>(m));
-      for (const TextureSlot& slot : kTextureSlots) {
-        const uint32_t id = (material.*slot.get)();
-        if (id == 0 || textures == nullptr) continue;
-        if (const AssetEntry* texture = textures->FindEntryByID(id)) {
-          keys.Add(TextureKey(l, static_cast<uint32_t>(m), slot), texture->DevSymbolName());
-        }
-      }
-    }
-  }
+  if (textures == nullptr) return keys;
+  ForEachMaterialTexture(decoded, [&](const std::string& key, uint32_t id) {
+    if (const AssetEntry* texture = textures->FindEntryByID(id)) keys.Add(key, texture->DevSymbolName());
+  });
   return keys;
 }
 
