@@ -181,7 +181,8 @@ void DefineFind(CLI::App& find) {
   find.add_option("TEXT", o.text, "What the names contain (ASCII letters in either case)");
   find.add_flag("--text", o.content, "Also search the content of texts and the text members of records");
   find.add_flag("--regex", o.regex, "TEXT is a regular expression (ECMAScript) that matches a part of the name");
-  find.add_option("--links-to", o.linksTo, "List every record member and model material that links to NAME");
+  find.add_option("--links-to", o.linksTo, "List every record member and model material that links to NAME")
+      ->type_name("NAME");
   find.add_flag("--json", o.json,
                 "Print {\"install\", \"matches\": [{\"kind\", \"file\", \"name\", ...}], \"links\": [{\"kind\", "
                 "\"file\", \"record\" | \"model\", \"path\", \"destination\", \"value\", ...}], \"linksTo\"}");

@@ -426,7 +426,8 @@ void DefineNew(CLI::App& noun) {
                       "name (or position from 0) and the entry's symbol name");
   AddRepeatableOption(verb, "--name", o.names, "A name to append to the target's names table");
   verb.add_flag("--json", o.json,
-                "Print {\"output\", \"changed\": [], \"added\": [{\"bank\", \"name\", \"detail\"}], \"links\"}");
+                "Print {\"output\", \"changed\": [], \"added\": [{\"bank\", \"name\", \"detail\"}], \"links\"}; with "
+                "--from-diff also \"leftOut\": [{\"file\", \"place\", \"name\", \"reason\"}]");
 }
 
 void DefineInfo(CLI::App& noun) {

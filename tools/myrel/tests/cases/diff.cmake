@@ -59,6 +59,9 @@ diff_step(diff_missing REQUIRES diff_sample EXIT 1 STDERR "^myrel: .*nope.big: n
 diff_step(diff_package REQUIRES ${DIFF_MODIFIED} SETUP diff_package EXIT 0
   STDOUT "^game +WOLF_001  record 4, CREATURE, 8 links by name\nmaintextures +TEX_ORB  changed, ID 4, type 0\ntext +TXT_LINE_0005  changed, ID 5, type 0\nwrote .*modified.mod: 3 entries, 8 links recorded by name\n$"
   ARGS modpack new ${DO}/modified.mod --from-diff ${DS} ${DM})
+diff_step(diff_package_json REQUIRES ${DIFF_MODIFIED} EXIT 0
+  STDOUT "\"bank\": \"maintextures\",\n +\"name\": \"TEX_ORB\",\n +\"detail\": \"changed, ID 4, type 0\"\n.*\"leftOut\": \\[\\],\n +\"links\": 8\n}\n$"
+  ARGS modpack new ${DO}/modified-json.mod --from-diff ${DS} ${DM} --json)
 diff_step(diff_package_not_mixed REQUIRES ${DIFF_MODIFIED} EXIT 2 STDERR "^myrel: --from-diff takes the package's content"
   ARGS modpack new ${DO}/never.mod --from-diff ${DS} ${DM} --name MORE)
 diff_step(diff_package_needs_install EXIT 2 STDERR "^myrel: name the installation with --install DIR"
