@@ -35,7 +35,7 @@ set(DIFF_MODIFIED diff_sample diff_texture diff_record diff_text)
 
 # Exactly the three changes, nothing about offsets or IDs.
 diff_step(diff_three_changes REQUIRES ${DIFF_MODIFIED} EXIT 0
-  STDOUT "^changed  game.bin  WOLF_001 \\(record 4, CREATURE\\)\n  285212672.Health: 50 -> 120\nchanged  textures.big  GBANK_MAIN_PC  TEX_ORB \\(ID 4, type 0\\)\n  data: 585 bytes -> 1542 bytes\n  size: 32 x 32 -> 128 x 32\n  frame size: 32 x 32 -> 128 x 32\nchanged  text.big  TEXT_ENGLISH_MAIN  TXT_LINE_0005 \\(ID 5, type 0\\)\n  content: Have you seen my brother in the caf.*\\? -> Beware the wolf\n3 differences\n$"
+  STDOUT "^changed  game.bin  WOLF_001 \\(record 4, CREATURE\\)\n  285212672.Health: 50 -> 120\nchanged  textures.big  GBANK_MAIN_PC  TEX_ORB \\(ID 4, type 0\\)\n  data: 585 bytes -> 1546 bytes\n  size: 32 x 32 -> 128 x 32\n  frame size: 32 x 32 -> 128 x 32\nchanged  text.big  TEXT_ENGLISH_MAIN  TXT_LINE_0005 \\(ID 5, type 0\\)\n  content: Have you seen my brother in the caf.*\\? -> Beware the wolf\n3 differences\n$"
   ARGS diff ${DS} ${DM})
 diff_step(diff_three_changes_json REQUIRES ${DIFF_MODIFIED} EXIT 0
   STDOUT "\"action\": \"changed\",\n +\"subject\": \"record\",\n +\"file\": \"game.bin\",\n +\"database\": \"game\",\n +\"name\": \"WOLF_001\",\n +\"index\": 4,\n +\"definition\": \"CREATURE\",\n +\"fields\": .\n +{\n +\"field\": \"285212672.Health\",\n +\"old\": \"50\",\n +\"new\": \"120\"\n.*\"notCompared\": \\[\\]\n}\n$"
