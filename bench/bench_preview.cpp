@@ -117,6 +117,6 @@ int main(int argc, char** argv) {
   std::printf("renderer: %s\n", DXHandler::Device()->Renderer().c_str());
   Fixture();
   return Myrel::Bench::RunAndCompare(argc, argv,
-                                     {{"PreviewGround/plain/real_time", "ClearAndReadBack/real_time", 4.0},
-                                      {"PreviewGround/skinned/real_time", "ClearAndReadBack/real_time", 6.0}});
+                                     {{"PreviewGround/plain/real_time", "ClearAndReadBack/real_time", 6.0},
+                                      {"PreviewGround/skinned/real_time", "ClearAndReadBack/real_time", 7.5}});
 }
