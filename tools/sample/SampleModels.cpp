@@ -129,8 +129,9 @@ void AddMaterial(CompiledModel& model, uint32_t id, const std::string& name, uin
   material->Max_Texture_Layers = 1;
 }
 
-// A house standing on the xy plane, z up: walls and a roof (no floor) textured with the sample's TEX_CHECKER (ID 2) and TEX_BANNER (3), a
-// helper point at the door and a dummy on the chimney. The far level keeps the walls alone.
+// A house standing on the xy plane, z up: walls and a roof (no floor) textured with the sample's
+// TEX_CHECKER (ID 2) and TEX_BANNER (3), a helper point at the door and a dummy on the chimney.
+// The far level keeps the walls alone.
 CompiledModel House(bool farLevel) {
   CompiledModel model;
   model.modelName = "house";
