@@ -10,7 +10,6 @@
 #include "myrel/common/Error.h"
 #include "myrel/graphics/DXHandler.h"
 #include "myrel/graphics/Texture.h"
-#include "myrel/graphics/gfx/GltfWriter.h"
 #include "myrel/graphics/gfx/Device.h"
 #include "myrel/graphics/gfx/XFileWriter.h"
 #include "myrel/models/PreviewCamera.h"
@@ -207,31 +206,6 @@ std::vector<std::string> ModelLOD::ExportTextures(const std::string& path) {
     const std::string file = path + std::to_string(material->BASE_Texture_ID) + ".dds";
     texture.Save(file, TextureFileType::DDS, 0);
     written.push_back(file);
-  }
-  return written;
-}
-
-std::vector<std::string> ModelLOD::ExportToGltf(const std::string& filename, const gfx::AnimationController* anim) {
-  const D3DXEXTENDEDFRAME& root = SceneRoot();
-  // The base textures as PNG files, by the texture file name the sub-mesh frames' materials give.
-  gfx::GltfWriter::Images images;
-  if (Archives::AssetBank* bank = TextureBank()) {
-    const CompiledModel& model = *m_CompiledModel;
-    for (uint32_t i = 0; i < model.SubMeshCount(); ++i) {
-      const MTRL* material = FindMaterial(model, model.SubMesh(i).MaterialID);
-      if (material == nullptr) continue;
-      const std::string name = std::to_string(material->BASE_Texture_ID) + ".dds";
-      if (images.count(name) != 0) continue;
-      Archives::AssetEntry* entry = bank->FindEntryByID(material->BASE_Texture_ID);
-      if (entry == nullptr) continue;
-      const Texture texture(*entry);
-      if (texture.D3DTexture() == nullptr) continue;
-      images[name] = texture.SaveToFileInMemory(TextureFileType::PNG, 0);
-    }
-  }
-  std::vector<std::string> written;
-  for (const auto& file : gfx::GltfWriter::SaveMeshHierarchyToFile(filename, root, anim, images)) {
-    written.push_back(file.string());
   }
   return written;
 }
