@@ -169,7 +169,8 @@ void Parser::Enter(size_t position) {
 Parser::Header Parser::OpenObject(const Token& identifier) {
   Header header{std::string(identifier.text), {}, identifier.position};
   Token token = m_Tokens.Next();
-  if (token.kind == Kind::Name) {
+  // A frame may be named like the keyword ("template" in text files).
+  if (token.kind == Kind::Name || (token.kind == Kind::Template && !token.text.empty())) {
     header.name = std::string(token.text);
     token = m_Tokens.Next();
   }
@@ -579,7 +580,9 @@ ParsedSet Parser::ReadAnimationSet(const Header& header) {
   Members(
       [&](const Header& child) {
         if (child.type != "Animation") return false;
-        set.animations.push_back(ReadAnimation());
+        ParsedAnimation animation = ReadAnimation();
+        // An animation that names no frame moves nothing.
+        if (!animation.frame.empty()) set.animations.push_back(std::move(animation));
         return true;
       },
       [](const std::string&, size_t) {});
@@ -635,7 +638,8 @@ XFileReader::Hierarchy Parser::Run() {
       m_Sets.push_back(ReadAnimationSet(header));
     } else if (header.type == "Animation") {
       // An animation outside any set plays in a set of its own.
-      m_Sets.push_back({"", {ReadAnimation()}});
+      ParsedAnimation animation = ReadAnimation();
+      if (!animation.frame.empty()) m_Sets.push_back({"", {std::move(animation)}});
     } else {
       SkipObject(header.position);
     }

@@ -1,7 +1,6 @@
 #include "myrel/graphics/gfx/XFileReader.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -11,11 +10,14 @@
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/graphics/gfx/XFileWriter.h"
+#include "testing/XFileBuilder.h"
 
 namespace Myrel::ContentManagement::gfx {
 namespace {
 
 using namespace std::string_literals;
+using Testing::BinaryXFile;
+using Testing::CompressedXFile;
 
 std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -103,74 +105,21 @@ TEST(XFileReader, TextFramesMeshesMaterialsSkinsAndAnimations) {
   EXPECT_EQ(result.controller->GetNumAnimationOutputs(), 1u);
 }
 
-// Builds the binary token stream of a file.
-class BinaryFile {
- public:
-  explicit BinaryFile(bool doubles = false) : m_Doubles(doubles) {
-    const std::string header = doubles ? "xof 0303bin 0064" : "xof 0303bin 0032";
-    m_Bytes.assign(header.begin(), header.end());
-  }
-  BinaryFile& Token(uint16_t code) {
-    Put16(code);
-    return *this;
-  }
-  BinaryFile& Name(std::string_view name) {
-    Put16(1);
-    Put32(static_cast<uint32_t>(name.size()));
-    m_Bytes.insert(m_Bytes.end(), name.begin(), name.end());
-    return *this;
-  }
-  BinaryFile& String(std::string_view text) {
-    Put16(2);
-    Put32(static_cast<uint32_t>(text.size()));
-    m_Bytes.insert(m_Bytes.end(), text.begin(), text.end());
-    Put32(20);  // the terminating semicolon as a 32-bit code
-    return *this;
-  }
-  BinaryFile& Ints(std::vector<uint32_t> values) {
-    Put16(6);
-    Put32(static_cast<uint32_t>(values.size()));
-    for (uint32_t v : values) Put32(v);
-    return *this;
-  }
-  BinaryFile& Floats(std::vector<double> values) {
-    Put16(7);
-    Put32(static_cast<uint32_t>(values.size()));
-    for (double v : values) {
-      if (m_Doubles) {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        Put32(static_cast<uint32_t>(bits));
-        Put32(static_cast<uint32_t>(bits >> 32));
-      } else {
-        const auto f = static_cast<float>(v);
-        uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        Put32(bits);
-      }
-    }
-    return *this;
-  }
-  BinaryFile& Open() { return Token(10); }
-  BinaryFile& Close() { return Token(11); }
-  const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
-
- private:
-  void Put16(uint16_t v) {
-    m_Bytes.push_back(static_cast<uint8_t>(v));
-    m_Bytes.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void Put32(uint32_t v) {
-    Put16(static_cast<uint16_t>(v));
-    Put16(static_cast<uint16_t>(v >> 16));
-  }
-  bool m_Doubles;
-  std::vector<uint8_t> m_Bytes;
-};
+TEST(XFileReader, NamesThatLookLikeNumbersOrKeywords) {
+  // What the writer makes of " arm" and a frame named like the keyword; animations naming no
+  // frame move nothing and are left out.
+  const auto result = Load(
+      "xof 0303txt 0032\nFrame -arm { Frame template { } }\n"
+      "AnimationSet S { Animation { AnimationKey { 2; 1; 0;3;-.5,+1,-1.#QNAN0;;; } } }\n");
+  EXPECT_EQ(result.root->Name, "-arm");
+  EXPECT_EQ(result.root->pFrameFirstChild->Name, "template");
+  ASSERT_NE(result.controller, nullptr);
+  EXPECT_EQ(result.controller->GetAnimationSet(0).GetNumAnimations(), 0u);
+}
 
 // A frame with a matrix and a one-triangle mesh with a textured material, as a binary file.
 std::vector<uint8_t> BinaryTriangle(bool doubles) {
-  BinaryFile f(doubles);
+  BinaryXFile f(doubles);
   // A template declaration: TEMPLATE name { <guid> DWORD x; }
   f.Token(31).Name("Dummy").Open().Token(5);
   for (int i = 0; i < 8; ++i) f.Token(0x1111);
@@ -208,39 +157,11 @@ TEST(XFileReader, BinaryWith32And64BitFloats) {
   }
 }
 
-// The compressed form of `file`: its body in chunks of `chunk` bytes, each a raw deflate block
-// that may refer back into the chunk before it.
-std::vector<uint8_t> Compressed(const std::vector<uint8_t>& file, size_t chunk) {
-  std::vector<uint8_t> out(file.begin(), file.begin() + 16);
-  std::memcpy(out.data() + 8, file[8] == 't' ? "tzip" : "bzip", 4);
-  const auto total = static_cast<uint32_t>(file.size());
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(total >> (8 * i)));
-  for (size_t start = 16; start < file.size(); start += chunk) {
-    const size_t size = std::min(chunk, file.size() - start);
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    if (start > 16) deflateSetDictionary(&z, file.data() + start - chunk, static_cast<uInt>(chunk));
-    std::vector<uint8_t> block(deflateBound(&z, size));
-    z.next_in = const_cast<Bytef*>(file.data() + start);
-    z.avail_in = static_cast<uInt>(size);
-    z.next_out = block.data();
-    z.avail_out = static_cast<uInt>(block.size());
-    deflate(&z, Z_FINISH);
-    block.resize(z.total_out);
-    deflateEnd(&z);
-    const size_t packed = block.size() + 2;
-    out.insert(out.end(), {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(packed),
-                           static_cast<uint8_t>(packed >> 8), 'C', 'K'});
-    out.insert(out.end(), block.begin(), block.end());
-  }
-  return out;
-}
-
 TEST(XFileReader, CompressedTextAndBinaryAcrossChunks) {
-  const auto binary = Load(Compressed(BinaryTriangle(false), 64));
+  const auto binary = Load(CompressedXFile(BinaryTriangle(false), 64));
   EXPECT_EQ(binary.format.encoding, "bzip");
   ExpectTriangle(binary);
-  const auto text = Load(Compressed(Bytes(kText), 100));
+  const auto text = Load(CompressedXFile(Bytes(kText), 100));
   EXPECT_EQ(text.format.encoding, "tzip");
   EXPECT_EQ(text.root->pFrameFirstChild->pMeshContainer->mesh.GetNumVertices(), 6u);
 }
@@ -337,7 +258,8 @@ TEST(XFileReader, RefusesDamagedFilesWithTheirOffset) {
 }
 
 TEST(XFileReader, EveryPrefixOfAFileIsReadOrRefused) {
-  for (const std::vector<uint8_t>& file : {Bytes(kText), BinaryTriangle(false), Compressed(BinaryTriangle(true), 50)}) {
+  for (const std::vector<uint8_t>& file :
+       {Bytes(kText), BinaryTriangle(false), CompressedXFile(BinaryTriangle(true), 50)}) {
     for (size_t size = 0; size < file.size(); ++size) {
       const std::vector<uint8_t> prefix(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(size));
       try {

@@ -52,7 +52,16 @@ bool IsDelimiter(uint8_t c) {
   }
 }
 
-bool StartsNumber(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "1", "-2.5", ".5", "-.5", "+3", "-1.#QNAN0"; a name may begin with "-" too ("-arm" is " arm"
+// made .X-safe), but never with "-" and a letter.
+bool IsNumberText(std::string_view w) {
+  size_t i = 0;
+  if (i < w.size() && (w[i] == '-' || w[i] == '+')) ++i;
+  if (i < w.size() && w[i] == '.') ++i;
+  return i < w.size() && IsDigit(w[i]);
+}
 
 }  // namespace
 
@@ -166,7 +175,7 @@ XFileTokens::Token XFileTokens::NextText() {
   size_t end = start;
   while (end < size && !IsDelimiter(m_Body[end])) ++end;
   const std::string_view text = TakeText(start, end);
-  if (StartsNumber(text[0])) return {Kind::Number, text, start};
+  if (IsNumberText(text)) return {Kind::Number, text, start};
   if (text == "template") return {Kind::Template, text, start};
   return {Kind::Name, text, start};
 }
