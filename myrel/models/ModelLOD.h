@@ -124,7 +124,9 @@ class MYREL_CM_API ModelLOD {
   // installed reporter (caption "Exception during X-File parsing.", the error's message as the
   // text), and none is returned; without a reporter it raises Myrel::Error with the caption and
   // the text. A sub-mesh whose vertices use more than 86 bones (a palette's limit) is refused
-  // with Myrel::Error, also leaving the level unchanged.
+  // with Myrel::Error, also leaving the level unchanged, and so is a mesh without skin weights
+  // imported into a skinned model ("Sorry, just had an aneurysm: Unknown vertex format.", the
+  // error its frame tree would raise).
   std::optional<ImportReport> ImportXFile(const std::string& filename);
   static void SetXFileErrorReporter(XFileErrorReporter reporter);
 

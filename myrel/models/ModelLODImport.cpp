@@ -306,6 +306,11 @@ std::optional<ModelLOD::ImportReport> ModelLOD::ImportXFile(const std::string& f
   ImportHelpers(built, top, identity);
 
   CompiledModel& model = *m_CompiledModel;
+  // Building the display tree of a skinned model fails on a sub-mesh without bone data; that is
+  // found out before anything is replaced.
+  for (uint32_t i = 0; model.isSkinned != 0 && i < built.SubMeshCount(); ++i) {
+    if (built.SubMesh(i).skinnedGroups.empty()) throw Error("Sorry, just had an aneurysm: Unknown vertex format.");
+  }
   model.ClearMaterials();
   model.ClearSubMeshes();
   model.ClearHelpers();

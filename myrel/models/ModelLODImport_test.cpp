@@ -201,6 +201,22 @@ TEST(ModelLODImport, AFailedLoadLeavesTheLevelAndReports) {
   EXPECT_EQ(lod.Save(), before);
 }
 
+TEST(ModelLODImport, ASkinnedLevelRefusesAMeshWithoutSkinAndIsKept) {
+  Testing::TempDir dir;
+  const std::string file = WriteFile(dir, "plain.x", std::string(kHeader) + "Frame Top { " + Triangle(1) + "}\n");
+  ModelLOD lod = EmptyLevel(1);
+  const std::vector<uint8_t> before = lod.Save();
+  try {
+    lod.ImportXFile(file);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "Sorry, just had an aneurysm: Unknown vertex format.");
+  }
+  EXPECT_EQ(lod.Save(), before);
+  ModelLOD plain = EmptyLevel(0);
+  EXPECT_TRUE(plain.ImportXFile(file));
+}
+
 TEST(ModelLODImport, APaletteOfMoreThan86BonesIsRefusedAndTheLevelKept) {
   // 29 vertices of three influences each, every influence its own bone: 87 bones.
   std::string bones, skin, positions, faces;
