@@ -35,7 +35,10 @@ Seed BinaryTriangle(bool doubles) {
 std::vector<Seed> XFileSeeds() {
   std::vector<Seed> seeds;
   Testing::ModelBuilder builder;
-  ModelLOD lod(builder.Full(3, 6));
+  // Its plain sub-meshes make a tree only when the model is not skinned.
+  CompiledModel model = builder.Full(3, 6);
+  model.isSkinned = 0;
+  ModelLOD lod(std::move(model));
   const Seed text = Bytes(gfx::XFileWriter::SaveMeshHierarchyToText(lod.SceneRoot(), nullptr));
   seeds.push_back(text);
   seeds.push_back(Testing::CompressedXFile(text, 512));
@@ -46,7 +49,8 @@ std::vector<Seed> XFileSeeds() {
   }
   seeds.push_back(
       Bytes("xof 0303txt 0032\n// comment\nFrame Top { Frame root_bone { Frame HPNT_Xhead { } }\n"
-            "Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4;0,1,2,3;; }\n}\n"
+            "Mesh { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;; 1; 4;0,1,2,3;;\n"
+            " SkinWeights { \"root_bone\"; 2; 0, 3; 1.0, 0.5; 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; } }\n}\n"
             "AnimTicksPerSecond { 30; }\nAnimationSet A { Animation { { root_bone } AnimationKey { 0; 1; "
             "0;4;1,0,0,0;;; } } }\n"));
   return seeds;

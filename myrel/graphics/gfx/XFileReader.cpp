@@ -423,7 +423,14 @@ void Parser::ReadMaterialList(ParsedMesh& mesh, size_t position) {
         if (found == m_NamedMaterials.end()) m_Tokens.FailAt(at, "reference to an unknown material " + name);
         mesh.materials.push_back(found->second);
       });
-  // Materials the list counts but does not give are plain white.
+  // Materials the list counts but does not give are plain white; there cannot be more of them
+  // than faces to use them.
+  const size_t polygons = mesh.polygonStart.size() - 1;
+  if (count > mesh.materials.size() + polygons) {
+    m_Tokens.FailAt(position, "a material list of " + std::to_string(count) + " materials gives " +
+                                  std::to_string(mesh.materials.size()) + " for " + std::to_string(polygons) +
+                                  " faces");
+  }
   MeshMaterial plain;
   plain.diffuse = {1, 1, 1, 1};
   if (mesh.materials.size() < count) mesh.materials.resize(count, plain);

@@ -224,6 +224,8 @@ TEST(XFileReader, RefusesDamagedFilesWithTheirOffset) {
       {tri + "2;; SkinWeights { \"b\"; 1; 7; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }",
        "the skin weights of bone b name vertex 7 of a mesh of 3"},
       {tri + "2;; MeshMaterialList { 1; 1; 0;; { Missing } } }", "reference to an unknown material Missing"},
+      {tri + "2;; MeshMaterialList { 2000000000; 1; 0;; } }",
+       "a material list of 2000000000 materials gives 0 for 1 faces"},
       {tri + "2;; MeshNormals { 1; 0;0;1;; 2; 3;0,0,0;, 3;0,0,0;; } }", "the normals have 2 faces, the mesh 1"},
       {"xof 0303txt 0032\nFrame A { FrameTransformMatrix { 1, x", "expected a matrix value (a number)"},
       {"xof 0303txt 0032\nMesh { 1; 0;0;0;; 0;; MeshTextureCoords { \"a", "a string without its closing quote"},
