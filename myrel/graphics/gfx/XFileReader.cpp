@@ -640,6 +640,7 @@ XFileReader::Hierarchy Parser::Run() {
       m_NamedMaterials[header.name] = ReadMaterial();
     } else if (header.type == "AnimTicksPerSecond") {
       m_TicksPerSecond = m_Tokens.ReadUInt("the ticks per second");
+      if (m_TicksPerSecond == 0) m_Tokens.FailAt(header.position, "an animation of 0 ticks per second");
       SkipObject(header.position);
     } else if (header.type == "AnimationSet") {
       m_Sets.push_back(ReadAnimationSet(header));

@@ -229,6 +229,7 @@ TEST(XFileReader, RefusesDamagedFilesWithTheirOffset) {
       {tri + "2;; MeshNormals { 1; 0;0;1;; 2; 3;0,0,0;, 3;0,0,0;; } }", "the normals have 2 faces, the mesh 1"},
       {"xof 0303txt 0032\nFrame A { FrameTransformMatrix { 1, x", "expected a matrix value (a number)"},
       {"xof 0303txt 0032\nMesh { 1; 0;0;0;; 0;; MeshTextureCoords { \"a", "a string without its closing quote"},
+      {"xof 0303txt 0032\nFrame A { }\nAnimTicksPerSecond { 0; }", "an animation of 0 ticks per second"},
       {Nested(XFileReader::kMaxDepth + 1), "objects nested more than 128 deep"},
       {ManyVertices(65536), "a mesh has 65536 vertices, more than the 65535"},
       {ManyVertices(400000000), "has 400000000 vertices"},
