@@ -151,6 +151,10 @@ class MYREL_CM_API ModelLOD {
   // error its frame tree would raise).
   std::optional<ImportReport> ImportXFile(const std::string& filename);
   static void SetXFileErrorReporter(XFileErrorReporter reporter);
+  // The same from a glTF 2.0 file (.gltf with what it names beside it, or .glb), read by
+  // gfx::GltfReader into the frame tree a .X file gives, imported by the same rules; a file that
+  // cannot be loaded goes to the same reporter, with the caption "Exception during glTF parsing.".
+  std::optional<ImportReport> ImportGltf(const std::string& filename);
 
   // Releases the frame tree; the compiled model is kept. Calling it again does nothing.
   void Dispose() { m_SceneRoot.reset(); }
@@ -164,6 +168,8 @@ class MYREL_CM_API ModelLOD {
   void DrawFrame(gfx::Device& device, gfx::Frame* frame, const gfx::Matrix& transform);
   void SkinFrame(D3DXEXTENDEDFRAME& frame);
 
+  // The import of a loaded frame tree whose first frame is `top`, the same for every file type.
+  ImportReport ImportFrameTree(const gfx::Frame& top);
   // The steps of an import, each into `model` (a model of its own until the import succeeds).
   static void ImportBones(CompiledModel& model, const gfx::Frame& frame);
   static void ImportHelpers(CompiledModel& model, const gfx::Frame& frame, const gfx::Matrix& parentTransform);

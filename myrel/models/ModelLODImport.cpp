@@ -1,11 +1,12 @@
-// The .X import of ModelLOD: loading the file through AllocateHierarchy, then turning its frames
-// into bones, helpers, sub-meshes and materials.
+// The .X and glTF import of ModelLOD: loading the file through AllocateHierarchy, then turning its
+// frames into bones, helpers, sub-meshes and materials.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "myrel/common/Error.h"
 #include "myrel/common/NameCRC.h"
+#include "myrel/graphics/gfx/GltfReader.h"
 #include "myrel/graphics/gfx/XFileReader.h"
 #include "myrel/models/AllocateHierarchy.h"
 #include "myrel/models/ModelLOD.h"
@@ -25,6 +26,7 @@ constexpr std::string_view kOffsetFrame = "BONE_OFFSET_MATRIX";
 constexpr std::string_view kHelperPoint = "HPNT_";
 constexpr std::string_view kHelperDummy = "HDMY_";
 constexpr const char* kExceptionCaption = "Exception during X-File parsing.";
+constexpr const char* kGltfExceptionCaption = "Exception during glTF parsing.";
 // 3p must fit a byte.
 constexpr size_t kMaxPaletteBones = 86;
 
@@ -282,7 +284,23 @@ std::optional<ModelLOD::ImportReport> ModelLOD::ImportXFile(const std::string& f
     Reporter()(kExceptionCaption, e.what());
     return std::nullopt;
   }
-  const Frame& top = *loaded.root;
+  return ImportFrameTree(*loaded.root);
+}
+
+std::optional<ModelLOD::ImportReport> ModelLOD::ImportGltf(const std::string& filename) {
+  AllocateHierarchy allocator;
+  gfx::GltfReader::Hierarchy loaded;
+  try {
+    loaded = gfx::GltfReader::LoadMeshHierarchyFromFile(filename, allocator);
+  } catch (const std::exception& e) {
+    if (!Reporter()) throw Error(std::string(kGltfExceptionCaption) + " " + e.what());
+    Reporter()(kGltfExceptionCaption, e.what());
+    return std::nullopt;
+  }
+  return ImportFrameTree(*loaded.root);
+}
+
+ModelLOD::ImportReport ModelLOD::ImportFrameTree(const Frame& top) {
   // The new content is built beside the level and replaces its parts only once it is complete.
   CompiledModel built;
   for (const char* name : kRootBoneNames) {

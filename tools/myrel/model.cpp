@@ -17,6 +17,7 @@
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
+#include "myrel/graphics/gfx/GltfReader.h"
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "myrel/graphics/gfx/ImageTarget.h"
 #include "myrel/graphics/gfx/XFileReader.h"
@@ -820,12 +821,18 @@ struct ImportOptions {
 };
 
 void Import(const ImportOptions& o) {
-  Inputs().File(o.file, kInputArchive).File(o.xfile, "the .X file").Output(o.output).Check();
+  const ExportFormat format = ExportFormatOf(o.xfile);
+  Inputs()
+      .File(o.file, kInputArchive)
+      .File(o.xfile, format == ExportFormat::XFile ? "the .X file" : "the glTF file")
+      .Output(o.output)
+      .Check();
   OpenedModel opened = OpenModel(o.file, o.entry);
   ModelLOD& lod = ChooseLOD(*opened.model, o.lod);
   const uint32_t before = opened.entry->Length();
   // No reporter is installed: a file that cannot be loaded raises, and nothing is written.
-  const ModelLOD::ImportReport report = *lod.ImportXFile(o.xfile);
+  const ModelLOD::ImportReport report =
+      *(format == ExportFormat::XFile ? lod.ImportXFile(o.xfile) : lod.ImportGltf(o.xfile));
   const CompiledModel& m = lod.GetCompiledModel();
   opened.model->CompileToEntry(*opened.entry);
   opened.archive->Recompile(o.output);
@@ -952,10 +959,31 @@ void PrintFrames(const gfx::Frame* frame, int depth) {
   }
 }
 
-void XInfo(const XInfoOptions& o) {
-  Inputs().File(o.file, "the .X file").Check();
+// What xinfo shows of a file: its format and the frame tree and animations a reader gives.
+struct LoadedFrames {
+  gfx::XFileReader::Format format;
+  std::unique_ptr<gfx::Frame> root;
+  std::unique_ptr<gfx::AnimationController> controller;
+};
+
+LoadedFrames LoadFrames(const std::string& file) {
   gfx::FrameAllocator allocator;
-  const gfx::XFileReader::Hierarchy x = gfx::XFileReader::LoadMeshHierarchyFromFile(o.file, allocator);
+  LoadedFrames loaded;
+  const ExportFormat format = ExportFormatOf(file);
+  if (format == ExportFormat::XFile) {
+    gfx::XFileReader::Hierarchy x = gfx::XFileReader::LoadMeshHierarchyFromFile(file, allocator);
+    loaded = {x.format, std::move(x.root), std::move(x.controller)};
+  } else {
+    gfx::GltfReader::Hierarchy g = gfx::GltfReader::LoadMeshHierarchyFromFile(file, allocator);
+    loaded = {{"2.0", format == ExportFormat::Glb ? "glb" : "gltf", 32}, std::move(g.root), std::move(g.controller)};
+  }
+  return loaded;
+}
+
+void XInfo(const XInfoOptions& o) {
+  const bool gltf = ExportFormatOf(o.file) != ExportFormat::XFile;
+  Inputs().File(o.file, gltf ? "the glTF file" : "the .X file").Check();
+  const LoadedFrames x = LoadFrames(o.file);
   const gfx::AnimationController* controller = x.controller.get();
   const uint32_t sets = controller ? controller->GetNumAnimationSets() : 0;
   if (o.json) {
@@ -985,8 +1013,13 @@ void XInfo(const XInfoOptions& o) {
                    {"animationSets", animationSets}});
     return;
   }
-  std::printf("%s: DirectX .X %s, %s, %u-bit floats\n", o.file.c_str(), x.format.version.c_str(),
-              EncodingName(x.format.encoding).c_str(), x.format.floatBits);
+  if (gltf) {
+    std::printf("%s: glTF %s, %s\n", o.file.c_str(), x.format.version.c_str(),
+                x.format.encoding == "glb" ? "binary (.glb)" : "JSON (.gltf)");
+  } else {
+    std::printf("%s: DirectX .X %s, %s, %u-bit floats\n", o.file.c_str(), x.format.version.c_str(),
+                EncodingName(x.format.encoding).c_str(), x.format.floatBits);
+  }
   std::printf("frames:\n");
   PrintFrames(x.root.get(), 0);
   std::printf("%s\n", Count(sets, "animation set", "animation sets").c_str());
@@ -1091,12 +1124,12 @@ void DefineModel(CLI::App& noun) {
   auto [imp, mo2] = DefineVerb(
       noun, "import",
       "Replace one LOD's geometry, materials, skeleton and helpers with a DirectX .X file (text, binary or "
-      "compressed), compile the model back and write the archive to OUT",
+      "compressed) or a glTF 2.0 file (.gltf, .glb), compile the model back and write the archive to OUT",
       "myrel model import graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF --lod 0 wolf.x -o graphics-new.big",
       Import);
   AddArchiveAndEntry(imp, mo2.file, mo2.entry);
   imp.add_option("--lod", mo2.lod, "The LOD, by index (default 0)");
-  imp.add_option("XFILE", mo2.xfile, "The .X file to import")->required();
+  imp.add_option("XFILE", mo2.xfile, "The .X file, or by its extension the .gltf or .glb file, to import")->required();
   DefineOutput(imp, mo2.output, "The archive to write (never FILE itself)");
   imp.add_flag("--json", mo2.json,
                "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\", \"lod\", "
@@ -1104,10 +1137,10 @@ void DefineModel(CLI::App& noun) {
                "\"helperDummies\", \"subMeshes\", \"materials\", \"droppedInfluences\", \"trimmedVertices\"}}");
 
   auto [xinfo, xo] = DefineVerb(noun, "xinfo",
-                                "Show what a DirectX .X file holds as an import reads it: format, frames with their "
-                                "matrices, meshes, skin bones and animation sets",
+                                "Show what a DirectX .X file (or a .gltf or .glb file) holds as an import reads it: "
+                                "format, frames with their matrices, meshes, skin bones and animation sets",
                                 "myrel model xinfo wolf.x --json", XInfo);
-  xinfo.add_option("XFILE", xo.file, "The .X file (not changed)")->required();
+  xinfo.add_option("XFILE", xo.file, "The .X, .gltf or .glb file (not changed)")->required();
   xinfo.add_flag("--json", xo.json,
                  "Print {\"file\", \"version\", \"encoding\", \"floatBits\", \"frames\": [{\"name\", \"parent\", "
                  "\"depth\", \"matrix\", \"mesh\": {\"name\", \"vertices\", \"faces\", \"materials\": [{\"texture\"}], "

@@ -3,13 +3,18 @@
 namespace Myrel::ContentManagement::gfx {
 
 namespace {
-float Sign(int row, int column) { return (row == 2) != (column == 2) ? -1.0f : 1.0f; }
+
+// Negated as 0 - v, so that a zero stays +0 rather than printing as -0.
+float Negated(float v) { return 0.0f - v; }
+
+float Converted(int row, int column, float v) { return (row == 2) != (column == 2) ? Negated(v) : v; }
+
 }  // namespace
 
 std::array<float, 16> GltfMatrixFrom(const Matrix& m) {
   std::array<float, 16> values{};
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) values[4 * r + c] = Sign(r, c) * m.m[r][c];
+    for (int c = 0; c < 4; ++c) values[4 * r + c] = Converted(r, c, m.m[r][c]);
   }
   return values;
 }
@@ -17,13 +22,13 @@ std::array<float, 16> GltfMatrixFrom(const Matrix& m) {
 Matrix MatrixFromGltf(const std::array<float, 16>& values) {
   Matrix m;
   for (int r = 0; r < 4; ++r) {
-    for (int c = 0; c < 4; ++c) m.m[r][c] = Sign(r, c) * values[4 * r + c];
+    for (int c = 0; c < 4; ++c) m.m[r][c] = Converted(r, c, values[4 * r + c]);
   }
   return m;
 }
 
-Vector3 GltfMirror(const Vector3& v) { return {v.x, v.y, -v.z}; }
+Vector3 GltfMirror(const Vector3& v) { return {v.x, v.y, Negated(v.z)}; }
 
-Quaternion GltfMirror(const Quaternion& q) { return {-q.x, -q.y, q.z, q.w}; }
+Quaternion GltfMirror(const Quaternion& q) { return {Negated(q.x), Negated(q.y), q.z, q.w}; }
 
 }  // namespace Myrel::ContentManagement::gfx

@@ -49,6 +49,9 @@ TEST(GltfConvention, MatrixMovesMirroredPointsAlike) {
   // Translation lands in glTF's last column, z negated.
   const auto a = GltfMatrixFrom(MatrixTranslation(1, 2, 3));
   EXPECT_EQ((std::array<float, 3>{a[12], a[13], a[14]}), (std::array<float, 3>{1, 2, -3}));
+  // A zero turned over stays +0, so that files and listings show no -0.
+  EXPECT_FALSE(std::signbit(GltfMirror(Vector3{1, 2, 0}).z));
+  EXPECT_FALSE(std::signbit(a[2]));
 }
 
 TEST(GltfConvention, QuaternionMirrorsAsItsMatrix) {

@@ -157,6 +157,14 @@ myrel_set_warnings(myrel_xfile_round_trip)
 add_test(NAME cli.model_import_gives_back_what_export_wrote
   COMMAND myrel_xfile_round_trip ${SAMPLE}/graphics.big ${CMAKE_CURRENT_BINARY_DIR}/xfile-round-trip)
 set_tests_properties(cli.model_import_gives_back_what_export_wrote PROPERTIES FIXTURES_REQUIRED sample)
+# The same through glTF: every sample model exported as .gltf and as .glb imports back to what its
+# .X file imports to.
+add_executable(myrel_gltf_round_trip ${CMAKE_CURRENT_LIST_DIR}/../GltfRoundTrip.cpp)
+target_link_libraries(myrel_gltf_round_trip PRIVATE MyrelContentManagement)
+myrel_set_warnings(myrel_gltf_round_trip)
+add_test(NAME cli.model_import_gltf_gives_back_what_the_x_file_gives
+  COMMAND myrel_gltf_round_trip ${SAMPLE}/graphics.big ${CMAKE_CURRENT_BINARY_DIR}/gltf-round-trip)
+set_tests_properties(cli.model_import_gltf_gives_back_what_the_x_file_gives PROPERTIES FIXTURES_REQUIRED sample)
 # Third-party .X files beside the repository: each is read and imported, or refused cleanly.
 add_test(NAME cli.model_import_third_party_files
   COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../XFileTestData.sh $<TARGET_FILE:myrel> ${SAMPLE} ${MYREL_XFILE_TESTDATA}
