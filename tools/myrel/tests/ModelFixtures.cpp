@@ -1,6 +1,6 @@
 // Writes the BIG archives that the model cases of the myrel host read: model.big with a small
 // model whose every value is known, a model using every vertex format and a texture entry, and
-// damaged.big with models broken in different ways.
+// damaged.big with models broken in different ways; and two glTF files an import refuses.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -181,5 +181,11 @@ int main(int argc, char** argv) {
   broken.entries.push_back(ModelEntry(25, "MESH_INDEX", Compile(badIndex)));
   damaged.banks.push_back(broken);
   Write(dir / "damaged.big", damaged);
+  // glTF files that an import refuses: a mesh of lines, and a .glb that is no glTF at all.
+  const std::string lines = R"({"asset": {"version": "2.0"}, "nodes": [{"mesh": 0}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "mode": 1}]}],
+    "accessors": [{"componentType": 5126, "count": 2, "type": "VEC3"}]})";
+  Myrel::Testing::WriteBytes(dir / "lines.gltf", std::vector<uint8_t>(lines.begin(), lines.end()));
+  Myrel::Testing::WriteBytes(dir / "not-gltf.glb", std::vector<uint8_t>{'x', 'o', 'f', ' '});
   return 0;
 }

@@ -179,3 +179,23 @@ myrel_export_sample_case(model_import_no_such_lod EXIT 1 STDERR "^myrel: no LOD 
   ARGS model import ${SAMPLE_GRAPHICS} --symbol MESH_WOLF --lod 5 ${SAMPLE}/textures.big -o ${MODEL_OUT}/never.big)
 myrel_export_sample_case(model_xinfo_missing_file EXIT 1 STDERR "^myrel: [^\n]*missing.x"
   ARGS model xinfo ${MODEL_OUT}/missing.x)
+# glTF files, by their extension: the wolf that model_export_gltf writes imports and shows.
+set_tests_properties(cli.model_export_gltf PROPERTIES FIXTURES_SETUP gltf_wolf)
+myrel_export_sample_case(model_import_gltf EXIT 0
+  STDOUT "^imported [^\n]*wolf.gltf into LOD 0 of entry 'MESH_WOLF' \\(ID 2\\): 3 bones, 1 helper point, 0 helper dummies, 1 sub-mesh, 1 material\nwrote [^\n]*wolf-from-gltf.big \\(model entry [0-9]+ bytes, was 829\\)\n$"
+  ARGS model import ${SAMPLE_GRAPHICS} --symbol MESH_WOLF ${MODEL_OUT}/wolf.gltf -o ${MODEL_OUT}/wolf-from-gltf.big)
+myrel_export_sample_case(model_xinfo_gltf EXIT 0
+  STDOUT "^[^\n]*wolf.gltf: glTF 2.0, JSON \\(.gltf\\)\nframes:\n  Scene Root: identity\n.*        mesh fur: 24 vertices, 12 faces, 1 material, skin of 2 bones: root_bone, head\n.*1 animation set\n  howl: 1 animation, "
+  ARGS model xinfo ${MODEL_OUT}/wolf.gltf)
+myrel_export_sample_case(model_xinfo_gltf_json EXIT 0
+  STDOUT "^{\n  \"file\": \"[^\"]*wolf.gltf\",\n  \"version\": \"2.0\",\n  \"encoding\": \"gltf\",\n  \"floatBits\": 32,\n"
+  ARGS model xinfo ${MODEL_OUT}/wolf.gltf --json)
+set_tests_properties(cli.model_import_gltf cli.model_xinfo_gltf cli.model_xinfo_gltf_json PROPERTIES
+  FIXTURES_REQUIRED "sample;myrel_models;gltf_wolf")
+# What is not glTF, or only lines, is refused and nothing is written.
+myrel_model_case(model_import_gltf_not_gltf EXIT 1
+  STDERR "^myrel: Exception during glTF parsing. [^\n]*not-gltf.glb: offset 0: not glTF JSON: "
+  ARGS model import ${HERO} ${F}/not-gltf.glb -o ${MODEL_OUT}/never.big)
+myrel_model_case(model_import_gltf_lines EXIT 1
+  STDERR "^myrel: Exception during glTF parsing. [^\n]*lines.gltf: offset 0: /meshes/0/primitives/0/mode: mode 1 is not triangles \\(4\\); only triangles are read\n$"
+  ARGS model import ${HERO} ${F}/lines.gltf -o ${MODEL_OUT}/never.big)
