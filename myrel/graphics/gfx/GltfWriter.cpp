@@ -8,7 +8,6 @@
 #include <limits>
 #include <set>
 #include <span>
-#include <unordered_map>
 
 #include "myrel/common/AtomicFileWriter.h"
 #include "myrel/common/Error.h"
@@ -120,9 +119,7 @@ class Builder {
       }
       m_Doc["buffers"] = Json::array({buffer});
     }
-    if (m_Lists["images"].empty() == false && !m_Binary) {
-      for (auto& file : m_ImageFiles) asset.files.push_back(std::move(file));
-    }
+    for (auto& file : m_ImageFiles) asset.files.push_back(std::move(file));
     // Names are meant to be UTF-8; bytes that are not become U+FFFD rather than break the JSON.
     asset.json = m_Doc.dump(-1, ' ', false, Json::error_handler_t::replace);
     asset.buffer = std::move(m_Buffer);
@@ -181,7 +178,8 @@ class Builder {
       for (float v : GltfMatrixFrom(frame.TransformationMatrix)) values.push_back(Number(v));
       node["matrix"] = values;
     }
-    if (frame.pMeshContainer) {
+    // glTF has no mesh without triangles: a container without faces is left out.
+    if (frame.pMeshContainer && frame.pMeshContainer->mesh.GetNumFaces() > 0) {
       const MeshContainer& container = *frame.pMeshContainer;
       std::optional<size_t> skin;
       std::vector<std::array<uint16_t, 4>> joints;
@@ -273,7 +271,6 @@ class Builder {
       const uint32_t material = f < container.materialIndices.size() ? container.materialIndices[f] : 0;
       byMaterial[material].insert(byMaterial[material].end(), {indices[3 * f], indices[3 * f + 2], indices[3 * f + 1]});
     }
-    if (byMaterial.empty()) byMaterial[0];
     Json primitives = Json::array();
     for (const auto& [material, list] : byMaterial) {
       Json primitive{{"attributes", attributes}, {"mode", 4}};

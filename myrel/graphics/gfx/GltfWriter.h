@@ -18,7 +18,7 @@ namespace Myrel::ContentManagement::gfx {
 // the root frame and its siblings form the scene. A frame's transform is converted to glTF's axes
 // and vectors (GltfConvention.h) and written as "matrix", or as translation, rotation and scale
 // when an animation moves the node (glTF allows only those then); names are UTF-8, as the
-// model's frame tree holds them. A mesh container becomes a
+// model's frame tree holds them. A mesh container with faces becomes a
 // mesh with one triangle primitive per material its faces use (POSITION, NORMAL, TEXCOORD_0,
 // 16-bit indices; normals written at unit length), each material a metallic-roughness material
 // (base colour from the diffuse colour, no metal) whose base colour texture is the PNG `images`

@@ -150,6 +150,16 @@ TEST(GltfWriter, ImagesBesideAGltfInsideAGlb) {
   EXPECT_EQ(20 + header[3] + 8 + bin[0], file.size());
 }
 
+// glTF has no mesh without triangles, nor a buffer without bytes.
+TEST(GltfWriter, AMeshWithoutFacesIsLeftOut) {
+  Frame root("empty");
+  root.pMeshContainer = std::make_unique<MeshContainer>();
+  const Json doc = Json::parse(GltfWriter::Build(root, nullptr, {}, "empty.bin").json);
+  EXPECT_EQ(doc["nodes"], Json::parse(R"([{"name":"empty"}])"));
+  EXPECT_FALSE(doc.contains("meshes"));
+  EXPECT_FALSE(doc.contains("buffers"));
+}
+
 TEST(GltfWriter, SavesByExtension) {
   const Myrel::Testing::TempDir dir;
   const auto tree = testing::ArmTree();
