@@ -115,7 +115,11 @@ add_test(NAME cli.model_export_reads_back_in_assimp
 # myrel model export to glTF over the sample: every model as .gltf and .glb, and MESH_WOLF with each
 # of its animations, passes the Khronos glTF validator (the npm package scripts/setup installs into
 # build/tools, run under Node) without an error.
-find_program(MYREL_NODE node REQUIRED)
+find_program(MYREL_NODE node)
+if(NOT MYREL_NODE)
+  # Not installed yet (scripts/setup installs it): the test fails and says so, the build goes on.
+  set(MYREL_NODE node)
+endif()
 set(MYREL_GLTF_VALIDATOR "${PROJECT_SOURCE_DIR}/build/tools/node_modules/gltf-validator" CACHE PATH
   "The gltf-validator npm package (scripts/setup installs it)")
 add_test(NAME cli.model_export_gltf_validates
