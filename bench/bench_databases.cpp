@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
   return Myrel::Bench::RunAndCompare(argc, argv,
                                      {
                                          {"DatabaseLoad/pc", "UncompressBlocks/pc", 1.3},
-                                         {"DatabaseSave/pc", "Compress2Blocks/pc", 1.3},
+                                         {"DatabaseSave/pc", "Compress2Blocks/pc", 1.2},
                                          {"DatabaseLoad/xbox", "UncompressBlocks/xbox", 1.3},
-                                         {"DatabaseSave/xbox", "Compress2Blocks/xbox", 1.3},
+                                         {"DatabaseSave/xbox", "Compress2Blocks/xbox", 1.2},
                                      });
 }

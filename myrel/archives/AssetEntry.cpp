@@ -1,5 +1,6 @@
 #include "myrel/archives/AssetEntry.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -74,6 +75,7 @@ void AssetEntry::Dispose() {
   m_Header.Reset();
   m_RecompileStartOffset.reset();
   m_Data.reset();
+  m_Source.reset();
 }
 
 void AssetEntry::LoadFromArchive(FileCursor& cursor) {
@@ -139,6 +141,7 @@ void AssetEntry::SetSubHeader(const uint8_t* data, uint32_t len) {
 
 const uint8_t* AssetEntry::GetData() {
   const AssetEntryHeader& h = CurrentHeader();
+  if (!m_Data && m_Source) m_Data = ReadSource();
   if (!m_Data) {
     const ArchiveFile& file = RequireFile(Archive());
     if (!file.Contains(h.StartOffset, h.Length)) {
@@ -167,7 +170,37 @@ void AssetEntry::SetData(const uint8_t* data, uint32_t len) {
   std::vector<uint8_t> copy(data, data == nullptr ? data : data + len);
   Editable().Length = static_cast<uint32_t>(copy.size());
   m_Data = std::move(copy);
+  m_Source.reset();
   m_DataIsNew = true;
+}
+
+void AssetEntry::SetDataSource(std::shared_ptr<const EntryDataSource> source) {
+  if (!source) throw Error("cannot take entry data from a missing source");
+  if (source->Size() > UINT32_MAX) throw Error("entry data cannot exceed 4 GiB");
+  Editable().Length = static_cast<uint32_t>(source->Size());
+  m_Data.reset();
+  m_Source = std::move(source);
+  m_DataIsNew = true;
+}
+
+std::vector<uint8_t> AssetEntry::ReadSource() const {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(m_Source->Size()));
+  m_Source->Stream([&bytes](std::span<const uint8_t> piece) { bytes.insert(bytes.end(), piece.begin(), piece.end()); });
+  return bytes;
+}
+
+void AssetEntry::StreamSource(AtomicFileWriter& out, uint32_t length) const {
+  uint64_t left = length;
+  m_Source->Stream([&](std::span<const uint8_t> piece) {
+    const auto n = static_cast<size_t>(std::min<uint64_t>(left, piece.size()));
+    out.Write(piece.first(n));
+    left -= n;
+  });
+  if (left != 0) {
+    throw Error("cannot write " + Describe() + ": its data source gave " + std::to_string(length - left) +
+                " of its Length of " + std::to_string(length) + " bytes");
+  }
 }
 
 void AssetEntry::SetData(std::span<const uint8_t> value) {
@@ -176,7 +209,7 @@ void AssetEntry::SetData(std::span<const uint8_t> value) {
 }
 
 void AssetEntry::Purge() {
-  m_DataIsNew = false;
+  m_DataIsNew = m_Source != nullptr;  // a source is new data that stays where it is
   m_Data.reset();
 }
 
@@ -190,6 +223,13 @@ void AssetEntry::CheckDataCanBeWritten() const {
     if (m_Data->size() < h.Length) {
       throw Error("cannot write " + Describe() + ": its Length of " + std::to_string(h.Length) +
                   " bytes is more than the " + std::to_string(m_Data->size()) + " bytes of data it holds");
+    }
+    return;
+  }
+  if (m_Source) {
+    if (m_Source->Size() < h.Length) {
+      throw Error("cannot write " + Describe() + ": its Length of " + std::to_string(h.Length) +
+                  " bytes is more than the " + std::to_string(m_Source->Size()) + " bytes of its data source");
     }
     return;
   }
@@ -209,6 +249,9 @@ void AssetEntry::RecompileWriteData(AtomicFileWriter& out) {
   if (m_Data) {
     out.Write(std::span<const uint8_t>(GetData(), length));
     if (!m_DataIsNew) m_Data.reset();
+  } else if (m_Source) {
+    CheckDataCanBeWritten();
+    StreamSource(out, length);
   } else {
     // Unchanged data goes from the source file to the output in large blocks, never held whole.
     CheckDataCanBeWritten();

@@ -10,6 +10,7 @@
 #include "myrel/archives/AssetArchiveItem.h"
 #include "myrel/archives/AssetEntryHeader.h"
 #include "myrel/archives/CopyOnWriteHeader.h"
+#include "myrel/archives/EntryDataSource.h"
 #include "myrel/common/ArchivesExport.h"
 
 namespace Myrel {
@@ -80,7 +81,11 @@ class MYREL_ARCHIVES_API AssetEntry : public AssetArchiveItem {
   // is made first, so the entry's own data may be passed.
   void SetData(const uint8_t* data, uint32_t len);
   void SetData(std::span<const uint8_t> value);
-  // Drops the data held, so that the next GetData reads the file again.
+  // Makes `source` the entry's new data and sets Length to its size; the bytes are read only
+  // when they are needed: GetData reads them whole, a recompile passes them to the new file
+  // piece by piece without holding them. Error for a source of more than 4 GiB.
+  void SetDataSource(std::shared_ptr<const EntryDataSource> source);
+  // Drops the data held, so that the next GetData reads the file (or the data source) again.
   void Purge();
 
   void Dispose();
@@ -114,6 +119,9 @@ class MYREL_ARCHIVES_API AssetEntry : public AssetArchiveItem {
   AssetEntryHeader& Editable();
   // For an entry the bank wrote without building it: where the recompile put its data.
   void SetRecompileStartOffset(uint32_t offset);
+  std::vector<uint8_t> ReadSource() const;
+  // Writes the first `length` bytes of the data source.
+  void StreamSource(AtomicFileWriter& out, uint32_t length) const;
   std::string Describe() const;
 
   AssetBank* m_Bank;  // not owned
@@ -124,6 +132,7 @@ class MYREL_ARCHIVES_API AssetEntry : public AssetArchiveItem {
   mutable CopyOnWriteHeader<AssetEntryHeader, std::unique_ptr<AssetEntryHeader>> m_Header;
   std::optional<uint32_t> m_RecompileStartOffset;  // set by a recompile
   std::optional<std::vector<uint8_t>> m_Data;
+  std::shared_ptr<const EntryDataSource> m_Source;  // new data not read yet, or none
 };
 
 }  // namespace Myrel::Archives

@@ -151,6 +151,88 @@ TEST(AssetEntry, RecompileReleasesUnchangedDataAndKeepsNewData) {
   EXPECT_EQ(out[0].Entries(0).Data(), Bytes("hero!"));
 }
 
+// Data in memory handed out in pieces of `piece` bytes, each read counted; `shortBy` bytes fewer
+// than it claims to hold, as a source that breaks its promise would.
+class PieceSource : public EntryDataSource {
+ public:
+  PieceSource(std::string bytes, size_t piece, size_t shortBy = 0)
+      : m_Bytes(std::move(bytes)), m_Piece(piece), m_ShortBy(shortBy) {}
+  uint64_t Size() const override { return m_Bytes.size(); }
+  void Stream(const std::function<void(std::span<const uint8_t>)>& sink) const override {
+    ++reads;
+    const auto bytes = Bytes(m_Bytes);
+    for (size_t at = 0; at + m_ShortBy < bytes.size(); at += m_Piece) {
+      sink(std::span<const uint8_t>(bytes).subspan(at, std::min(m_Piece, bytes.size() - m_ShortBy - at)));
+    }
+  }
+  mutable int reads = 0;
+
+ private:
+  std::string m_Bytes;
+  size_t m_Piece;
+  size_t m_ShortBy;
+};
+
+TEST(AssetEntry, DataSourceIsReadOnlyWhenWrittenAndGivesTheBytesSetDataWould) {
+  LoadedSample sample;
+  AssetEntry& hero = sample.Hero();
+  AssetEntry& tex = (*sample.archive)[0].Entries(1);
+  hero.SetData(Bytes("a longer hero"));
+  tex.SetData(Bytes("TEX!"));
+  sample.archive->Recompile((sample.dir / "from-memory.big").string());
+
+  const auto heroSource = std::make_shared<PieceSource>("a longer hero", 3);
+  const auto texSource = std::make_shared<PieceSource>("TEX!", 1);
+  hero.SetDataSource(heroSource);
+  tex.SetDataSource(texSource);
+  EXPECT_EQ(hero.Length(), 13u);
+  EXPECT_TRUE(hero.IsNew());
+  EXPECT_TRUE(hero.DataIsNew());
+  EXPECT_FALSE(hero.HoldsData());
+  EXPECT_EQ(heroSource->reads, 0);
+  sample.archive->Recompile((sample.dir / "from-source.big").string());
+  EXPECT_EQ(Testing::ReadBytes(sample.dir / "from-source.big"), Testing::ReadBytes(sample.dir / "from-memory.big"));
+  EXPECT_EQ(heroSource->reads, 1);
+  EXPECT_FALSE(hero.HoldsData()) << "streamed, never held";
+
+  EXPECT_EQ(hero.Data(), Bytes("a longer hero"));  // read whole when asked for
+  EXPECT_TRUE(hero.HoldsData());
+  hero.Purge();  // the source stays the entry's data
+  EXPECT_TRUE(hero.DataIsNew());
+  EXPECT_EQ(hero.Data(), Bytes("a longer hero"));
+  EXPECT_EQ(heroSource->reads, 3);
+  hero.SetData(Bytes("mem"));  // replaces the source
+  hero.Purge();
+  EXPECT_FALSE(hero.DataIsNew());
+  EXPECT_EQ(heroSource->reads, 3);
+}
+
+TEST(AssetEntry, DataSourceShorterThanTheLengthFailsWithoutWritingAFile) {
+  const struct {
+    const char* what;
+    size_t shortBy;
+    uint32_t length;  // set after the source, 0 to keep its size
+    const char* message;
+  } cases[] = {
+      {"Length raised past the source", 0, 9, "its Length of 9 bytes is more than the 5 bytes of its data source"},
+      {"a source that gives less than it claims", 2, 0, "its data source gave 3 of its Length of 5 bytes"},
+  };
+  for (const auto& c : cases) {
+    LoadedSample sample;
+    AssetEntry& hero = sample.Hero();
+    hero.SetDataSource(std::make_shared<PieceSource>("12345", 2, c.shortBy));
+    if (c.length != 0) hero.SetLength(c.length);
+    try {
+      sample.archive->Recompile((sample.dir / "out.big").string());
+      ADD_FAILURE() << c.what;
+    } catch (const Error& e) {
+      EXPECT_THAT(e.what(), testing::HasSubstr(c.message)) << c.what;
+    }
+    EXPECT_FALSE(std::filesystem::exists(sample.dir / "out.big")) << c.what;
+    EXPECT_THROW(hero.SetDataSource(nullptr), Error);
+  }
+}
+
 TEST(AssetEntry, CopyTakesTheCurrentHeaderAndAPrivateCopyOfTheData) {
   LoadedSample sample;
   AssetEntry& hero = sample.Hero();

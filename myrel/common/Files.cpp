@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -85,38 +86,87 @@ bool LiesInside(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-// Reads the whole of an open regular file, which must still be the file `expected` describes.
-std::vector<uint8_t> ReadOpenedRegularFile(int fd, const struct stat* expected, const fs::path& path) {
-  try {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) ThrowSystemError(errno, "cannot stat", path);
-    RequireRegular(st, path);
-    if (expected != nullptr && (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino)) {
-      RefuseReading(path, "it changed while it was being opened");
-    }
-    std::vector<uint8_t> bytes(static_cast<uint64_t>(st.st_size));
-    ReadFully(fd, 0, bytes, path);
-    ::close(fd);
-    return bytes;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-}
-
-}  // namespace
-
-std::vector<uint8_t> ReadRegularFileInFolder(const fs::path& folder, const fs::path& relative) {
+// Opens the file RELATIVE of FOLDER for reading after the checks ReadRegularFileInFolder
+// describes; `st` is what lstat found there before it was opened.
+int OpenRegularFileInFolder(const fs::path& folder, const fs::path& relative, struct stat& st) {
   const fs::path path = folder / relative;
   const std::string inside = Resolved(folder, path);
   const std::string target = Resolved(path, path);
   if (!LiesInside(target, inside)) RefuseReading(path, "it leads outside " + folder.string());
-  struct stat st {};
   if (::lstat(target.c_str(), &st) != 0) ThrowSystemError(errno, "cannot open", path);
   RequireRegular(st, path);
   const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) ThrowSystemError(errno, "cannot open", path);
-  return ReadOpenedRegularFile(fd, &st, path);
+  return fd;
+}
+
+// The size of an open regular file, which must still be the file `expected` describes.
+uint64_t CheckedRegularFileSize(int fd, const struct stat* expected, const fs::path& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) ThrowSystemError(errno, "cannot stat", path);
+  RequireRegular(st, path);
+  if (expected != nullptr && (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino)) {
+    RefuseReading(path, "it changed while it was being opened");
+  }
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// Closes the descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : m_Fd(fd) {}
+  ~FileDescriptor() { ::close(m_Fd); }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  int Get() const { return m_Fd; }
+
+ private:
+  int m_Fd;
+};
+
+// Reads the whole of an open regular file, which must still be the file `expected` describes.
+std::vector<uint8_t> ReadOpenedRegularFile(int fd, const struct stat* expected, const fs::path& path) {
+  const FileDescriptor owned(fd);
+  std::vector<uint8_t> bytes(CheckedRegularFileSize(fd, expected, path));
+  ReadFully(fd, 0, bytes, path);
+  return bytes;
+}
+
+// The pieces a stream passes on: large enough for few system calls, small enough that packing
+// an archive from files never holds much of their data.
+constexpr size_t kStreamPiece = 1 << 20;
+
+}  // namespace
+
+std::vector<uint8_t> ReadRegularFileInFolder(const fs::path& folder, const fs::path& relative) {
+  struct stat st {};
+  const int fd = OpenRegularFileInFolder(folder, relative, st);
+  return ReadOpenedRegularFile(fd, &st, folder / relative);
+}
+
+uint64_t RegularFileInFolderSize(const fs::path& folder, const fs::path& relative) {
+  struct stat st {};
+  const FileDescriptor fd(OpenRegularFileInFolder(folder, relative, st));
+  return CheckedRegularFileSize(fd.Get(), &st, folder / relative);
+}
+
+void StreamRegularFileInFolder(const fs::path& folder, const fs::path& relative, uint64_t size,
+                               const std::function<void(std::span<const uint8_t>)>& sink) {
+  const fs::path path = folder / relative;
+  struct stat st {};
+  const FileDescriptor fd(OpenRegularFileInFolder(folder, relative, st));
+  const uint64_t now = CheckedRegularFileSize(fd.Get(), &st, path);
+  if (now != size) {
+    RefuseReading(path, "it changed size since it was listed (" + std::to_string(size) + " bytes, now " +
+                            std::to_string(now) + ")");
+  }
+  std::vector<uint8_t> piece(static_cast<size_t>(std::min<uint64_t>(size, kStreamPiece)));
+  for (uint64_t done = 0; done < size;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size - done, piece.size()));
+    ReadFully(fd.Get(), done, std::span<uint8_t>(piece.data(), n), path);
+    sink(std::span<const uint8_t>(piece.data(), n));
+    done += n;
+  }
 }
 
 std::vector<uint8_t> ReadRegularFile(const fs::path& path) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,6 +31,18 @@ MYREL_ARCHIVES_API bool IsSameFile(const std::filesystem::path& a, const std::fi
 // A missing file raises std::system_error "cannot open FOLDER/RELATIVE".
 MYREL_ARCHIVES_API std::vector<uint8_t> ReadRegularFileInFolder(const std::filesystem::path& folder,
                                                                 const std::filesystem::path& relative);
+
+// The size of that file, after the same checks and with the same errors; nothing is read.
+MYREL_ARCHIVES_API uint64_t RegularFileInFolderSize(const std::filesystem::path& folder,
+                                                    const std::filesystem::path& relative);
+
+// Opens that file again, with the same checks, and passes its bytes in order to `sink`, in pieces
+// of at most 1 MiB, so that large files are never held whole. Error "refusing to read
+// FOLDER/RELATIVE: it changed size ..." before anything is passed unless it still holds `size`
+// bytes (the size it had when it was listed).
+MYREL_ARCHIVES_API void StreamRegularFileInFolder(const std::filesystem::path& folder,
+                                                  const std::filesystem::path& relative, uint64_t size,
+                                                  const std::function<void(std::span<const uint8_t>)>& sink);
 
 // Reads `path` (through links), which must be a regular file: anything else raises Error
 // "refusing to read PATH: ..." without blocking.

@@ -86,6 +86,20 @@ std::string ReadInFolder(const fs::path& folder, const std::string& name) {
   }
 }
 
+// The same through RegularFileInFolderSize and StreamRegularFileInFolder.
+std::string StreamInFolder(const fs::path& folder, const std::string& name) {
+  try {
+    std::string text;
+    StreamRegularFileInFolder(folder, name, RegularFileInFolderSize(folder, name),
+                              [&text](std::span<const uint8_t> piece) { text.append(piece.begin(), piece.end()); });
+    return "read " + text;
+  } catch (const Error& e) {
+    return e.what();
+  } catch (const std::system_error& e) {
+    return std::string("system error: ") + e.what();
+  }
+}
+
 TEST(Files, ReadRegularFileInFolderReadsOnlyRegularFilesInside) {
   TempDir outside;
   WriteFileAtomically(outside / "secret.bin", TextBytes("secret"));
@@ -123,8 +137,38 @@ TEST(Files, ReadRegularFileInFolderReadsOnlyRegularFilesInside) {
   for (const auto& c : cases) {
     const std::string got = ReadInFolder(folder, c.name);
     EXPECT_EQ(got.substr(0, c.expected.size()), c.expected) << c.name;
+    const std::string streamed = StreamInFolder(folder, c.name);
+    EXPECT_EQ(streamed.substr(0, c.expected.size()), c.expected) << c.name << ", measured and streamed";
   }
   EXPECT_EQ(ReadInFolder(dir / "no-folder", "data.bin").substr(0, 25), "system error: cannot open");
+}
+
+TEST(Files, StreamRegularFileInFolderPassesLargeFilesInPiecesAndRefusesOnesThatChanged) {
+  TempDir dir;
+  std::vector<uint8_t> large((5u << 20) / 2 + 7);
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<uint8_t>(i * 131 >> 3);
+  WriteFileAtomically(dir / "large.bin", large);
+  ASSERT_EQ(RegularFileInFolderSize(dir.Path(), "large.bin"), large.size());
+  std::vector<uint8_t> joined;
+  size_t pieces = 0;
+  StreamRegularFileInFolder(dir.Path(), "large.bin", large.size(), [&](std::span<const uint8_t> piece) {
+    EXPECT_LE(piece.size(), 1u << 20);
+    joined.insert(joined.end(), piece.begin(), piece.end());
+    ++pieces;
+  });
+  EXPECT_EQ(joined, large);
+  EXPECT_EQ(pieces, 3u);
+
+  WriteFileAtomically(dir / "large.bin", TextBytes("now short"));
+  try {
+    StreamRegularFileInFolder(dir.Path(), "large.bin", large.size(),
+                              [](std::span<const uint8_t>) { ADD_FAILURE() << "nothing may be passed"; });
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "refusing to read " + (dir / "large.bin").string() +
+                                         ": it changed size since it was listed (" + std::to_string(large.size()) +
+                                         " bytes, now 9)");
+  }
 }
 
 TEST(Files, ReadRegularFileRefusesWhatIsNotAFileWithoutBlocking) {

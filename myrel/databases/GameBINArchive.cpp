@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
+#include <new>
 #include <stdexcept>
 
 #include "myrel/common/AtomicFileWriter.h"
@@ -106,12 +108,49 @@ GameBINArchive::~GameBINArchive() { Dispose(); }
 
 namespace {
 
-// A block's bytes as inflated, and in the XBox format its records' names, kept for as long as
-// a record loaded from it keeps its data or name.
-struct LoadedBlock {
-  std::vector<uint8_t> bytes;
-  std::vector<std::string> names;
+// The records of one block, built in place in one allocation: their count is known before the
+// first is made.
+class RecordPool {
+ public:
+  explicit RecordPool(size_t capacity)
+      : m_Records(static_cast<GameBINEntry*>(
+            ::operator new (capacity * sizeof(GameBINEntry), std::align_val_t{alignof(GameBINEntry)}))) {}
+  ~RecordPool() {
+    for (size_t i = m_Size; i-- > 0;) m_Records[i].~GameBINEntry();
+    ::operator delete (m_Records, std::align_val_t{alignof(GameBINEntry)});
+  }
+  RecordPool(const RecordPool&) = delete;
+  RecordPool& operator=(const RecordPool&) = delete;
+
+  // The caller makes at most `capacity` records.
+  template <typename... Args>
+  GameBINEntry& Emplace(Args&&... args) {
+    GameBINEntry* record = new (m_Records + m_Size) GameBINEntry(std::forward<Args>(args)...);
+    ++m_Size;
+    return *record;
+  }
+
+ private:
+  GameBINEntry* m_Records;
+  size_t m_Size = 0;
 };
+
+// One loaded block: its bytes as inflated, in the XBox format its records' names, the names
+// table's strings its records borrow, and the records themselves, which callers share through
+// it: a record kept keeps its block.
+struct LoadedBlock {
+  explicit LoadedBlock(size_t count) : records(count) {}
+  std::unique_ptr<uint8_t[]> bytes;
+  std::vector<std::string> names;
+  std::vector<std::shared_ptr<const std::string>> kept;
+  RecordPool records;  // last, so destroyed first
+};
+
+// What a record without a name borrows.
+const std::string& NoName() {
+  static const std::string empty;
+  return empty;
+}
 
 // Inflates the blocks of a loaded file one after the other and cuts them into records.
 class GameBINBlockLoader {
@@ -142,7 +181,7 @@ class GameBINBlockLoader {
     for (uint32_t j = 0; j < count; ++j) {
       const size_t start = OffsetOf(j);
       const size_t end = j + 1 < count ? OffsetOf(j + 1) : m_Produced;
-      add(Record(entry.FirstEntry + j, j, start, end));
+      add(Record(entry.FirstEntry + j, j, start, end), m_Kept);
     }
   }
 
@@ -151,10 +190,20 @@ class GameBINBlockLoader {
     m_File.FailAt(m_StreamAt, "block " + std::to_string(m_Block) + detail);
   }
 
+  // Blocks are written to inflate to at most kBlockBytes, so they are inflated straight into a
+  // buffer of that size, which the records then share; a larger one is inflated again into
+  // room for the most a loaded block may hold.
   void Inflate(uint32_t streamLength) {
-    uLongf produced = static_cast<uLongf>(m_Inflated.size());
-    const int status = uncompress(m_Inflated.data(), &produced, m_Image.data() + m_StreamAt, streamLength);
-    if (status == Z_BUF_ERROR && produced == m_Inflated.size()) {
+    const uint8_t* stream = m_Image.data() + m_StreamAt;
+    m_Bytes = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
+    uLongf produced = kBlockBytes;
+    int status = uncompress(m_Bytes.get(), &produced, stream, streamLength);
+    if (status == Z_BUF_ERROR && produced == kBlockBytes) {
+      m_Bytes = std::make_unique_for_overwrite<uint8_t[]>(kInflatedBlockBytes);
+      produced = kInflatedBlockBytes;
+      status = uncompress(m_Bytes.get(), &produced, stream, streamLength);
+    }
+    if (status == Z_BUF_ERROR && produced == kInflatedBlockBytes) {
       Fail(" inflates to more than " + std::to_string(kInflatedBlockBytes) + " bytes");
     }
     if (status != Z_OK) {
@@ -165,20 +214,28 @@ class GameBINBlockLoader {
   }
 
   // The records share one copy of what the block inflated to, and the XBox names one array.
+  // The block keeps every definition known so far, and any found later as it is found.
   void KeepBlock(uint32_t count) {
-    m_Kept = std::make_shared<LoadedBlock>();
-    m_Kept->bytes.assign(m_Inflated.begin(), m_Inflated.begin() + static_cast<ptrdiff_t>(m_Produced));
+    m_Kept = std::make_shared<LoadedBlock>(count);
+    m_Kept->bytes = std::move(m_Bytes);
     if (m_XBox) m_Kept->names.resize(count);
+    m_Kept->kept.reserve(m_Definitions.size() + 1);
+    for (const auto& [offset, definition] : m_Definitions) m_Kept->kept.push_back(definition);
+    m_LastName = SIZE_MAX;
   }
 
-  size_t OffsetOf(uint32_t j) const { return m_Inflated[2 * j] | (m_Inflated[2 * j + 1] << 8); }
+  size_t OffsetOf(uint32_t j) const { return m_Kept->bytes[2 * j] | (m_Kept->bytes[2 * j + 1] << 8); }
 
-  // Definitions are few and shared by many records: look each up once.
-  const std::shared_ptr<const std::string>& Definition(uint32_t record, uint32_t offset) {
+  // Definitions are few and shared by many records: look each up once, and answer most records
+  // from a small table of the definitions met, which takes no hashing of the map's.
+  const std::string& Definition(uint32_t record, uint32_t offset) {
+    RecentDefinition& recent = m_Recent[(offset * 0x9E3779B1u) >> (32 - kRecentBits)];
+    if (recent.text != nullptr && recent.offset == offset) return *recent.text;
     const auto [cached, added] = m_Definitions.try_emplace(offset, nullptr);
     if (added) {
       if (const NamesBINEntry* entry = m_Names.GetEntryByOffset(offset)) {
         cached->second = entry->SharedName();
+        m_Kept->kept.push_back(cached->second);
       }
     }
     if (cached->second == nullptr) {
@@ -186,7 +243,8 @@ class GameBINBlockLoader {
                     "record " + std::to_string(record) + ": its definition offset " + std::to_string(offset) +
                         " names no entry of the names table " + m_Names.OriginalFileName());
     }
-    return cached->second;
+    recent = {offset, cached->second.get()};
+    return *recent.text;
   }
 
   // The PC names of a block's records, looked up together: the lookups do not depend on one
@@ -216,38 +274,46 @@ class GameBINBlockLoader {
     return entry;
   }
 
-  std::shared_ptr<GameBINEntry> Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
+  // Names loaded with the table share one owner, which the block then keeps once.
+  void KeepName(const std::shared_ptr<const std::string>& name) {
+    auto& kept = m_Kept->kept;
+    const bool sameOwner =
+        m_LastName < kept.size() && !kept[m_LastName].owner_before(name) && !name.owner_before(kept[m_LastName]);
+    if (sameOwner) return;
+    m_LastName = kept.size();
+    kept.push_back(name);
+  }
+
+  GameBINEntry& Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
     const auto describe = [&] { return ", record " + std::to_string(record) + ": "; };
     if (start > end || end > m_Produced) {
       Fail(describe() + "its bytes " + std::to_string(start) + " to " + std::to_string(end) + " lie outside the " +
            std::to_string(m_Produced) + " bytes the block inflates to");
     }
     const GameBINMainTableEntry& row = m_MainTable[record];
-    const auto& definition = Definition(record, row.DefinitionOffset);
-    std::shared_ptr<const std::string> name;
+    const std::string& definition = Definition(record, row.DefinitionOffset);
+    const std::string* name = &NoName();
     uint32_t nameEnum = 0;
     if (m_XBox) {
-      const uint8_t* bytes = m_Inflated.data();
+      const uint8_t* bytes = m_Kept->bytes.get();
       const uint8_t* zero = std::find(bytes + start, bytes + end, uint8_t{0});
       if (zero == bytes + end) Fail(describe() + "its name has no zero byte inside the record");
       const size_t length = static_cast<size_t>(zero - bytes) - start;
       if (length > 0) {
         std::string& kept = m_Kept->names[inBlock];
         kept = CodePage::ToUtf8({reinterpret_cast<const char*>(bytes + start), length});
-        name = std::shared_ptr<const std::string>(m_Kept, &kept);
+        name = &kept;
       }
       start = static_cast<size_t>(zero - bytes) + 1;
       nameEnum = row.NameKey;
     } else if (const NamesBINEntry* entry = m_BlockNames[inBlock]) {
-      name = entry->SharedName();
+      KeepName(entry->SharedName());
+      name = entry->SharedName().get();
       nameEnum = entry->Enum();
     }
-    if (name == nullptr) name = m_NoName;
     const auto length = static_cast<int32_t>(end - start);
-    std::shared_ptr<uint8_t> data;
-    if (length > 0) data = std::shared_ptr<uint8_t>(m_Kept, m_Kept->bytes.data() + start);
-    return std::make_shared<GameBINEntry>(m_Tag, definition, std::move(name), nameEnum, m_XBox, std::move(data),
-                                          length);
+    uint8_t* data = length > 0 ? m_Kept->bytes.get() + start : nullptr;
+    return m_Kept->records.Emplace(m_Tag, definition, *name, nameEnum, m_XBox, data, length);
   }
 
   const ByteReader& m_File;
@@ -260,9 +326,15 @@ class GameBINBlockLoader {
   std::unordered_map<uint32_t, std::shared_ptr<const std::string>> m_Definitions;
   std::vector<const NamesBINEntry*> m_BlockNames;
   int32_t m_PreviousName = -1;
-  const std::shared_ptr<const std::string> m_NoName = std::make_shared<const std::string>();
+  struct RecentDefinition {
+    uint32_t offset = 0;
+    const std::string* text = nullptr;
+  };
+  static constexpr unsigned kRecentBits = 6;
+  std::array<RecentDefinition, size_t{1} << kRecentBits> m_Recent{};
+  size_t m_LastName = SIZE_MAX;  // in the block's kept strings, the name kept last
 
-  std::vector<uint8_t> m_Inflated = std::vector<uint8_t>(kInflatedBlockBytes);
+  std::unique_ptr<uint8_t[]> m_Bytes;  // the block being inflated
   std::shared_ptr<LoadedBlock> m_Kept;
   size_t m_Produced = 0;
   size_t m_Block = 0;
@@ -289,10 +361,14 @@ void GameBINArchive::Load(std::span<const uint8_t> image) {
   CheckBlockTable(reader, blockTableAt, blocks, mainTable.size(), image.size() - areaAt);
 
   m_Entries.reserve(mainTable.size());
+  m_KeeperOf.reserve(mainTable.size());
   GameBINBlockLoader loader(reader, image, areaAt, xbox, mainTable, *m_Names, GameBINEntry::SharedDefinition{});
   for (size_t b = 0; b + 1 < blocks.size(); ++b) {
     loader.LoadBlock(b, blocks[b], blocks[b + 1],
-                     [this](std::shared_ptr<GameBINEntry> entry) { Append(std::move(entry)); });
+                     [this](GameBINEntry& entry, const std::shared_ptr<LoadedBlock>& block) {
+                       if (m_Keepers.empty() || m_Keepers.back() != block) m_Keepers.push_back(block);
+                       Append(entry, m_Keepers.size() - 1);
+                     });
   }
   m_Header = header;
 }
@@ -311,13 +387,14 @@ bool GameBINArchive::IsXBoxHeader(const Header& header) { return header[kPlatfor
 bool GameBINArchive::IsXBox() const { return m_Header && (*m_Header)[kPlatformByte] == kXBoxMarker; }
 
 bool GameBINArchive::HasBeenModified() const {
-  return m_Modified || std::any_of(m_Entries.begin(), m_Entries.end(), [](const auto& e) { return e->IsNew(); });
+  return m_Modified ||
+         std::any_of(m_Entries.begin(), m_Entries.end(), [](const GameBINEntry* e) { return e->IsNew(); });
 }
 
 std::shared_ptr<GameBINEntry> GameBINArchive::Entries(int32_t index) const {
   if (index < 0) throw std::out_of_range("record index " + std::to_string(index) + " is negative");
   if (static_cast<size_t>(index) >= m_Entries.size()) return nullptr;
-  return m_Entries[static_cast<size_t>(index)];
+  return Shared(static_cast<size_t>(index));
 }
 
 int32_t GameBINArchive::GetEntryIndex(const std::shared_ptr<GameBINEntry>& ent) const {
@@ -335,7 +412,7 @@ void GameBINArchive::BuildIndexes() const {
   if (m_Indexed) return;
   m_ByName.reserve(m_Entries.size());
   m_ByEnum.reserve(m_Entries.size());
-  for (const auto& entry : m_Entries) IndexEntry(*entry);
+  for (const GameBINEntry* entry : m_Entries) IndexEntry(*entry);
   m_Indexed = true;
 }
 
@@ -364,30 +441,35 @@ void GameBINArchive::EntryRenamed(const GameBINEntry& entry, const std::string& 
 std::shared_ptr<GameBINEntry> GameBINArchive::GetEntryByEnum(uint32_t enumval) const {
   BuildIndexes();
   const auto found = m_ByEnum.find(enumval);
-  return found == m_ByEnum.end() ? nullptr : m_Entries[found->second.front()];
+  return found == m_ByEnum.end() ? nullptr : Shared(found->second.front());
 }
 
 std::shared_ptr<GameBINEntry> GameBINArchive::GetEntryByName(const std::string& name) const {
   BuildIndexes();
   const auto found = m_ByName.find(name);
-  return found == m_ByName.end() ? nullptr : m_Entries[found->second.front()];
+  return found == m_ByName.end() ? nullptr : Shared(found->second.front());
 }
 
 std::vector<std::shared_ptr<GameBINEntry>> GameBINArchive::GetEntriesByDefinition(const std::string& Definition) const {
   std::vector<std::shared_ptr<GameBINEntry>> found;
-  for (const auto& entry : m_Entries) {
-    if (entry->Definition() == Definition) found.push_back(entry);
+  for (size_t i = 0; i < m_Entries.size(); ++i) {
+    if (m_Entries[i]->Definition() == Definition) found.push_back(Shared(i));
   }
   return found;
 }
 
-void GameBINArchive::Append(std::shared_ptr<GameBINEntry> entry) {
+std::shared_ptr<GameBINEntry> GameBINArchive::Shared(size_t index) const {
+  return std::shared_ptr<GameBINEntry>(m_Keepers[m_KeeperOf[index]], m_Entries[index]);
+}
+
+void GameBINArchive::Append(GameBINEntry& entry, size_t keeper) {
   if (m_Entries.size() >= static_cast<size_t>(INT32_MAX)) throw Error("a game database cannot hold more records");
-  entry->m_Owner = this;
-  entry->m_Index = static_cast<uint32_t>(m_Entries.size());
-  m_Entries.push_back(std::move(entry));
+  entry.m_Owner = this;
+  entry.m_Index = static_cast<uint32_t>(m_Entries.size());
+  m_Entries.push_back(&entry);
+  m_KeeperOf.push_back(static_cast<uint32_t>(keeper));
   m_Count = static_cast<int32_t>(m_Entries.size());
-  if (m_Indexed) IndexEntry(*m_Entries.back());
+  if (m_Indexed) IndexEntry(entry);
 }
 
 std::shared_ptr<GameBINEntry> GameBINArchive::AddEntry(const std::string& Name, const std::string& Definition,
@@ -409,8 +491,11 @@ std::shared_ptr<GameBINEntry> GameBINArchive::AddEntryWithEnum(const std::string
   if (data.size() > static_cast<size_t>(INT32_MAX))
     throw Error("record data of " + std::to_string(data.size()) + " bytes is too long");
   m_Modified = true;
-  Append(std::make_shared<GameBINEntry>(Definition, Name, nameEnum, IsXBox(), data, static_cast<int32_t>(data.size())));
-  return m_Entries.back();
+  auto entry =
+      std::make_shared<GameBINEntry>(Definition, Name, nameEnum, IsXBox(), data, static_cast<int32_t>(data.size()));
+  m_Keepers.push_back(entry);
+  Append(*entry, m_Keepers.size() - 1);
+  return entry;
 }
 
 std::vector<uint8_t> GameBINArchive::SaveToBytes(NamesBINArchive& names) {
@@ -435,8 +520,10 @@ void GameBINArchive::Save(const std::filesystem::path& filename, NamesBINArchive
 void GameBINArchive::Save(const std::filesystem::path& filename) { Save(filename, *m_Names); }
 
 void GameBINArchive::Dispose() {
-  for (const auto& entry : m_Entries) entry->m_Owner = nullptr;
+  for (GameBINEntry* entry : m_Entries) entry->m_Owner = nullptr;
   m_Entries.clear();
+  m_KeeperOf.clear();
+  m_Keepers.clear();
   m_Count = 0;
   m_Header.reset();
   m_Indexed = false;

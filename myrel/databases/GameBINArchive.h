@@ -86,7 +86,8 @@ class MYREL_ARCHIVES_API GameBINArchive {
 
   void Load(std::span<const uint8_t> image);
   void RequireHeader() const;
-  void Append(std::shared_ptr<GameBINEntry> entry);
+  void Append(GameBINEntry& entry, size_t keeper);
+  std::shared_ptr<GameBINEntry> Shared(size_t index) const;
   void EntryRenamed(const GameBINEntry& entry, const std::string& oldName, uint32_t oldEnum);
   void BuildIndexes() const;
   void IndexEntry(const GameBINEntry& entry) const;
@@ -95,7 +96,11 @@ class MYREL_ARCHIVES_API GameBINArchive {
   std::string m_OriginalFileName;
   NamesBINArchive* m_Names;
   std::optional<Header> m_Header;
-  std::vector<std::shared_ptr<GameBINEntry>> m_Entries;
+  // The records in order, each kept alive by one of the keepers: the loaded block it lies in
+  // (shared by the block's records, so that loading a record counts no reference), or itself.
+  std::vector<GameBINEntry*> m_Entries;
+  std::vector<uint32_t> m_KeeperOf;
+  std::vector<std::shared_ptr<const void>> m_Keepers;
   int32_t m_Count = 0;
 
   // Record indexes of every name and key, in record order.

@@ -381,12 +381,15 @@ TEST(GameBINArchive, LoadedRecordsKeepTheirOwnBytesAndNamesWhenTheDatabaseGoes) 
       first = db.Entries(0);
       second = db.Entries(1);
     }
+    names.Dispose();             // the strings the records share with the names table stay too
     first->GetData()[5] = 0xEE;  // records loaded from one block still own their bytes apart
     EXPECT_EQ(second->Data(), Pattern(3, 2));
     EXPECT_EQ(second->Name(), "a name longer than a string holds inline");
+    EXPECT_EQ(second->Definition(), "DefB");
     second.reset();
     EXPECT_EQ(first->Data().back(), 0xEE);
     EXPECT_EQ(first->Name(), "rec1");
+    EXPECT_EQ(first->Definition(), "DefA");
   }
 }
 

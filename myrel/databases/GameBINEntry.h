@@ -29,10 +29,16 @@ class MYREL_ARCHIVES_API GameBINEntry {
   // the record's first byte; nullptr when `length` is 0). Only the database can make the tag.
   class SharedDefinition {
     friend class GameBINArchive;
+    friend class GameBINEntry;
     SharedDefinition() = default;
   };
   GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> definition, std::shared_ptr<const std::string> name,
                uint32_t nameEnum, bool isxbox, std::shared_ptr<uint8_t> data, int32_t length);
+  // The same borrowing the strings and bytes, which must live as long as the record: the
+  // database's loaded blocks hold their records together with what those borrow, so that
+  // loading a record costs no allocation and no reference count of its own.
+  GameBINEntry(SharedDefinition, const std::string& definition, const std::string& name, uint32_t nameEnum, bool isxbox,
+               uint8_t* data, int32_t length);
   ~GameBINEntry();
   GameBINEntry(const GameBINEntry&) = delete;
   GameBINEntry& operator=(const GameBINEntry&) = delete;
@@ -57,8 +63,8 @@ class MYREL_ARCHIVES_API GameBINEntry {
   void SetData(const uint8_t* data, uint32_t length);
   // The record's own bytes, valid until the data is replaced or the record released.
   // nullptr when there are none.
-  const uint8_t* GetData() const { return m_Data.get(); }
-  uint8_t* GetData() { return m_Data.get(); }
+  const uint8_t* GetData() const { return m_Data; }
+  uint8_t* GetData() { return m_Data; }
 
   // Frees the data; may be called twice.
   void Dispose();
@@ -69,10 +75,15 @@ class MYREL_ARCHIVES_API GameBINEntry {
   bool m_IsXBox;
   bool m_IsNew = false;
   uint32_t m_NameEnum;
-  std::shared_ptr<uint8_t> m_Data;  // the first of m_Length bytes, owned alone or with the block
+  uint8_t* m_Data;  // the first of m_Length bytes
   int32_t m_Length;
-  std::shared_ptr<const std::string> m_Definition;
-  std::shared_ptr<const std::string> m_Name;
+  const std::string* m_Definition;
+  const std::string* m_Name;
+  // What keeps the bytes and strings above alive when the record does: its own copies or shares;
+  // empty for what a record borrows.
+  std::shared_ptr<uint8_t> m_DataOwner;
+  std::shared_ptr<const std::string> m_DefinitionOwner;
+  std::shared_ptr<const std::string> m_NameOwner;
 
   // The database that lists the record, told of renames so that its name index stays right.
   GameBINArchive* m_Owner = nullptr;

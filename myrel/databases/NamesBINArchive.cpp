@@ -1,6 +1,7 @@
 #include "myrel/databases/NamesBINArchive.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "myrel/common/ByteReader.h"
@@ -57,16 +58,23 @@ void NamesBINArchive::Load(std::span<const uint8_t> image) {
     reader.Fail("the header counts " + std::to_string(count) + " names, more than the " +
                 std::to_string(reader.Remaining()) + " bytes behind it can hold");
   }
+  // The texts of the names loaded live in one array, which every name and every record that
+  // shares a name keeps alive: one allocation for the lot, and sharing a name touches one count.
+  const auto texts = std::make_shared<std::vector<std::string>>();
+  texts->reserve(count);  // never reallocated, so that the names' addresses stay
+  m_ByOffset->Reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     if (reader.Remaining() < 4) reader.Fail("the file ends inside the key of " + NameCountText(i, count));
     const uint32_t key = reader.ReadU32();
     const size_t start = reader.Position();
     const auto rest = image.subspan(start);
-    const auto zero = std::find(rest.begin(), rest.end(), uint8_t{0});
-    if (zero == rest.end())
+    const auto* zero = static_cast<const uint8_t*>(std::memchr(rest.data(), 0, rest.size()));
+    if (zero == nullptr)
       reader.Fail(NameCountText(i, count) + " has no terminating zero byte before the end of the file");
-    const auto length = static_cast<size_t>(zero - rest.begin());
-    m_Entries.emplace_back(static_cast<uint32_t>(start - NamesBINHeader::kSize), key, rest.first(length));
+    const auto length = static_cast<size_t>(zero - rest.data());
+    texts->push_back(CodePage::ToUtf8({reinterpret_cast<const char*>(rest.data()), length}));
+    m_Entries.emplace_back(static_cast<uint32_t>(start - NamesBINHeader::kSize), key,
+                           std::shared_ptr<const std::string>(texts, &texts->back()));
     m_ByOffset->Add(m_Entries.back().Offset(), i);
     reader.Skip(length + 1);
   }
@@ -112,6 +120,7 @@ void NamesBINArchive::IndexEntry(uint32_t index) const {
 void NamesBINArchive::BuildIndexes() const {
   if (m_Indexed) return;
   m_FirstByEnum.reserve(m_Entries.size());
+  m_FirstByName->Reserve(m_Entries.size());
   for (uint32_t i = 0; i < m_Entries.size(); ++i) IndexEntry(i);
   m_Indexed = true;
 }

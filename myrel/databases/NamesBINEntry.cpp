@@ -23,4 +23,7 @@ NamesBINEntry::NamesBINEntry(uint32_t offset, std::span<const uint8_t> name)
 NamesBINEntry::NamesBINEntry(uint32_t offset, uint32_t enumval, std::span<const uint8_t> name)
     : m_Offset(offset), m_Enum(enumval), m_Name(TextOfBytes(name)) {}
 
+NamesBINEntry::NamesBINEntry(uint32_t offset, uint32_t enumval, std::shared_ptr<const std::string> name)
+    : m_Offset(offset), m_Enum(enumval), m_Name(std::move(name)) {}
+
 }  // namespace Myrel::Archives

@@ -18,6 +18,8 @@ class MYREL_ARCHIVES_API NamesBINEntry {
   NamesBINEntry(uint32_t offset, std::span<const uint8_t> name);
   // The key as given (a name loaded from a file keeps the key stored with it).
   NamesBINEntry(uint32_t offset, uint32_t enumval, std::span<const uint8_t> name);
+  // The key and the text as given, the text shared.
+  NamesBINEntry(uint32_t offset, uint32_t enumval, std::shared_ptr<const std::string> name);
 
   uint32_t Offset() const { return m_Offset; }
   uint32_t Enum() const { return m_Enum; }

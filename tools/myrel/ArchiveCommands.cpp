@@ -17,6 +17,7 @@
 #include "tools/myrel/ErrorText.h"
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/FileNames.h"
+#include "tools/myrel/FolderFileData.h"
 #include "tools/myrel/FolderOutput.h"
 #include "tools/myrel/Inputs.h"
 #include "tools/myrel/Manifest.h"
@@ -270,7 +271,7 @@ void AddEntriesFromManifest(AssetBank& bank, const Json& bankDoc, const fs::path
     entry->SetDevCRC(Field<uint32_t>(e, "devCRC", 0));
     entry->SetDevSources(EightBitTexts(Field<std::vector<std::string>>(e, "devSources", {}), what + " devSources"));
     entry->SetSubHeader(FromHex(Field<std::string>(e, "subHeader", ""), "subHeader"));
-    entry->SetData(Manifest::ReadFileInFolder(dir, e.at("file").get<std::string>(), "manifest entry file"));
+    entry->SetDataSource(std::make_shared<FolderFileData>(dir, e.at("file").get<std::string>(), "manifest entry file"));
     bank.AddEntry(std::move(entry));
     progress.Step();
   }

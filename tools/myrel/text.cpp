@@ -139,16 +139,22 @@ void PrintTable(const std::vector<std::vector<std::string>>& rows) {
     widths.resize(std::max(widths.size(), row.size()));
     for (size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], CharacterCount(row[c]));
   }
+  std::string line;
   for (const auto& row : rows) {
-    std::string line;
+    line.clear();
     for (size_t c = 0; c < row.size(); ++c) {
       const bool last = c + 1 == row.size();
-      const std::string pad(widths[c] - CharacterCount(row[c]), ' ');
-      // Numbers are right-aligned, text left-aligned.
-      line += c < 2 ? pad + row[c] : row[c] + (last ? "" : pad);
-      if (!last) line += "  ";
+      // Numbers are right-aligned, text left-aligned; the last cell is not padded, so a row
+      // costs its own characters whatever the widest last cell.
+      const size_t pad = widths[c] - CharacterCount(row[c]);
+      if (c < 2) line.append(pad, ' ');
+      line += row[c];
+      if (!last) line.append(c < 2 ? 2 : pad + 2, ' ');
     }
-    std::printf("%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
+    line.resize(line.find_last_not_of(' ') + 1);
+    line.resize(std::min(line.size(), line.find('\0')));  // printed as a C string ever was
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
   }
 }
 

@@ -36,8 +36,7 @@ std::string Quoted(const std::string& name) {
 
 }  // namespace
 
-GameBINWriter::GameBINWriter(const std::vector<std::shared_ptr<GameBINEntry>>& entries, bool xbox,
-                             const NamesBINArchive& names)
+GameBINWriter::GameBINWriter(std::span<GameBINEntry* const> entries, bool xbox, const NamesBINArchive& names)
     : m_Entries(entries), m_XBox(xbox), m_Names(names) {
   if (entries.size() > UINT32_MAX) throw Error("too many records to save");
   StoreNames();
@@ -59,8 +58,14 @@ void GameBINWriter::StoreNames() {
   if (!m_XBox) return;
   m_StoredNames.reserve(m_Entries.size());
   for (uint32_t i = 0; i < m_Entries.size(); ++i) {
-    m_StoredNames.push_back(CodePage::FromUtf8(m_Entries[i]->Name()));
-    if (m_StoredNames.back().find('\0') != std::string::npos) {
+    // Most names are ASCII, whose 8-bit form is the name itself: only the others are converted.
+    const std::string& name = m_Entries[i]->Name();
+    if (CodePage::IsAscii(name)) {
+      m_StoredNames.push_back(name);
+    } else {
+      m_StoredNames.push_back(m_ConvertedNames.emplace_back(CodePage::FromUtf8(name)));
+    }
+    if (m_StoredNames.back().find('\0') != std::string_view::npos) {
       throw Error("cannot save " + Describe(i) + ": a record name cannot contain a zero byte");
     }
   }
@@ -164,7 +169,7 @@ void GameBINWriter::BuildBlockImage(Range range) {
     offsets[1] = static_cast<uint8_t>(offset >> 8);
     offsets += kOffsetSize;
     if (m_XBox) {
-      const std::string& name = m_StoredNames[i];
+      const std::string_view name = m_StoredNames[i];
       std::memcpy(m_Image.data() + at, name.data(), name.size());
       at += name.size();
       m_Image[at++] = 0;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,7 +23,7 @@ namespace Myrel::Archives {
 // Myrel::Error when a record cannot be stored at all.
 class GameBINWriter {
  public:
-  GameBINWriter(const std::vector<std::shared_ptr<GameBINEntry>>& entries, bool xbox, const NamesBINArchive& names);
+  GameBINWriter(std::span<GameBINEntry* const> entries, bool xbox, const NamesBINArchive& names);
 
   // Everything before the compressed area, behind `header`.
   std::vector<uint8_t> TablesImage(std::span<const uint8_t> header) const;
@@ -47,13 +49,14 @@ class GameBINWriter {
   void BuildBlockImage(Range range);
   std::string Describe(uint32_t index) const;
 
-  const std::vector<std::shared_ptr<GameBINEntry>>& m_Entries;
+  const std::span<GameBINEntry* const> m_Entries;
   const bool m_XBox;
   const NamesBINArchive& m_Names;
 
-  std::vector<std::string> m_StoredNames;  // XBox: each record's name in its 8-bit form
-  std::vector<uint32_t> m_Sizes;           // each record's bytes in its block, its name's included
-  size_t m_TotalSize = 0;                  // of every record with its offset
+  std::vector<std::string_view> m_StoredNames;  // XBox: each record's name in its 8-bit form
+  std::deque<std::string> m_ConvertedNames;     // the forms that differ from the records' names
+  std::vector<uint32_t> m_Sizes;                // each record's bytes in its block, its name's included
+  size_t m_TotalSize = 0;                       // of every record with its offset
   std::vector<GameBINMainTableEntry> m_MainTable;
   std::vector<GameBINSecondTableEntry> m_Blocks;
   std::vector<uint8_t> m_Image;

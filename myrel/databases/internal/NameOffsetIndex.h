@@ -15,6 +15,8 @@ namespace Myrel::Archives {
 class NameOffsetIndex {
  public:
   void Add(uint32_t offset, uint32_t index);
+  // Makes room for `count` names in all.
+  void Reserve(size_t count) { m_Slots.Reserve(count); }
   std::optional<uint32_t> Find(uint32_t offset) const;
   void Clear();
 

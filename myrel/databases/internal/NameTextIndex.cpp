@@ -28,7 +28,11 @@ std::optional<uint32_t> NameTextIndex::Find(const std::deque<NamesBINEntry>& nam
 std::optional<uint32_t> NameTextIndex::FindAfterLast(const std::deque<NamesBINEntry>& names,
                                                      std::string_view text) const {
   const uint32_t next = m_Last + 1;
-  if (next < m_IsFirst.size() && m_IsFirst[next] && names[next].Name() == text) return next;
+  if (next >= m_IsFirst.size() || !m_IsFirst[next]) return std::nullopt;
+  const std::string& name = names[next].Name();
+  // A loaded record shares the very text of its name, which needs no comparing.
+  if (name.data() == text.data() && name.size() == text.size()) return next;
+  if (name == text) return next;
   return std::nullopt;
 }
 

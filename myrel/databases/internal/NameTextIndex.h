@@ -23,6 +23,11 @@ class NameTextIndex {
  public:
   // Adds the name at `index` of `names` unless an earlier one has the same text.
   void Add(const std::deque<NamesBINEntry>& names, uint32_t index);
+  // Makes room for `count` names in all.
+  void Reserve(size_t count) {
+    m_Slots.Reserve(count);
+    m_IsFirst.reserve(count);
+  }
   std::optional<uint32_t> Find(const std::deque<NamesBINEntry>& names, std::string_view text) const;
   void Clear();
 

@@ -14,12 +14,20 @@ void PackedSlots::Place(uint64_t packed) {
   m_Slots[slot] = packed;
 }
 
-void PackedSlots::Grow() {
+void PackedSlots::Grow() { Rehash(m_Slots.empty() ? 64 : m_Slots.size() * 2); }
+
+void PackedSlots::Rehash(size_t slots) {
   std::vector<uint64_t> old = std::move(m_Slots);
-  m_Slots.assign(old.empty() ? 64 : old.size() * 2, 0);
+  m_Slots.assign(slots, 0);
   for (const uint64_t packed : old) {
     if (packed != 0) Place(packed);
   }
+}
+
+void PackedSlots::Reserve(size_t count) {
+  size_t slots = m_Slots.empty() ? 64 : m_Slots.size();
+  while (count * 2 > slots) slots *= 2;  // the size Add's doubling would reach
+  if (slots > m_Slots.size()) Rehash(slots);
 }
 
 void PackedSlots::Add(uint32_t key, uint32_t index) {

@@ -13,6 +13,8 @@ namespace Myrel::Archives {
 class PackedSlots {
  public:
   void Add(uint32_t key, uint32_t index);
+  // Makes room for `count` keys in all, so that adding them never grows the table.
+  void Reserve(size_t count);
 
   // The index of the first slot on `key`'s search whose key is `key` and whose index `matches`.
   template <class Matches>
@@ -32,6 +34,7 @@ class PackedSlots {
  private:
   static size_t Home(uint32_t key, size_t mask);
   void Grow();
+  void Rehash(size_t slots);
   void Place(uint64_t packed);
 
   std::vector<uint64_t> m_Slots;
