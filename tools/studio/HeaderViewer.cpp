@@ -61,7 +61,8 @@ void HeaderViewer::Show(const Archives::AssetEntry& entry) {
   };
   const std::vector<std::string> sources = entry.DevSources();
   fields.emplace_back("DevSources", std::to_string(sources.size()));
-  for (size_t i = 0; i < sources.size(); ++i) fields.emplace_back("  DevSources[" + std::to_string(i) + "]", sources[i]);
+  for (size_t i = 0; i < sources.size(); ++i)
+    fields.emplace_back("  DevSources[" + std::to_string(i) + "]", sources[i]);
   fields.emplace_back("SubHeaderLength", std::to_string(entry.GetSubHeaderLength()));
   fields.emplace_back("SubHeader", HexBytes(entry.SubHeader()));
   ShowFields(fields);

@@ -27,9 +27,9 @@ class InstallationTree : public QTreeWidget {
   enum class Kind { Archive, Bank, Entry, Database, Record, NamesTable, Name };
   struct Item {
     Kind kind;
-    const void* object = nullptr;       // the archive, bank, entry, database or names table
-    const void* owner = nullptr;        // for a record or a name: its database or names table
-    int32_t index = -1;                 // for a record or a name: its index there
+    const void* object = nullptr;  // the archive, bank, entry, database or names table
+    const void* owner = nullptr;   // for a record or a name: its database or names table
+    int32_t index = -1;            // for a record or a name: its index there
   };
 
   explicit InstallationTree(QWidget* parent = nullptr);

@@ -44,8 +44,8 @@ void RecordViewer::Clear() {
 void RecordViewer::Show(StudioSession& session, const std::shared_ptr<GameBINEntry>& record) {
   Clear();
   auto type = session.Install().Defs().GetDefinition(record->Definition());
-  if (type == nullptr) throw Error("record " + record->Name() + ": the listing has no definition type '" +
-                                   record->Definition() + "'");
+  if (type == nullptr)
+    throw Error("record " + record->Name() + ": the listing has no definition type '" + record->Definition() + "'");
   int32_t consumed = 0;
   try {
     consumed = type->ReadIn(*record);

@@ -101,9 +101,18 @@ std::vector<std::string> StudioSession::ChangedFiles() const {
   for (const auto& db : m_Install->Databases()) {
     if (db.database->HasBeenModified()) files.push_back(db.path.filename().string());
   }
-  // Saving a changed database may add names; the names table is written whenever a database is.
-  const bool databaseChanged = !files.empty();
-  if (auto* names = m_Install->Names(); names != nullptr && (names->HasBeenModified() || databaseChanged)) {
+  // Saving a database adds the record and definition names that the names table lacks.
+  auto* names = m_Install->Names();
+  bool addsNames = false;
+  for (const auto& db : m_Install->Databases()) {
+    if (names == nullptr || !db.database->HasBeenModified()) continue;
+    for (int32_t i = 0; i < db.database->EntryCount() && !addsNames; ++i) {
+      const auto record = db.database->Entries(i);
+      addsNames = (!record->Name().empty() && names->GetEntryByName(record->Name()) == nullptr) ||
+                  names->GetEntryByName(record->Definition()) == nullptr;
+    }
+  }
+  if (names != nullptr && (names->HasBeenModified() || addsNames)) {
     files.push_back(m_Install->PathOf(InstallationFile::Names).filename().string());
   }
   for (const auto& opened : m_Install->Archives()) {
@@ -144,7 +153,7 @@ std::vector<std::string> StudioSession::Save(const Progress& progress) {
     auto bytes = std::make_shared<std::vector<uint8_t>>(db.database->SaveToBytes(*names));
     databases.push_back({db.path, [path = db.path, bytes] { WriteFileAtomically(path, *bytes); }});
   }
-  if (names != nullptr && (names->HasBeenModified() || !databases.empty())) {
+  if (names != nullptr && names->HasBeenModified()) {
     const fs::path path = m_Install->PathOf(InstallationFile::Names);
     jobs.push_back({path, [path, names] { WriteFileAtomically(path, names->SaveToBytes()); }});
   }

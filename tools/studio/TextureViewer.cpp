@@ -108,7 +108,7 @@ void TextureViewer::Redraw() {
                       .arg(m_Texture->FrameCount())
                       .arg(m_Texture->Format() == ContentManagement::TextureFormat::DXT1   ? "DXT1"
                            : m_Texture->Format() == ContentManagement::TextureFormat::DXT3 ? "DXT3"
-                                                                                          : "other")
+                                                                                           : "other")
                       .arg(levels)
                       .arg(texture == nullptr ? " (empty frame)" : ""));
   if (texture == nullptr) {

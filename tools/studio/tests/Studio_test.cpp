@@ -1,0 +1,246 @@
+// The desktop editor end to end, headless: a user's round through the sample installation
+// (filter, record, link, model, texture, text, shader, save), and what reaches the disk. The
+// window is grabbed with each viewer into the build tree for a reviewer.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTest>
+#include <QTextBrowser>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "myrel/archives/AssetBank.h"
+#include "myrel/databases/GameBINArchive.h"
+#include "myrel/databases/NamesBINArchive.h"
+#include "myrel/editor/DefinitionTypeDisplay.h"
+#include "myrel/editor/MemberDisplay.h"
+#include "myrel/gamebin/DefinitionDB.h"
+#include "myrel/gamebin/KeyPath.h"
+#include "myrel/graphics/Texture.h"
+#include "myrel/text/BIGText.h"
+#include "testing/EditorFixture.h"
+#include "testing/QtTesting.h"
+#include "testing/TempDir.h"
+#include "tools/sample/Sample.h"
+#include "tools/studio/ModelViewer.h"
+#include "tools/studio/PresentationWidget.h"
+#include "tools/studio/RecordViewer.h"
+#include "tools/studio/StudioWindow.h"
+#include "tools/studio/TextViewer.h"
+#include "tools/studio/TextureViewer.h"
+
+namespace Myrel::Studio {
+namespace {
+
+namespace fs = std::filesystem;
+using ContentManagement::GameBIN::DefinitionDB;
+using ContentManagement::GameBIN::KeyPath;
+using ContentManagement::GameBIN::MemberDisplay;
+using Testing::Child;
+using Kind = InstallationTree::Kind;
+
+std::vector<char> Bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::map<std::string, std::vector<char>> FilesOf(const fs::path& dir) {
+  std::map<std::string, std::vector<char>> files;
+  for (const auto& item : fs::directory_iterator(dir)) files[item.path().filename().string()] = Bytes(item.path());
+  return files;
+}
+
+// The sample installation and the editor's window on it, open and with its tree full.
+struct Studio {
+  QApplication& application = Testing::TestApplication();
+  Testing::TempDir dir;
+  StudioWindow window;
+  fs::path screenshots = MYREL_SCREENSHOTS;
+
+  Studio() {
+    Samples::Sample(1).WriteTo(dir.Path());
+    fs::create_directories(screenshots);
+    window.resize(1100, 720);
+    EXPECT_TRUE(Testing::ShowActive(window));
+    window.Open(dir.Path());
+    EXPECT_TRUE(WaitIdle());
+  }
+  bool WaitIdle() {
+    return QTest::qWaitFor([&] { return !window.Busy() && window.Session() != nullptr; }, 60000);
+  }
+  void Grab(const std::string& name) {
+    QTest::qWait(20);
+    EXPECT_TRUE(window.grab().save(QString::fromStdString((screenshots / (name + ".png")).string())));
+  }
+  // The first row of that kind whose name is `name`.
+  QTreeWidgetItem* Row(Kind kind, const QString& name) const {
+    for (QTreeWidgetItemIterator it(&window.Tree()); *it != nullptr; ++it) {
+      if (InstallationTree::ItemOf(**it).kind == kind && (*it)->text(0) == name) return *it;
+    }
+    return nullptr;
+  }
+  void Click(QTreeWidgetItem& row) const {
+    for (QTreeWidgetItem* up = row.parent(); up != nullptr; up = up->parent()) up->setExpanded(true);
+    window.Tree().scrollToItem(&row);
+    QTest::mouseClick(window.Tree().viewport(), Qt::LeftButton, {}, window.Tree().visualItemRect(&row).center());
+  }
+  ContentManagement::GameBIN::DefinitionTypeDisplay& Display() const { return *window.Records().Display(); }
+  MemberDisplay& EditorOf(const std::string& member) const {
+    for (auto* editor : Display().findChildren<MemberDisplay*>()) {
+      if (editor->Member().Name() == member) return *editor;
+    }
+    throw std::logic_error("no editor for " + member);
+  }
+};
+
+// The visible leaves of the tree: entries, records and names.
+std::vector<QString> VisibleLeaves(const QTreeWidget& tree) {
+  std::vector<QString> names;
+  for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it != nullptr; ++it) {
+    const Kind kind = InstallationTree::ItemOf(**it).kind;
+    bool shown = !(*it)->isHidden();
+    for (QTreeWidgetItem* up = (*it)->parent(); up != nullptr && shown; up = up->parent()) shown = !up->isHidden();
+    if (shown && (kind == Kind::Entry || kind == Kind::Record || kind == Kind::Name)) names.push_back((*it)->text(0));
+  }
+  return names;
+}
+
+TEST(Studio, ARoundThroughTheSampleChangesExactlyTheEditedMemberOnDisk) {
+  Studio studio;
+  const auto before = FilesOf(studio.dir.Path());
+  StudioWindow& window = studio.window;
+  studio.Grab("studio-tree");
+
+  // The filter narrows every archive and database to the names that hold WOLF.
+  QTest::keyClicks(&window.FilterBox(), "WOLF");
+  const std::vector<QString> shown = VisibleLeaves(window.Tree());
+  ASSERT_FALSE(shown.empty());
+  for (const QString& name : shown) EXPECT_TRUE(name.contains("WOLF", Qt::CaseInsensitive)) << name.toStdString();
+  QTreeWidgetItem* wolf = studio.Row(Kind::Record, "WOLF_001");
+  ASSERT_NE(wolf, nullptr);
+  EXPECT_FALSE(wolf->isHidden());
+  EXPECT_NE(std::find(shown.begin(), shown.end(), QString("MESH_WOLF")), shown.end());
+
+  // The record in the record editor; its health changed by typing.
+  studio.Click(*wolf);
+  ASSERT_EQ(window.CurrentViewer(), &window.Records());
+  auto& members = Child<QTreeWidget>(studio.Display(), "tvMembers");
+  members.expandAll();
+  QTreeWidgetItem& body = *members.topLevelItem(0)->child(1);
+  ASSERT_EQ(body.text(0).toStdString(), "11000000 - CreatureBody");
+  members.setCurrentItem(&body);
+  const std::string oldHealth = studio.EditorOf("Health").Member().ValueText();
+  auto& health = Child<QLineEdit>(studio.EditorOf("Health"), "txtMemberValue");
+  health.setFocus();
+  health.selectAll();
+  QTest::keyClicks(&health, "321");
+  studio.Grab("studio-record");
+
+  // The model's link label jumps to the model's entry, which the model viewer shows.
+  auto& link = Child<QLabel>(studio.EditorOf("Model"), "lblLinksTo");
+  const QString target = link.text();
+  QTest::mouseClick(&link, Qt::LeftButton, {}, link.rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.CurrentViewer() == &window.Models(); }, 5000))
+      << target.toStdString();
+  const auto item = InstallationTree::ItemOf(*window.Tree().currentItem());
+  ASSERT_EQ(item.kind, Kind::Entry);
+  EXPECT_TRUE(target.endsWith(window.Tree().currentItem()->text(0))) << target.toStdString();
+  EXPECT_GE(window.Models().Levels().count(), 1);
+  studio.Grab("studio-model");
+
+  // A texture, drawn by the device into the window.
+  QTreeWidgetItem* texture = nullptr;
+  for (QTreeWidgetItemIterator it(&window.Tree()); *it != nullptr && texture == nullptr; ++it) {
+    if ((*it)->text(0) == "textures.big") texture = (*it)->child(0)->child(0);
+  }
+  ASSERT_NE(texture, nullptr);
+  ASSERT_TRUE(window.Select(InstallationTree::ItemOf(*texture).object));
+  EXPECT_TRUE(window.FilterBox().text().isEmpty());  // the filter hid it
+  ASSERT_EQ(window.CurrentViewer(), &window.Textures());
+  const QImage& picture = window.Textures().Picture().Picture();
+  EXPECT_FALSE(picture.isNull());
+  studio.Grab("studio-texture");
+
+  // A text and a shader, and a names table's headers, for the screenshots.
+  QTreeWidgetItem* text = nullptr;
+  QTreeWidgetItem* shader = nullptr;
+  for (QTreeWidgetItemIterator it(&window.Tree()); *it != nullptr; ++it) {
+    if ((*it)->text(0) == "text.big") text = (*it)->child(0)->child(0);
+    if ((*it)->text(0) == "shaders.big") shader = (*it)->child(0)->child(1);
+  }
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(shader, nullptr);
+  studio.Click(*text);
+  EXPECT_EQ(window.CurrentViewer(), window.findChild<QWidget*>("textViewer"));
+  EXPECT_FALSE(window.Texts().Content().toPlainText().isEmpty());
+  studio.Grab("studio-text");
+  studio.Click(*shader);
+  EXPECT_EQ(window.CurrentViewer(), window.findChild<QWidget*>("shaderViewer"));
+  EXPECT_TRUE(Child<QTextBrowser>(window, "listing").toPlainText().contains("mov"));
+  studio.Grab("studio-shader");
+  studio.Click(*window.Tree().topLevelItem(0)->child(0)->child(0));
+  studio.Click(*studio.Row(Kind::NamesTable, "names.bin"));
+  EXPECT_EQ(window.CurrentViewer(), window.findChild<QWidget*>("headerViewer"));
+  studio.Grab("studio-header");
+
+  // Save lists what it will write, then writes it.
+  Testing::MessageBoxSeen list;
+  Testing::WhenModal([&list](QWidget& modal) {
+    auto& box = dynamic_cast<QMessageBox&>(modal);
+    list = {box.windowTitle(), box.text()};
+    box.button(QMessageBox::Yes)->click();
+  });
+  ASSERT_TRUE(window.Save());
+  ASSERT_TRUE(studio.WaitIdle());
+  EXPECT_TRUE(list.text.endsWith(":\n  game.bin")) << list.text.toStdString();
+
+  // On disk: every file but game.bin as it was; in game.bin every record as it was but WOLF_001,
+  // which is the old record with the new health.
+  auto after = FilesOf(studio.dir.Path());
+  EXPECT_NE(after.at("game.bin"), before.at("game.bin"));
+  after.erase("game.bin");
+  auto unchanged = before;
+  unchanged.erase("game.bin");
+  EXPECT_EQ(after, unchanged);
+
+  Archives::NamesBINArchive names(studio.dir.Path() / "names.bin");
+  Archives::GameBINArchive old(
+      std::span(reinterpret_cast<const uint8_t*>(before.at("game.bin").data()), before.at("game.bin").size()),
+      "old game.bin", names);
+  Archives::GameBINArchive saved(studio.dir.Path() / "game.bin", names);
+  ASSERT_EQ(saved.EntryCount(), old.EntryCount());
+  const DefinitionDB defs(studio.dir.Path() / "definitions.xml");
+  for (int32_t i = 0; i < old.EntryCount(); ++i) {
+    const auto was = old.Entries(i);
+    const auto is = saved.Entries(i);
+    ASSERT_EQ(is->Name(), was->Name());
+    if (was->Name() != "WOLF_001") {
+      EXPECT_EQ(is->Data(), was->Data()) << was->Name();
+      continue;
+    }
+    auto type = defs.GetDefinition(was->Definition());
+    const int32_t consumed = type->ReadIn(*was);
+    EXPECT_EQ(KeyPath("CreatureBody.Health").Find(*type).ValueText(), oldHealth);
+    KeyPath("CreatureBody.Health").Find(*type).SetValue("321");
+    Archives::GameBINEntry expected(was->Definition(), was->Name(), was->NameEnum(), was->IsXBox(), was->Data(),
+                                    was->Length());
+    type->WriteKeepingTail(expected, consumed);
+    EXPECT_EQ(is->Data(), expected.Data());
+    EXPECT_NE(is->Data(), was->Data());
+  }
+}
+
+}  // namespace
+}  // namespace Myrel::Studio
