@@ -92,19 +92,10 @@ NameValueCollection TextureKeys(AssetEntry& model, const LinkReferences& linkref
   NameValueCollection keys;
   Model decoded(model);
   AssetBank* textures = MainTextures(linkrefs);
-  for (uint32_t l = 0; l < decoded.LODCount(); ++l) {
-    ModelLOD& lod = *decoded.LODs(static_cast<int32_t>(l));
-    for (int32_t m = 0; m < lod.MaterialCount(); ++m) {
-      const Material material = *lod.Materials(static_cast<uint32_t>(m));
-      for (const TextureSlot& slot : kTextureSlots) {
-        const uint32_t id = (material.*slot.get)();
-        if (id == 0 || textures == nullptr) continue;
-        if (const AssetEntry* texture = textures->FindEntryByID(id)) {
-          keys.Add(TextureKey(l, static_cast<uint32_t>(m), slot), texture->DevSymbolName());
-        }
-      }
-    }
-  }
+  if (textures == nullptr) return keys;
+  ForEachMaterialTexture(decoded, [&](const std::string& key, uint32_t id) {
+    if (const AssetEntry* texture = textures->FindEntryByID(id)) keys.Add(key, texture->DevSymbolName());
+  });
   return keys;
 }
 
@@ -203,6 +194,65 @@ BIGBank& MyrelModPackage::RequireBank(const char* name) const {
 void MyrelModPackage::AddName(const std::string& name) {
   BIGBank& names = RequireBank("names");
   names.AddEntry(std::make_unique<AssetEntry>(name, names.GetNewID(), 0, names));
+}
+
+namespace {
+
+AssetEntry* ModifiedEntry(const Difference& d, const Installation& modified) {
+  for (const auto& opened : modified.Archives()) {
+    if (opened.file != d.file) continue;
+    Archives::AssetBank* bank = nullptr;
+    if (d.bankIndex >= 0) {
+      if (d.bankIndex < opened.archive->Count()) bank = &(*opened.archive)[d.bankIndex];
+    } else if (auto* big = dynamic_cast<BIGArchive*>(opened.archive)) {
+      bank = big->FindBankByName(d.place);
+    }
+    return bank != nullptr ? bank->FindEntryBySymbolName(d.name) : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<MyrelModPackage::PackedDifference> MyrelModPackage::AddDifferences(
+    const std::vector<Difference>& differences, const Installation& modified) {
+  std::vector<PackedDifference> packed;
+  const LinkReferences& refs = modified.Refs();
+  for (const Difference& d : differences) {
+    PackedDifference p{&d, nullptr, 0, ""};
+    if (d.action == Difference::Action::Removed) {
+      p.reason = "removed: a package only adds and replaces";
+    } else if (d.subject == Difference::Subject::Bank) {
+      p.reason = "a new bank: a package adds to the banks the target has";
+    } else if (d.subject == Difference::Subject::Name) {
+      AddName(d.name);
+      p.bank = &RequireBank("names");
+    } else if (d.subject == Difference::Subject::Entry) {
+      AssetEntry* entry = ModifiedEntry(d, modified);
+      if (entry == nullptr) throw Error(d.fileName + ": bank '" + d.place + "' has no entry " + d.name);
+      const bool held = entry->HoldsData();
+      p.bank = AddAssetEntry(*entry, refs);
+      if (!held) entry->Purge();
+      if (p.bank == nullptr) {
+        p.reason = "bank '" + d.place + "' has no place in a mod package";
+      } else if (p.bank->Name() == "graphics") {
+        if (AssetEntry* keys = RequireBank("graphicsLinkMetaData").FindEntryBySymbolName(d.name)) {
+          p.links = NameValueCollection::Deserialize(keys->Data()).Count();
+        }
+      }
+    } else {
+      const bool game = d.place == kGameBanks.database;
+      const bool script = d.place == kScriptBanks.database;
+      const RecordBanks& banks = game ? kGameBanks : script ? kScriptBanks : kFrontEndBanks;
+      GameBINArchive* database = game ? refs.Game() : script ? refs.Script() : refs.FrontEndBIN();
+      const auto record = database != nullptr ? database->Entries(d.index) : nullptr;
+      p.links = AddRecord(RequireBank(banks.records), RequireBank(banks.metadata), banks, database, record,
+                          modified.Defs(), refs);
+      p.bank = &RequireBank(banks.records);
+    }
+    packed.push_back(std::move(p));
+  }
+  return packed;
 }
 
 void MyrelModPackage::Save(const std::string& filename) { m_Archive->Recompile(filename); }

@@ -12,6 +12,8 @@
 #include "myrel/databases/GameBINEntry.h"
 #include "myrel/gamebin/DefinitionDB.h"
 #include "myrel/gamebin/LinkReferences.h"
+#include "myrel/modpackage/Difference.h"
+#include "myrel/modpackage/Installation.h"
 #include "myrel/modpackage/ModPackageReport.h"
 #include "myrel/modpackage/NameValueCollection.h"
 
@@ -91,6 +93,21 @@ class MYREL_CM_API MyrelModPackage {
                                const GameBIN::LinkReferences& linkrefs);
   // Adds a name for the target's names table (bank "names").
   void AddName(const std::string& name);
+
+  // What AddDifferences did with one difference.
+  struct PackedDifference {
+    const Difference* difference = nullptr;
+    // The package bank it went to; nullptr when it was left out, for `reason`.
+    Archives::BIGBank* bank = nullptr;
+    int32_t links = 0;  // the link or texture keys recorded by name
+    std::string reason;
+  };
+  // Adds what the differences from an installation to `modified` added or changed there: the
+  // entries (from `modified`, each with its keys, as AddAssetEntry does), the records (as
+  // AddGameBINEntity and its kin do) and the names added. A package only adds and replaces, so
+  // what was removed is left out, as are entries of banks with no place in a package.
+  std::vector<PackedDifference> AddDifferences(const std::vector<Difference>& differences,
+                                               const Installation& modified);
 
   // Writes the package (atomically; never over the file it was opened from).
   void Save(const std::string& filename);

@@ -13,7 +13,9 @@
 #include "myrel/gamebin/KeyPath.h"
 #include "myrel/models/CompiledModel.h"
 #include "myrel/models/Model.h"
+#include "myrel/modpackage/InstallationDiff.h"
 #include "testing/DatabaseBuilder.h"
+#include "testing/InstallationContent.h"
 #include "testing/TempDir.h"
 
 namespace Myrel::ContentManagement {
@@ -430,6 +432,45 @@ TEST(MyrelModPackage, DamagedLinkMetadataFailsTheApply) {
   MyrelModPackage package = WolfPackage(source);
   package.Archive().FindBankByName("GameBINLinkMetaData")->Entries(0).SetData(Bytes{'M', 'N', 'V', 'C', 1});
   EXPECT_THROW(package.Apply(*target.defs, target.refs), FormatError);
+}
+
+// The package of a difference (as InstallationDiff finds it between two installations written by
+// testing/InstallationContent.h) carries what the second added or changed, and applied to the
+// first gives the second but for what a package cannot remove.
+TEST(MyrelModPackage, APackageOfTheDifferenceCarriesWhatWasAddedOrChanged) {
+  using ::Myrel::ContentManagement::Installation;
+  const Testing::TempDir dir;
+  const auto open = [&](const char* name) {
+    return std::make_unique<Installation>(Installation::FindFiles(dir / name));
+  };
+  Testing::InstallationContent{}.Write(dir / "a", 0, false);
+  Testing::InstallationContent changed;
+  changed.texts["TXT_HELLO"] = "Hi there";
+  changed.texts.erase("TXT_BYE");
+  changed.creatures[1].text = "TXT_HELLO";
+  changed.extraNames = {"FOX_PACK"};
+  changed.Write(dir / "b", 0, false);
+  const auto original = open("a");
+  const auto modified = open("b");
+  const auto result = InstallationDiff::Compare(*original, *modified);
+  MyrelModPackage package;
+  std::vector<std::string> packed;
+  for (const auto& p : package.AddDifferences(result.differences, *modified)) {
+    packed.push_back(p.difference->name + " -> " + (p.bank != nullptr ? p.bank->Name() : "left out: " + p.reason));
+  }
+  EXPECT_EQ(packed, (std::vector<std::string>{"FOX_PACK -> names", "BEAR -> GameBINEntries",
+                                              "TXT_BYE -> left out: removed: a package only adds and replaces",
+                                              "TXT_HELLO -> text"}));
+
+  // Applied to the first installation it gives the second.
+  package.Save((dir / "diff.mod").string());
+  MyrelModPackage opened((dir / "diff.mod").string());
+  const auto target = open("a");
+  opened.Apply(target->Defs(), target->Refs());
+  const auto after = InstallationDiff::Compare(*target, *modified);
+  EXPECT_EQ(after.differences.size(), 1u);
+  EXPECT_EQ(after.differences[0].name, "TXT_BYE");
+  EXPECT_EQ(after.differences[0].action, Difference::Action::Removed);
 }
 
 }  // namespace

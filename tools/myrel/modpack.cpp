@@ -1,25 +1,22 @@
 // `myrel modpack`: build a mod package from an installation, show one, and apply one to another
 // installation.
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "myrel/archives/BBBArchive.h"
 #include "myrel/archives/BIGArchive.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/databases/GameBINArchive.h"
-#include "myrel/databases/NamesBINArchive.h"
 #include "myrel/gamebin/DefinitionDB.h"
 #include "myrel/gamebin/LinkReferences.h"
+#include "myrel/modpackage/InstallationDiff.h"
 #include "myrel/modpackage/MyrelModPackage.h"
 #include "myrel/modpackage/NameValueCollection.h"
 #include "tools/myrel/FileKind.h"
 #include "tools/myrel/FolderOutput.h"
 #include "tools/myrel/Inputs.h"
+#include "tools/myrel/InstallationOptions.h"
 #include "tools/myrel/MessageText.h"
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
@@ -30,175 +27,17 @@ namespace Myrel::Cli {
 
 namespace {
 
-namespace fs = std::filesystem;
 using Archives::AssetArchive;
 using Archives::AssetEntry;
-using Archives::BBBArchive;
 using Archives::BIGArchive;
 using Archives::BIGBank;
 using Archives::GameBINArchive;
-using Archives::NamesBINArchive;
-using Archives::OpenMode;
 using ContentManagement::ModPackageReport;
 using ContentManagement::MyrelModPackage;
 using ContentManagement::NameValueCollection;
-using ContentManagement::GameBIN::DefinitionDB;
 using ContentManagement::GameBIN::LinkReferences;
 
-// ---- The installation -------------------------------------------------------------------------
-
-// The files of an installation: each found in its folder by the name `myrel sample` gives it,
-// or given by an option. A file named by an option must exist; one missing from the folder is
-// left out (its slot stays empty).
-struct InstallOptions {
-  std::string dir;
-  std::string game, names, script, frontendBin, defs, graphics, textures, text, effects, frontend, wad, stb;
-};
-
-void AddInstallOptions(CLI::App& verb, InstallOptions& o) {
-  verb.add_option("--install", o.dir, "The installation's folder")->required();
-  verb.add_option("--game", o.game, "Main game definition database (default DIR/game.bin)");
-  verb.add_option("--names", o.names, "Names table (default DIR/names.bin)");
-  verb.add_option("--script", o.script, "Script database (default DIR/script.bin)");
-  verb.add_option("--frontend-bin", o.frontendBin, "Front-end database (default DIR/frontend.bin)");
-  verb.add_option("--defs", o.defs, "XML definition listing (default DIR/definitions.xml)");
-  verb.add_option("--graphics", o.graphics, "Models (default DIR/graphics.big)");
-  verb.add_option("--textures", o.textures, "GUI and main textures (default DIR/textures.big)");
-  verb.add_option("--text", o.text, "Texts (default DIR/text.big)");
-  verb.add_option("--effects", o.effects, "Effects (default DIR/effects.big)");
-  verb.add_option("--frontend", o.frontend, "Front-end textures (default DIR/frontend.big)");
-  verb.add_option("--wad", o.wad, "Level archive FinalQuorneWAD (default DIR/level.wad)");
-  verb.add_option("--stb", o.stb, "Level archive FinalQuorneSTB (default DIR/level.stb)");
-}
-
-// The listing used when the installation has none: no definition types, so records carry no links.
-constexpr const char* kEmptyListing = "<MyrelExplorerDefinitionListing/>";
-
-class Installation {
- public:
-  explicit Installation(const InstallOptions& o) : m_Dir(o.dir) {
-    if (!fs::is_directory(m_Dir)) throw Error(m_Dir.string() + ": not a folder");
-    if (const auto path = Find(o.names, "names.bin")) {
-      RequireFileKind(*path, FileKind::NamesTable, "modpack");
-      m_Names = std::make_unique<NamesBINArchive>(*path);
-      m_Refs.SetNames(m_Names.get());
-      Remember(*path);
-    }
-    OpenDatabase(o.game, "game.bin", m_Game, &LinkReferences::SetGame);
-    OpenDatabase(o.script, "script.bin", m_Script, &LinkReferences::SetScript);
-    OpenDatabase(o.frontendBin, "frontend.bin", m_FrontEndBIN, &LinkReferences::SetFrontEndBIN);
-    if (const auto path = Find(o.defs, "definitions.xml")) {
-      m_Defs = std::make_unique<DefinitionDB>(*path);
-      Remember(*path);
-    } else {
-      m_Defs = DefinitionDB::FromText(kEmptyListing, "empty definition listing");
-    }
-    OpenBIG(o.graphics, "graphics.big", m_Graphics, &LinkReferences::SetGraphics);
-    OpenBIG(o.textures, "textures.big", m_Textures, &LinkReferences::SetTextures);
-    OpenBIG(o.text, "text.big", m_Text, &LinkReferences::SetText);
-    OpenBIG(o.effects, "effects.big", m_Effects, &LinkReferences::SetEffects);
-    OpenBIG(o.frontend, "frontend.big", m_FrontEnd, &LinkReferences::SetFrontEndBIG);
-    OpenBBB(o.wad, "level.wad", m_Wad, &LinkReferences::SetFinalQuorneWAD);
-    OpenBBB(o.stb, "level.stb", m_Stb, &LinkReferences::SetFinalQuorneSTB);
-  }
-
-  const LinkReferences& Refs() const { return m_Refs; }
-  const DefinitionDB& Defs() const { return *m_Defs; }
-  const fs::path& Dir() const { return m_Dir; }
-
-  // The archive of the installation whose file is named `file` (as in DIR), or nullptr.
-  AssetArchive* ArchiveNamed(const std::string& file) const {
-    for (const Opened& opened : m_Archives) {
-      if (opened.path.filename() == file || opened.path == fs::path(file)) return opened.archive;
-    }
-    return nullptr;
-  }
-
-  // Writes every file that applying changed into the folder, under its own file name; the
-  // databases first, since saving them may add names to the names table.
-  std::vector<std::string> WriteChanged(FolderOutput& folder) {
-    std::vector<std::string> written;
-    for (auto* db : {&m_Game, &m_Script, &m_FrontEndBIN}) {
-      if (*db == nullptr || !(*db)->HasBeenModified()) continue;
-      const std::string name = fs::path((*db)->OriginalFileName()).filename().string();
-      folder.Write(name, (*db)->SaveToBytes(*m_Names));
-      written.push_back(name);
-    }
-    if (m_Names != nullptr && m_Names->HasBeenModified()) {
-      const std::string name = fs::path(m_Names->OriginalFileName()).filename().string();
-      folder.Write(name, m_Names->SaveToBytes());
-      written.push_back(name);
-    }
-    for (const Opened& opened : m_Archives) {
-      if (!opened.archive->HasBeenModified()) continue;
-      const std::string name = opened.path.filename().string();
-      opened.archive->Recompile(folder.File(name).string());
-      written.push_back(name);
-    }
-    return written;
-  }
-
-  // Every file read, for the check that keeps outputs off them.
-  const std::vector<fs::path>& Files() const { return m_Files; }
-
- private:
-  struct Opened {
-    fs::path path;
-    AssetArchive* archive;
-  };
-
-  std::optional<fs::path> Find(const std::string& option, const char* name) const {
-    if (!option.empty()) {
-      if (!fs::exists(option)) throw Error(option + ": no such file");
-      return fs::path(option);
-    }
-    const fs::path path = m_Dir / name;
-    if (!fs::exists(path)) return std::nullopt;
-    return path;
-  }
-  void Remember(const fs::path& path) { m_Files.push_back(path); }
-
-  void OpenDatabase(const std::string& option, const char* name, std::unique_ptr<GameBINArchive>& db,
-                    void (LinkReferences::*set)(GameBINArchive*)) {
-    const auto path = Find(option, name);
-    if (!path) return;
-    if (m_Names == nullptr) throw Error(path->string() + ": the installation has no names table to read it with");
-    RequireFileKind(*path, FileKind::GameDatabase, "modpack");
-    db = std::make_unique<GameBINArchive>(*path, *m_Names);
-    (m_Refs.*set)(db.get());
-    Remember(*path);
-  }
-  void OpenBIG(const std::string& option, const char* name, std::unique_ptr<BIGArchive>& archive,
-               void (LinkReferences::*set)(BIGArchive*)) {
-    const auto path = Find(option, name);
-    if (!path) return;
-    RequireFileKind(*path, FileKind::BIG, "modpack");
-    archive = std::make_unique<BIGArchive>(path->string(), OpenMode::ReadOnly);
-    (m_Refs.*set)(archive.get());
-    m_Archives.push_back({*path, archive.get()});
-    Remember(*path);
-  }
-  void OpenBBB(const std::string& option, const char* name, std::unique_ptr<BBBArchive>& archive,
-               void (LinkReferences::*set)(BBBArchive*)) {
-    const auto path = Find(option, name);
-    if (!path) return;
-    RequireFileKind(*path, FileKind::BBB, "modpack");
-    archive = std::make_unique<BBBArchive>(path->string(), OpenMode::ReadOnly);
-    (m_Refs.*set)(archive.get());
-    m_Archives.push_back({*path, archive.get()});
-    Remember(*path);
-  }
-
-  fs::path m_Dir;
-  std::vector<fs::path> m_Files;
-  std::unique_ptr<NamesBINArchive> m_Names;
-  std::unique_ptr<GameBINArchive> m_Game, m_Script, m_FrontEndBIN;
-  std::unique_ptr<DefinitionDB> m_Defs;
-  std::unique_ptr<BIGArchive> m_Graphics, m_Textures, m_Text, m_Effects, m_FrontEnd;
-  std::unique_ptr<BBBArchive> m_Wad, m_Stb;
-  std::vector<Opened> m_Archives;
-  LinkReferences m_Refs;
-};
+using ContentManagement::Installation;
 
 // ---- new --------------------------------------------------------------------------------------
 
@@ -206,6 +45,7 @@ struct NewOptions {
   std::string output;
   InstallOptions install;
   std::vector<std::string> records, scriptRecords, frontendRecords, assets, names;
+  std::vector<std::string> fromDiff;  // ORIGINAL and MODIFIED
   bool json = false;
 };
 
@@ -242,10 +82,98 @@ struct Added {
   std::string bank, name, detail;
 };
 
-void New(const NewOptions& o) {
-  Installation install(o.install);
+struct LeftOut {
+  std::string file, place, name, reason;
+};
+
+void PrintNew(const NewOptions& o, const std::vector<Added>& added, const std::vector<LeftOut>& leftOut,
+              int32_t links) {
+  if (o.json) {
+    Json report = WriteReport(o.output);
+    report["added"] = Json::array();
+    for (const auto& a : added) report["added"].push_back({{"bank", a.bank}, {"name", a.name}, {"detail", a.detail}});
+    if (!o.fromDiff.empty()) {
+      report["leftOut"] = Json::array();
+      for (const auto& l : leftOut) {
+        report["leftOut"].push_back({{"file", l.file}, {"place", l.place}, {"name", l.name}, {"reason", l.reason}});
+      }
+    }
+    report["links"] = links;
+    PrintJson(report);
+    return;
+  }
+  for (const auto& a : added) {
+    std::printf("%-17s %s%s%s\n", a.bank.c_str(), Printable(a.name).c_str(), a.detail.empty() ? "" : "  ",
+                a.detail.c_str());
+  }
+  for (const auto& l : leftOut) {
+    std::printf("left out  %s  %s%s%s: %s\n", l.file.c_str(), Printable(l.place).c_str(), l.place.empty() ? "" : "  ",
+                Printable(l.name).c_str(), l.reason.c_str());
+  }
+  std::printf("wrote %s: %s, %s recorded by name\n", o.output.c_str(), Count(added.size(), "entry", "entries").c_str(),
+              Count(static_cast<size_t>(links), "link", "links").c_str());
+}
+
+std::string DetailOf(const ContentManagement::Difference& d, int32_t links, bool textureKeys) {
+  if (d.subject == ContentManagement::Difference::Subject::Record) {
+    return "record " + std::to_string(d.index) + ", " + Printable(d.definition) + ", " +
+           Count(static_cast<size_t>(links), "link", "links") + " by name";
+  }
+  if (d.subject != ContentManagement::Difference::Subject::Entry) return "";
+  std::string detail = std::string(d.action == ContentManagement::Difference::Action::Added ? "added" : "changed") +
+                       ", ID " + std::to_string(d.id) + ", type " + std::to_string(d.type);
+  if (textureKeys) detail += ", " + Count(static_cast<size_t>(links), "texture", "textures") + " by name";
+  return detail;
+}
+
+// The package of what MODIFIED added or changed against ORIGINAL, by what `diff` finds.
+void NewFromDiff(const NewOptions& o) {
+  if (!o.install.dir.empty() || NamesAnyFile(o.install) || !o.records.empty() || !o.scriptRecords.empty() ||
+      !o.frontendRecords.empty() || !o.assets.empty() || !o.names.empty()) {
+    throw UsageError(
+        "--from-diff takes the package's content from the difference: give no --install, file, "
+        "--record, --asset or --name options with it");
+  }
+  InstallOptions originalOptions, modifiedOptions;
+  originalOptions.dir = o.fromDiff[0];
+  modifiedOptions.dir = o.fromDiff[1];
+  const auto original = OpenInstallation(originalOptions, "modpack");
+  const auto modified = OpenInstallation(modifiedOptions, "modpack");
   Inputs inputs;
-  for (const auto& file : install.Files()) inputs.File(file.string(), "a file of the installation");
+  for (const auto* install : {original.get(), modified.get()}) {
+    for (const auto& [kind, file] : install->Files()) inputs.File(file.string(), "a file of an installation");
+  }
+  inputs.Output(o.output).Check();
+
+  const auto result = ContentManagement::InstallationDiff::Compare(*original, *modified);
+  MyrelModPackage package;
+  std::vector<Added> added;
+  std::vector<LeftOut> leftOut;
+  int32_t links = 0;
+  for (const auto& packed : package.AddDifferences(result.differences, *modified)) {
+    const auto& d = *packed.difference;
+    if (packed.bank == nullptr) {
+      leftOut.push_back({d.fileName, d.place, d.name, packed.reason});
+      continue;
+    }
+    links += packed.links;
+    const BIGBank* keys = package.Archive().FindBankByName("graphicsLinkMetaData");
+    const bool textureKeys =
+        packed.bank->Name() == "graphics" && keys != nullptr && keys->FindEntryBySymbolName(d.name) != nullptr;
+    const bool record = d.subject == ContentManagement::Difference::Subject::Record;
+    added.push_back({record ? d.place : packed.bank->Name(), d.name, DetailOf(d, packed.links, textureKeys)});
+  }
+  package.Save(o.output);
+  PrintNew(o, added, leftOut, links);
+}
+
+void New(const NewOptions& o) {
+  if (!o.fromDiff.empty()) return NewFromDiff(o);
+  if (o.install.dir.empty()) throw UsageError("name the installation with --install DIR (or give --from-diff)");
+  const auto opened = OpenInstallation(o.install, "modpack");
+  const Installation& install = *opened;
+  Inputs inputs;
+  for (const auto& [kind, file] : install.Files()) inputs.File(file.string(), "a file of the installation");
   inputs.Output(o.output).Check();
 
   MyrelModPackage package;
@@ -293,21 +221,7 @@ void New(const NewOptions& o) {
     added.push_back({"names", name, ""});
   }
   package.Save(o.output);
-
-  if (o.json) {
-    Json report = WriteReport(o.output);
-    report["added"] = Json::array();
-    for (const auto& a : added) report["added"].push_back({{"bank", a.bank}, {"name", a.name}, {"detail", a.detail}});
-    report["links"] = links;
-    PrintJson(report);
-    return;
-  }
-  for (const auto& a : added) {
-    std::printf("%-17s %s%s%s\n", a.bank.c_str(), Printable(a.name).c_str(), a.detail.empty() ? "" : "  ",
-                a.detail.c_str());
-  }
-  std::printf("wrote %s: %s, %s recorded by name\n", o.output.c_str(), Count(added.size(), "entry", "entries").c_str(),
-              Count(static_cast<size_t>(links), "link", "links").c_str());
+  PrintNew(o, added, {}, links);
 }
 
 // ---- info -------------------------------------------------------------------------------------
@@ -450,10 +364,11 @@ void PrintReport(const ModPackageReport& report) {
 void Apply(const ApplyOptions& o) {
   if (!o.dryRun && o.output.empty()) throw UsageError("name the folder to write with -o OUTDIR (or give --dry-run)");
   RequireFileKind(o.file, FileKind::BIG, "modpack");
-  Installation install(o.install);
+  const auto opened = OpenInstallation(o.install, "modpack");
+  const Installation& install = *opened;
   Inputs inputs;
   inputs.File(o.file, "the mod package");
-  for (const auto& file : install.Files()) inputs.File(file.string(), "a file of the installation");
+  for (const auto& [kind, file] : install.Files()) inputs.File(file.string(), "a file of the installation");
   if (!o.dryRun) inputs.OutputFolder(o.output);
   inputs.Check();
 
@@ -463,7 +378,7 @@ void Apply(const ApplyOptions& o) {
   std::vector<std::string> written;
   if (!o.dryRun) {
     FolderOutput folder(o.output, inputs);
-    written = install.WriteChanged(folder);
+    written = WriteChangedFiles(install, folder);
     folder.Commit();
   }
   if (o.json) {
@@ -489,8 +404,20 @@ void DefineNew(CLI::App& noun) {
                               "graphics.big:MBANK_ALLMESHES:MESH_WOLF --asset textures.big:GBANK_MAIN_PC:TEX_ORB "
                               "--asset text.big:TEXT_ENGLISH_MAIN:TXT_LINE_0005",
                               New);
+  verb.footer(
+      "Examples:\n"
+      "  myrel modpack new wolf.mod --install . --record WOLF_001 --asset graphics.big:MBANK_ALLMESHES:MESH_WOLF "
+      "--asset textures.big:GBANK_MAIN_PC:TEX_ORB --asset text.big:TEXT_ENGLISH_MAIN:TXT_LINE_0005\n"
+      "  myrel sample -o shuffled --layout shuffled\n"
+      "  myrel modpack new shuffled.mod --from-diff . shuffled");
   verb.add_option("OUT", o.output, "The package file to write")->required();
-  AddInstallOptions(verb, o.install);
+  verb.add_option("--install", o.install.dir, "The installation's folder");
+  AddInstallFileOptions(verb, o.install);
+  verb.add_option("--from-diff", o.fromDiff,
+                  "Pack what MODIFIED added or changed against ORIGINAL (two installation folders), as 'myrel diff' "
+                  "finds it")
+      ->expected(2)
+      ->type_name("ORIGINAL MODIFIED");
   AddRepeatableOption(verb, "--record", o.records, "A record of the main database, by name");
   AddRepeatableOption(verb, "--script-record", o.scriptRecords, "A record of the script database, by name");
   AddRepeatableOption(verb, "--frontend-record", o.frontendRecords, "A record of the front-end database, by name");
@@ -499,7 +426,8 @@ void DefineNew(CLI::App& noun) {
                       "name (or position from 0) and the entry's symbol name");
   AddRepeatableOption(verb, "--name", o.names, "A name to append to the target's names table");
   verb.add_flag("--json", o.json,
-                "Print {\"output\", \"changed\": [], \"added\": [{\"bank\", \"name\", \"detail\"}], \"links\"}");
+                "Print {\"output\", \"changed\": [], \"added\": [{\"bank\", \"name\", \"detail\"}], \"links\"}; with "
+                "--from-diff also \"leftOut\": [{\"file\", \"place\", \"name\", \"reason\"}]");
 }
 
 void DefineInfo(CLI::App& noun) {

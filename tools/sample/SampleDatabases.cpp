@@ -76,6 +76,7 @@ constexpr const char* kDefinitions = R"(<?xml version="1.0"?>
     <Control name="CreatureTuning" id="44000000">
       <Member name="Aggression" type="float"/>
       <Member name="Pack" type="ushort"/>
+      <Member name="Gait" type="int"><Link to="AnimationID" restriction="^ANIM_"/></Member>
     </Control>
     <Control name="ScriptBody" id="55000000">
       <Member name="Trigger" type="string"/>
@@ -180,7 +181,8 @@ std::vector<Record> Records(const DefinitionDB& listing, uint32_t scale) {
   for (uint32_t i = 0; i < 5 * scale; ++i) {
     RecordMaker tuning(listing, "CCreatureDef");
     tuning.Set("CreatureTuning", "Aggression", std::to_string(0.125 * (i % 8)))
-        .Set("CreatureTuning", "Pack", std::to_string(1 + i % 4));
+        .Set("CreatureTuning", "Pack", std::to_string(1 + i % 4))
+        .Set("CreatureTuning", "Gait", std::to_string(i % 2 == 0 ? kWolfWalkAnimation : kWolfIdleAnimation));
     const int32_t tuningRecord = add(Numbered("CCreatureDef_WOLF", i + 1), "CCreatureDef", tuning);
     RecordMaker creature(listing, "CREATURE");
     creature.Set("CreatureBody", "Health", std::to_string(50 + 10 * i))

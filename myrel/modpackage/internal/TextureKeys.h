@@ -4,6 +4,8 @@
 #include <string>
 
 #include "myrel/models/Material.h"
+#include "myrel/models/Model.h"
+#include "myrel/models/ModelLOD.h"
 
 namespace Myrel::ContentManagement {
 
@@ -26,6 +28,22 @@ inline constexpr TextureSlot kTextureSlots[] = {
 
 inline std::string TextureKey(uint32_t lod, uint32_t material, const TextureSlot& slot) {
   return "LOD" + std::to_string(lod) + ".MAT" + std::to_string(material) + "." + slot.kind;
+}
+
+// Calls visit(key, id) for each texture slot of each material of the model that holds an ID (0
+// is none), levels and materials in order.
+template <class Visit>
+void ForEachMaterialTexture(Model& model, Visit visit) {
+  for (uint32_t l = 0; l < model.LODCount(); ++l) {
+    ModelLOD& lod = *model.LODs(static_cast<int32_t>(l));
+    for (int32_t m = 0; m < lod.MaterialCount(); ++m) {
+      const Material material = *lod.Materials(static_cast<uint32_t>(m));
+      for (const TextureSlot& slot : kTextureSlots) {
+        const uint32_t id = (material.*slot.get)();
+        if (id != 0) visit(TextureKey(l, static_cast<uint32_t>(m), slot), id);
+      }
+    }
+  }
 }
 
 }  // namespace Myrel::ContentManagement
