@@ -171,6 +171,7 @@ TEST(Studio, ARoundThroughTheSampleChangesExactlyTheEditedMemberOnDisk) {
   ASSERT_EQ(window.CurrentViewer(), &window.Textures());
   const QImage& picture = window.Textures().Picture().Picture();
   EXPECT_FALSE(picture.isNull());
+  Child<QComboBox>(window, "zoom").setCurrentIndex(4);  // 400%
   studio.Grab("studio-texture");
 
   // A text and a shader, and a names table's headers, for the screenshots.
@@ -240,6 +241,93 @@ TEST(Studio, ARoundThroughTheSampleChangesExactlyTheEditedMemberOnDisk) {
     EXPECT_EQ(is->Data(), expected.Data());
     EXPECT_NE(is->Data(), was->Data());
   }
+}
+
+QTreeWidgetItem& EntryRow(const Studio& studio, const char* archive, int bank, int entry) {
+  for (int i = 0; i < studio.window.Tree().topLevelItemCount(); ++i) {
+    QTreeWidgetItem* top = studio.window.Tree().topLevelItem(i);
+    if (top->text(0) == archive) return *top->child(bank)->child(entry);
+  }
+  throw std::logic_error(std::string("no archive ") + archive);
+}
+
+TEST(Studio, EditsAreUndoneItemByItemAndAPackageOfAnEditedRecordCarriesItToAnotherInstallation) {
+  Studio studio;
+  StudioWindow& window = studio.window;
+  StudioSession& session = *window.Session();
+
+  // A record and a text edited, then the text's edit undone: the record keeps its edit.
+  studio.Click(*studio.Row(Kind::Record, "WOLF_002"));
+  auto& members = Child<QTreeWidget>(studio.Display(), "tvMembers");
+  members.expandAll();
+  members.setCurrentItem(members.topLevelItem(0)->child(1));
+  Child<QLineEdit>(studio.EditorOf("Health"), "txtMemberValue").setText("999");
+  QTreeWidgetItem& textRow = EntryRow(studio, "text.big", 0, 0);
+  studio.Click(textRow);
+  ASSERT_EQ(window.CurrentViewer(), window.findChild<QWidget*>("textViewer"));
+  const QString original = window.Texts().Content().toPlainText();
+  window.Texts().Content().setPlainText("Changed words");
+  studio.Click(*studio.Row(Kind::NamesTable, "names.bin"));
+  auto* record = static_cast<const Archives::GameBINEntry*>(
+      InstallationTree::ItemOf(*studio.Row(Kind::Record, "WOLF_002")).object);
+  auto* text = static_cast<const Archives::AssetEntry*>(InstallationTree::ItemOf(textRow).object);
+  EXPECT_TRUE(session.CanUndo(record));
+  EXPECT_TRUE(session.CanUndo(text));
+  studio.Click(textRow);
+  EXPECT_EQ(window.Texts().Content().toPlainText(), "Changed words");
+  ASSERT_TRUE(window.UndoCurrent());
+  EXPECT_EQ(window.Texts().Content().toPlainText(), original);
+  EXPECT_FALSE(session.CanUndo(text));
+  EXPECT_TRUE(session.CanUndo(record));
+  EXPECT_FALSE(window.UndoCurrent());  // one edit per item is kept
+
+  // A texture exported as PNG, a file that is no image refused with the library's message, and
+  // the PNG imported over the texture and undone.
+  QTreeWidgetItem& textureRow = EntryRow(studio, "textures.big", 0, 0);
+  auto& texture = *static_cast<Archives::AssetEntry*>(const_cast<void*>(InstallationTree::ItemOf(textureRow).object));
+  const std::vector<uint8_t> textureData = texture.Data();
+  studio.Click(textureRow);
+  const fs::path png = studio.dir.Path() / "exported.png";
+  ASSERT_TRUE(window.ExportCurrent(png));
+  EXPECT_EQ(ContentManagement::Texture(png.string(), ContentManagement::TextureFormat::DXT1).Width(),
+            ContentManagement::Texture(texture).Width());
+  const fs::path junk = studio.dir.Path() / "junk.png";
+  std::ofstream(junk) << "not an image";
+  Testing::MessageBoxSeen refused;
+  Testing::CloseNextMessageBox(refused);
+  EXPECT_FALSE(window.ImportCurrent(junk));
+  EXPECT_EQ(refused.caption.toStdString(), "Cannot Import");
+  EXPECT_TRUE(refused.text.contains("junk.png")) << refused.text.toStdString();
+  EXPECT_FALSE(session.CanUndo(&texture));
+  EXPECT_TRUE(window.ImportCurrent(png));
+  EXPECT_NE(texture.Data(), textureData);
+  ASSERT_TRUE(window.UndoCurrent());
+  EXPECT_EQ(texture.Data(), textureData);
+
+  // The edited record into a mod package, applied to a fresh sample and saved there.
+  studio.Click(*studio.Row(Kind::Record, "WOLF_002"));
+  const fs::path package = studio.dir.Path() / "wolf.mod";
+  ASSERT_TRUE(window.AddCurrentToModPackage(package));
+  Studio other;
+  Testing::MessageBoxSeen report;
+  Testing::WhenModal([&report](QWidget& modal) {
+    auto& box = dynamic_cast<QMessageBox&>(modal);
+    report = {box.windowTitle(), box.informativeText() + "\n" + box.detailedText()};
+    box.button(QMessageBox::Ok)->click();
+  });
+  other.window.ApplyModPackage(package);
+  ASSERT_TRUE(other.WaitIdle());
+  EXPECT_EQ(report.caption.toStdString(), "Mod Package Applied");
+  EXPECT_TRUE(report.text.contains("replaced game") && report.text.contains("WOLF_002")) << report.text.toStdString();
+  EXPECT_EQ(other.window.Session()->ChangedFiles(), std::vector<std::string>{"game.bin"});
+  Testing::WhenModal([](QWidget& modal) { dynamic_cast<QMessageBox&>(modal).button(QMessageBox::Yes)->click(); });
+  ASSERT_TRUE(other.window.Save());
+  ASSERT_TRUE(other.WaitIdle());
+  Archives::NamesBINArchive names(other.dir.Path() / "names.bin");
+  Archives::GameBINArchive game(other.dir.Path() / "game.bin", names);
+  auto type = DefinitionDB(other.dir.Path() / "definitions.xml").GetDefinition("CREATURE");
+  type->ReadIn(*game.GetEntryByName("WOLF_002"));
+  EXPECT_EQ(KeyPath("CreatureBody.Health").Find(*type).ValueText(), "999");
 }
 
 }  // namespace
