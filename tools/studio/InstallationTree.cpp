@@ -123,8 +123,8 @@ void InstallationTree::Fill(const StudioSession& session) {
   }
   std::reverse(m_Work.begin(), m_Work.end());  // taken from the back, in tree order
   m_Total += m_Added;
+  m_Timer.start();
   FillStep();
-  if (!m_Work.empty()) m_Timer.start();
 }
 
 void InstallationTree::FillStep() {

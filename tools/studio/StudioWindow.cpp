@@ -135,6 +135,11 @@ StudioWindow::StudioWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 StudioWindow::~StudioWindow() {
+  // Work under way finishes first: it uses the session.
+  if (m_Thread != nullptr) {
+    m_Thread->wait();
+    delete m_Thread;
+  }
   // Viewers refer to the session's objects: they go first.
   ClearViewers();
   m_Tree->Clear();
@@ -239,6 +244,7 @@ void StudioWindow::RunLong(const QString& what, std::function<void(LongWork&)> w
 // ---- Opening ----------------------------------------------------------------------------------
 
 void StudioWindow::Open(const fs::path& dir) {
+  if (m_Working) return;
   ClearViewers();
   m_Tree->Clear();
   m_Session.reset();
@@ -438,7 +444,8 @@ std::vector<int> StudioWindow::PathOf(const QTreeWidgetItem* row) const {
 // ---- Actions ----------------------------------------------------------------------------------
 
 bool StudioWindow::Save() {
-  if (m_Session == nullptr || Busy() || !CommitViewer()) return false;
+  if (m_Session == nullptr || m_Working || !CommitViewer()) return false;
+  m_Tree->StopFilling();
   const std::vector<std::string> files = m_Session->ChangedFiles();
   if (files.empty()) {
     statusBar()->showMessage("Nothing to save");
@@ -554,7 +561,8 @@ bool StudioWindow::AddCurrentToModPackage(const fs::path& package) {
 }
 
 void StudioWindow::ApplyModPackage(const fs::path& package) {
-  if (m_Session == nullptr || Busy() || !CommitViewer()) return;
+  if (m_Session == nullptr || m_Working || !CommitViewer()) return;
+  m_Tree->StopFilling();
   ClearViewers();
   m_Tree->Clear();
   auto report = std::make_shared<ContentManagement::ModPackageReport>();

@@ -15,6 +15,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QThread;
 
 namespace Myrel::Studio {
 
@@ -96,6 +97,7 @@ class StudioWindow : public QMainWindow {
 
   std::unique_ptr<StudioSession> m_Session;
   bool m_Working = false;
+  QThread* m_Thread = nullptr;
   std::shared_ptr<LongWork> m_Work;
   InstallationTree* m_Tree;
   QLineEdit* m_Filter;

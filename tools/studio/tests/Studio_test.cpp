@@ -330,5 +330,33 @@ TEST(Studio, EditsAreUndoneItemByItemAndAPackageOfAnEditedRecordCarriesItToAnoth
   EXPECT_EQ(KeyPath("CreatureBody.Health").Find(*type).ValueText(), "999");
 }
 
+TEST(Studio, FillingTheTreeStopsOnCancelAndAFolderThatDoesNotOpenSaysWhy) {
+  QApplication& application = Testing::TestApplication();
+  (void)application;
+  Testing::TempDir dir;
+  Samples::Sample(64).WriteTo(dir.Path());
+  StudioWindow window;
+  ASSERT_TRUE(Testing::ShowActive(window));
+  // Cancel as soon as the first rows are in.
+  QObject::connect(&window.Tree(), &InstallationTree::Progress, &window, [&window] {
+    if (window.Tree().Filling()) QTest::mouseClick(window.findChild<QPushButton*>("cancel"), Qt::LeftButton);
+  });
+  window.Open(dir.Path());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Session() != nullptr && !window.Busy(); }, 60000));
+  EXPECT_GT(window.Tree().Added(), 0u);
+  EXPECT_LT(window.Tree().Added(), window.Tree().Total());
+
+  // A database that is no database: the library's message, and no session.
+  std::ofstream(dir.Path() / "game.bin", std::ios::binary | std::ios::trunc) << "nothing like a database";
+  Testing::MessageBoxSeen seen;
+  Testing::CloseNextMessageBox(seen);
+  window.Open(dir.Path());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Busy() && !seen.caption.isEmpty(); }, 60000));
+  EXPECT_TRUE(seen.caption.startsWith("Opening ")) << seen.caption.toStdString();
+  EXPECT_TRUE(seen.text.contains("game.bin")) << seen.text.toStdString();
+  EXPECT_EQ(window.Session(), nullptr);
+  EXPECT_EQ(window.Tree().topLevelItemCount(), 0);
+}
+
 }  // namespace
 }  // namespace Myrel::Studio
