@@ -205,7 +205,7 @@ void StudioWindow::RunLong(const QString& what, std::function<void(LongWork&)> w
   m_Working = true;
   auto state = std::make_shared<LongWork>();
   m_Work = state;
-  state->progress = [this, state](int n, int total, const QString& step) {
+  state->progress = [this](int n, int total, const QString& step) {
     QMetaObject::invokeMethod(
         this, [this, n, total, step] { ShowProgress(step, n, total); }, Qt::QueuedConnection);
   };
