@@ -262,6 +262,12 @@ TEST(Studio, EditsAreUndoneItemByItemAndAPackageOfAnEditedRecordCarriesItToAnoth
   members.expandAll();
   members.setCurrentItem(members.topLevelItem(0)->child(1));
   Child<QLineEdit>(studio.EditorOf("Health"), "txtMemberValue").setText("999");
+  // A link to a record jumps to the record, which keeps the edit made before the jump.
+  auto& weapon = Child<QLabel>(studio.EditorOf("Weapon"), "lblLinksTo");
+  QTest::mouseClick(&weapon, Qt::LeftButton, {}, weapon.rect().center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.Records().Record()->Name() != "WOLF_002"; }, 5000));
+  EXPECT_EQ(window.Tree().currentItem()->text(0).toStdString(), window.Records().Record()->Name());
+  EXPECT_TRUE(window.Records().Record()->Name().starts_with("WPN_")) << window.Records().Record()->Name();
   QTreeWidgetItem& textRow = EntryRow(studio, "text.big", 0, 0);
   studio.Click(textRow);
   ASSERT_EQ(window.CurrentViewer(), window.findChild<QWidget*>("textViewer"));
