@@ -1,14 +1,18 @@
 #include "myrel/models/ModelLOD.h"
 
 #include <filesystem>
+#include <span>
 
 #include "myrel/archives/AssetEntry.h"
 #include "myrel/archives/BIGArchive.h"
 #include "myrel/archives/BIGBank.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
+#include "myrel/graphics/DXHandler.h"
 #include "myrel/graphics/Texture.h"
+#include "myrel/graphics/gfx/Device.h"
 #include "myrel/graphics/gfx/XFileWriter.h"
+#include "myrel/models/PreviewCamera.h"
 #include "myrel/models/XFileSafeString.h"
 
 namespace Myrel::ContentManagement {
@@ -204,6 +208,147 @@ std::vector<std::string> ModelLOD::ExportTextures(const std::string& path) {
     written.push_back(file);
   }
   return written;
+}
+
+// ---- preview ----
+
+namespace {
+
+constexpr gfx::Color kPreviewBackground = 0xFF3232FF;
+
+void SetPreviewStates(gfx::Device& device) {
+  using gfx::RenderState;
+  device.SetRenderState(RenderState::Lighting, 1);
+  device.SetRenderState(RenderState::DitherEnable, 1);
+  device.SetRenderState(RenderState::SpecularEnable, 1);
+  // A w-buffer where the device has one; ours draws it as an ordinary depth buffer, which is
+  // enough for one model filling its depth range.
+  device.SetRenderState(RenderState::ZEnable, 2);
+  device.SetRenderState(RenderState::ZFunc, static_cast<uint32_t>(gfx::Compare::LessEqual));
+  device.SetRenderState(RenderState::CullMode, static_cast<uint32_t>(gfx::Cull::CounterClockwise));
+  device.SetRenderState(RenderState::Ambient, 0x99999999);
+  device.SetRenderState(RenderState::NormalizeNormals, 1);
+  device.SetRenderState(RenderState::AlphaBlendEnable, 1);
+  device.SetRenderState(RenderState::SrcBlend, static_cast<uint32_t>(gfx::Blend::SrcAlpha));
+  device.SetRenderState(RenderState::DestBlend, static_cast<uint32_t>(gfx::Blend::InvSrcAlpha));
+  device.SetRenderState(RenderState::BlendOp, static_cast<uint32_t>(gfx::BlendOp::Add));
+  using gfx::TextureStageState;
+  device.SetTextureStageState(0, TextureStageState::ColorOp, static_cast<uint32_t>(gfx::TextureOp::Modulate));
+  device.SetTextureStageState(0, TextureStageState::ColorArg1, static_cast<uint32_t>(gfx::TextureArg::Texture));
+  device.SetTextureStageState(0, TextureStageState::ColorArg2, static_cast<uint32_t>(gfx::TextureArg::Current));
+  device.SetTextureStageState(0, TextureStageState::AlphaOp, static_cast<uint32_t>(gfx::TextureOp::Modulate));
+  device.SetTextureStageState(0, TextureStageState::AlphaArg1, static_cast<uint32_t>(gfx::TextureArg::Texture));
+  device.SetTextureStageState(0, TextureStageState::AlphaArg2, static_cast<uint32_t>(gfx::TextureArg::Current));
+  device.SetSamplerState(0, gfx::SamplerState::MagFilter, static_cast<uint32_t>(gfx::TextureFilter::Linear));
+  device.SetSamplerState(0, gfx::SamplerState::MinFilter, static_cast<uint32_t>(gfx::TextureFilter::Linear));
+}
+
+void SetPreviewLight(gfx::Device& device) {
+  gfx::DeviceLight light;
+  light.Type = gfx::LightType::Directional;
+  light.Diffuse = {1, 1, 1, 1};
+  light.Range = 1000;
+  light.Direction = gfx::Vec3Normalize({0, 1, -0.3f});
+  device.SetLight(0, light);
+  device.LightEnable(0, true);
+  device.SetRenderState(gfx::RenderState::Lighting, 1);
+}
+
+gfx::ColorValue ColorOf(const gfx::Vector4& v) { return {v.x, v.y, v.z, v.w}; }
+
+void DrawMesh(gfx::Device& device, const gfx::MeshContainer& container, const gfx::Mesh& mesh,
+              const gfx::GfxTexture* texture) {
+  if (!container.materials.empty()) {
+    const gfx::MeshMaterial& m = container.materials.front();
+    device.SetMaterial({ColorOf(m.diffuse), ColorOf(m.ambient), ColorOf(m.specular), ColorOf(m.emissive), m.power});
+  }
+  device.SetTexture(0, texture);
+  device.SetIndices(std::span<const uint16_t>(mesh.Indices()));
+  const auto& vertices = mesh.Vertices();
+  device.SetStreamSource(0,
+                         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(vertices.data()),
+                                                  vertices.size() * sizeof(gfx::MeshVertex)),
+                         0, sizeof(gfx::MeshVertex));
+  device.SetFVF(mesh.GetFVF());
+  device.DrawIndexedPrimitive(gfx::PrimitiveType::TriangleList, 0, 0, mesh.GetNumVertices(), 0, mesh.GetNumFaces());
+}
+
+}  // namespace
+
+void ModelLOD::UpdateCombinedTransforms(gfx::Frame* frame, const Matrix& transform) {
+  for (; frame != nullptr; frame = frame->pFrameSibling.get()) {
+    const Matrix combined = gfx::MatrixMultiply(frame->TransformationMatrix, transform);
+    if (auto* extended = dynamic_cast<D3DXEXTENDEDFRAME*>(frame)) extended->combinedTransform = combined;
+    UpdateCombinedTransforms(frame->pFrameFirstChild.get(), combined);
+  }
+}
+
+// Skins the frame's mesh into its skinned mesh with the bones' current combined matrices. The
+// first time, the frame keeps the skin's offsets and names and where each bone's matrix lives; a
+// bone with no frame of its name (or a frame without a combined matrix) keeps the identity.
+void ModelLOD::SkinFrame(D3DXEXTENDEDFRAME& frame) {
+  const gfx::MeshContainer& container = *frame.pMeshContainer;
+  const gfx::SkinInfo& skin = *container.skinInfo;
+  if (!frame.skinnedMesh) frame.skinnedMesh = std::make_unique<gfx::Mesh>(container.mesh);
+  const uint32_t bones = skin.GetNumBones();
+  if (frame.boneMatrices.size() != bones) {
+    frame.boneMatrices.assign(bones, MatrixIdentity());
+    frame.boneOffsets.clear();
+    frame.boneNamePtrs.clear();
+    frame.boneCombined.clear();
+    for (uint32_t j = 0; j < bones; ++j) {
+      frame.boneOffsets.push_back(skin.GetBoneOffsetMatrix(j));
+      frame.boneNamePtrs.push_back(skin.GetBoneName(j));
+      const auto* bone = dynamic_cast<const D3DXEXTENDEDFRAME*>(gfx::FrameFind(m_SceneRoot.get(), skin.GetBoneName(j)));
+      frame.boneCombined.push_back(bone != nullptr ? &bone->combinedTransform : nullptr);
+    }
+  }
+  static const Matrix kIdentity = MatrixIdentity();
+  for (uint32_t j = 0; j < bones; ++j) {
+    const Matrix* combined = frame.boneCombined[j];
+    frame.boneMatrices[j] = gfx::MatrixMultiply(frame.boneOffsets[j], combined != nullptr ? *combined : kIdentity);
+  }
+  skin.UpdateSkinnedMesh(frame.boneMatrices, container.mesh, *frame.skinnedMesh);
+}
+
+// Every mesh is drawn with the preview's world transform: frame matrices act only through the
+// skinning matrices, so `transform` is handed down but never drawn with.
+void ModelLOD::DrawFrame(gfx::Device& device, gfx::Frame* frame, const Matrix& transform) {
+  for (; frame != nullptr; frame = frame->pFrameSibling.get()) {
+    auto* extended = dynamic_cast<D3DXEXTENDEDFRAME*>(frame);
+    if (frame->pMeshContainer) {
+      const gfx::GfxTexture* texture = extended != nullptr ? extended->baseTexture.get() : nullptr;
+      if (frame->pMeshContainer->skinInfo && extended != nullptr) {
+        SkinFrame(*extended);
+        DrawMesh(device, *frame->pMeshContainer, *extended->skinnedMesh, texture);
+      } else {
+        DrawMesh(device, *frame->pMeshContainer, frame->pMeshContainer->mesh, texture);
+      }
+    }
+    DrawFrame(device, frame->pFrameFirstChild.get(), gfx::MatrixMultiply(transform, frame->TransformationMatrix));
+  }
+}
+
+void ModelLOD::Render(gfx::PresentationTarget& target, const gfx::Rect& destination, float rotation) {
+  D3DXEXTENDEDFRAME& root = SceneRoot();
+  UpdateCombinedTransforms(&root, MatrixIdentity());
+  const DXHandler::Lock lock;
+  gfx::Device& device = lock.Device();
+  const CompiledModel& model = *m_CompiledModel;
+  const PreviewCamera camera = PreviewCamera::Of(model.boundsMin, model.boundsMax, rotation);
+  const gfx::Rect source = PreviewCamera::SourceRectangle(destination);
+  device.Clear(static_cast<uint32_t>(gfx::ClearFlags::Target) | static_cast<uint32_t>(gfx::ClearFlags::ZBuffer),
+               kPreviewBackground, 1.0f, 0);
+  device.SetTransform(gfx::TransformState::View, camera.view);
+  device.SetTransform(gfx::TransformState::Projection, camera.projection);
+  device.SetTransform(gfx::TransformState::World, camera.world);
+  SetPreviewStates(device);
+  SetPreviewLight(device);
+  device.BeginScene();
+  device.SetRenderState(gfx::RenderState::ZWriteEnable, 1);
+  DrawFrame(device, &root, MatrixIdentity());
+  device.EndScene();
+  device.Present(source, target, destination);
 }
 
 }  // namespace Myrel::ContentManagement

@@ -21,6 +21,12 @@ class BIGArchive;
 
 namespace Myrel::ContentManagement {
 
+namespace gfx {
+class Device;
+class PresentationTarget;
+struct Rect;
+}  // namespace gfx
+
 // One level of detail of a model: its compiled model, and the archive of textures its materials
 // name by ID (none when not given). Material and SubMesh views handed out check the compiled
 // model's list generations, so a view taken before a list changed raises instead of reaching
@@ -97,11 +103,28 @@ class MYREL_CM_API ModelLOD {
   // written, one per sub-mesh that has its texture.
   std::vector<std::string> ExportTextures(const std::string& path);
 
+  // Draws the level on the graphics device and presents it into `destination` of `target`: centred
+  // from the bounding box (see PreviewCamera), turned by `rotation` radians about z, lit by one
+  // white light shining along (0, 1, -0.3) over a grey ambient, on the colour 0xFF3232FF. The
+  // frame tree is built on first need; skinned sub-meshes are skinned on the processor from the
+  // bone frames' current matrices (as an Animation leaves them), so the picture shows the current
+  // pose. Each skinned frame looks its bones up once and keeps them. The device is held from the
+  // first device call to the presentation. A destination larger than the back buffer shows the
+  // whole back buffer centred in it. Raises the errors of building the tree and Myrel::Error when
+  // there is no device.
+  void Render(gfx::PresentationTarget& target, const gfx::Rect& destination, float rotation);
+
   // Releases the frame tree; the compiled model is kept. Calling it again does nothing.
   void Dispose() { m_SceneRoot.reset(); }
 
  private:
   Archives::AssetBank* TextureBank() const;
+  // Sets `combinedTransform` of `frame` and its siblings to their matrix times `transform`, and
+  // of their subtrees below them.
+  static void UpdateCombinedTransforms(gfx::Frame* frame, const gfx::Matrix& transform);
+  // Draws the meshes of `frame`, its subtree and its siblings (skinning skinned ones first).
+  void DrawFrame(gfx::Device& device, gfx::Frame* frame, const gfx::Matrix& transform);
+  void SkinFrame(D3DXEXTENDEDFRAME& frame);
 
   // Shared only with the weak references of the views, never with another owner.
   std::shared_ptr<CompiledModel> m_CompiledModel;

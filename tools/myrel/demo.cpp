@@ -93,6 +93,10 @@ void PrintWritten(const fs::path& out) {
   std::sort(written.begin(), written.end());
   std::printf("the steps wrote %zu items in %s:\n", written.size(), out.c_str());
   for (const auto& name : written) std::printf("  %s\n", name.c_str());
+  std::printf("pictures to open in an image viewer:\n");
+  for (const auto& name : written) {
+    if (fs::path(name).extension() == ".png") std::printf("  %s\n", (out / name).c_str());
+  }
 }
 
 // The control of the sample listing that holds a creature's health. Key paths name a control by
@@ -123,6 +127,13 @@ std::vector<Step> Tour(const fs::path& dir) {
        {"texture", "info", out("textures-new.big"), "--bank", "GBANK_MAIN_PC", "--symbol", "TEX_BANNER_COPY"}},
       {"Show a model's structure: bones, helpers, materials, sub-meshes",
        {"model", "info", in("graphics.big"), "--bank", "MBANK_ALLMESHES", "--symbol", "MESH_WOLF"}},
+      {"Preview a model on the graphics device: the house, turned to show two walls",
+       {"model", "preview", in("graphics.big"), "--bank", "MBANK_ALLMESHES", "--symbol", "MESH_HOUSE", "--textures",
+        in("textures.big"), "--rotation", "0.6", "-o", out("house-preview.png")}},
+      {"Preview the wolf in a pose of its walk, half a second in",
+       {"model", "preview", in("graphics.big"), "--bank", "MBANK_ALLMESHES", "--symbol", "MESH_WOLF", "--textures",
+        in("textures.big"), "--anim-symbol", "ANIM_WOLF_WALK", "--time", "0.5", "--rotation", "0.6", "-o",
+        out("wolf-walk.png")}},
       {"Show a game record", with({"gamebin", "show", in("game.bin"), "--record", "WOLF_001"}, db)},
       {"Edit it: more health (a member is named by its key path: the control, by its name or ID, then the member)",
        with({"gamebin", "set", in("game.bin"), "--record", "WOLF_001", std::string(kCreatureBody) + ".Health=999", "-o",

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -13,6 +15,9 @@
 #include "myrel/archives/BIGArchive.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
+#include "myrel/common/Files.h"
+#include "myrel/graphics/gfx/ImageFile.h"
+#include "myrel/graphics/gfx/ImageTarget.h"
 #include "myrel/models/Model.h"
 #include "myrel/models/VertexFormat.h"
 #include "tools/myrel/ArchiveCommands.h"
@@ -21,6 +26,7 @@
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/Output.h"
 #include "tools/myrel/OutputOption.h"
+#include "tools/myrel/PreviewSize.h"
 #include "tools/myrel/Verb.h"
 
 namespace Myrel::Cli {
@@ -543,15 +549,15 @@ std::vector<std::string> TextureFilesOf(const CompiledModel& model, const std::s
   return files;
 }
 
-void CheckAnimationChoice(const ExportOptions& o) {
-  if (o.animId && !o.animSymbol.empty()) throw UsageError("give --anim-id or --anim-symbol, not both");
-  if (o.time && !o.animId && o.animSymbol.empty())
-    throw UsageError("--time needs an animation (--anim-id or --anim-symbol)");
-  if (o.time && !(*o.time >= 0 && *o.time <= 1e6)) throw UsageError("--time: give seconds from 0 to 1000000");
+void CheckAnimationChoice(const std::optional<uint32_t>& animId, const std::string& animSymbol,
+                          const std::optional<double>& time) {
+  if (animId && !animSymbol.empty()) throw UsageError("give --anim-id or --anim-symbol, not both");
+  if (time && !animId && animSymbol.empty()) throw UsageError("--time needs an animation (--anim-id or --anim-symbol)");
+  if (time && !(*time >= 0 && *time <= 1e6)) throw UsageError("--time: give seconds from 0 to 1000000");
 }
 
 void Export(const ExportOptions& o) {
-  CheckAnimationChoice(o);
+  CheckAnimationChoice(o.animId, o.animSymbol, o.time);
   Inputs inputs;
   inputs.File(o.file, kInputArchive).File(o.textures, "the texture archive").Output(o.output).Check();
   OpenedModel opened = OpenModel(o.file, o.entry);
@@ -625,6 +631,160 @@ void Export(const ExportOptions& o) {
   for (const std::string& file : written) std::printf("wrote %s\n", file.c_str());
 }
 
+// ---- preview ----
+
+struct PreviewOptions {
+  std::string file;
+  EntryChoice entry;
+  uint32_t lod = 0;
+  std::string textures;
+  double rotation = 0;
+  std::string size;
+  std::optional<uint32_t> animId;
+  std::string animSymbol;
+  std::optional<double> time;
+  std::optional<uint32_t> turntable;
+  std::string output;
+  bool json = false;
+};
+
+constexpr uint32_t kMostTurntableViews = 64;
+constexpr double kPi = 3.14159265358979323846;
+
+// One picture of a preview sheet: the turn and the animation time it shows.
+struct PreviewView {
+  double rotation;
+  double time;
+};
+
+// The views a sheet shows: one; or K at equal turns from the rotation on; or, with an animation,
+// K poses at equal steps across its period from the time on.
+std::vector<PreviewView> ViewsOf(const PreviewOptions& o, double period, bool animated) {
+  const uint32_t count = o.turntable.value_or(1);
+  std::vector<PreviewView> views;
+  for (uint32_t i = 0; i < count; ++i) {
+    const double step = static_cast<double>(i) / count;
+    if (animated) {
+      views.push_back({o.rotation, o.time.value_or(0.0) + step * period});
+    } else {
+      views.push_back({o.rotation + step * 2 * kPi, o.time.value_or(0.0)});
+    }
+  }
+  return views;
+}
+
+void CheckPreviewOptions(const PreviewOptions& o) {
+  CheckAnimationChoice(o.animId, o.animSymbol, o.time);
+  if (!(std::abs(o.rotation) <= 1e6)) throw UsageError("--rotation: give radians from -1000000 to 1000000");
+  if (o.turntable && (*o.turntable < 1 || *o.turntable > kMostTurntableViews)) {
+    throw UsageError("--turntable: give 1 ... " + std::to_string(kMostTurntableViews) + " views");
+  }
+}
+
+gfx::ImageFileFormat PictureTypeOf(const std::string& path) {
+  const auto type = gfx::ImageFile::FromExtension(std::filesystem::path(path).extension().string());
+  if (!type) {
+    throw UsageError("cannot tell the image type of '" + path +
+                     "': use .png, .jpg, .bmp, .tga, .dds, .ppm, .dib, .hdr or .pfm");
+  }
+  return *type;
+}
+
+// Draws the level on the graphics device as the editor's preview shows it, one view or a sheet of
+// them (row by row, as square as they go), and writes the picture.
+void Preview(const PreviewOptions& o) {
+  CheckPreviewOptions(o);
+  const gfx::ImageFileFormat type = PictureTypeOf(o.output);
+  const auto [width, height] = o.size.empty() ? std::pair{512, 512} : ParsePreviewSize(o.size);
+  Inputs().File(o.file, kInputArchive).File(o.textures, "the texture archive").Output(o.output).Check();
+  OpenedModel opened = OpenModel(o.file, o.entry);
+  ModelLOD& lod = ChooseLOD(*opened.model, o.lod);
+  std::unique_ptr<AssetArchive> textures;
+  if (!o.textures.empty()) {
+    textures = OpenArchive(ArchiveFormat::BIG, o.textures, OpenMode::ReadOnly);
+    lod.SetTextureArchive(dynamic_cast<BIGArchive*>(textures.get()));
+  }
+  std::unique_ptr<Animation> animation;
+  AssetEntry* animationEntry = nullptr;
+  if (o.animId || !o.animSymbol.empty()) {
+    EntryChoice choice{o.entry.bank, o.animId, o.animSymbol};
+    animationEntry = &ChooseEntry(ArchiveFormat::BIG, *opened.archive, choice);
+    try {
+      animation = std::make_unique<Animation>(*animationEntry);
+    } catch (const Error& e) {
+      throw Error(o.file + ": " + e.what());
+    }
+    animation->AnimateModel(lod);
+  }
+  const gfx::AnimationController* controller = animation ? animation->AnimationController() : nullptr;
+  const double period =
+      controller != nullptr && controller->GetNumAnimationSets() > 0 ? controller->GetAnimationSet(0).GetPeriod() : 0;
+  const std::vector<PreviewView> views = ViewsOf(o, period, animation != nullptr && o.turntable.has_value());
+  const auto count = static_cast<uint32_t>(views.size());
+  const auto columns = static_cast<uint32_t>(std::ceil(std::sqrt(static_cast<double>(count))));
+  const uint32_t rows = (count + columns - 1) / columns;
+  gfx::ImageTarget sheet(columns * static_cast<uint32_t>(width), rows * static_cast<uint32_t>(height));
+  double posedAt = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (animation) {
+      animation->AdvanceTime(views[i].time - posedAt);
+      posedAt = views[i].time;
+    }
+    const int32_t left = static_cast<int32_t>(i % columns) * width, top = static_cast<int32_t>(i / columns) * height;
+    lod.Render(sheet, {left, top, left + width, top + height}, static_cast<float>(views[i].rotation));
+  }
+  WriteFileAtomically(o.output, gfx::ImageFile::Write(sheet.Picture(), type));
+  const AOBJ* object = nullptr;
+  if (animation && !animation->GetCompiledAnimation().objects.empty()) {
+    object = &animation->GetCompiledAnimation().objects.front();
+  }
+  if (o.json) {
+    Json report = WriteReport(o.output);
+    report["model"] = Json{{"id", opened.entry->ID()}, {"symbol", opened.entry->DevSymbolName()}, {"lod", o.lod}};
+    report["width"] = sheet.Picture().Width();
+    report["height"] = sheet.Picture().Height();
+    report["viewWidth"] = width;
+    report["viewHeight"] = height;
+    report["columns"] = columns;
+    report["rows"] = rows;
+    Json shown = Json::array();
+    for (const PreviewView& v : views) shown.push_back(Json{{"rotation", v.rotation}, {"time", v.time}});
+    report["views"] = shown;
+    if (animationEntry != nullptr) {
+      report["animation"] = Json{{"id", animationEntry->ID()},
+                                 {"symbol", animationEntry->DevSymbolName()},
+                                 {"object", object ? Text(object->name) : std::string()},
+                                 {"period", period}};
+    } else {
+      report["animation"] = nullptr;
+    }
+    PrintJson(report);
+    return;
+  }
+  std::printf("drew LOD %u of %s into %s of %d x %d pixels", o.lod, EntryLabel(*opened.entry).c_str(),
+              Count(count, "view", "views").c_str(), width, height);
+  if (count > 1) std::printf(" (a sheet of %u x %u)", columns, rows);
+  if (animation && o.turntable) {
+    std::printf(", turned %g rad, posed every %g s from %g s", o.rotation, period / count, o.time.value_or(0.0));
+  } else if (count > 1) {
+    std::printf(", turned every %g rad from %g rad", 2 * kPi / count, o.rotation);
+  } else {
+    std::printf(", turned %g rad", o.rotation);
+  }
+  std::printf("\n");
+  if (animationEntry != nullptr) {
+    std::printf("animation: %s", EntryLabel(*animationEntry).c_str());
+    if (object != nullptr) {
+      std::printf(", object \"%s\", period %g s", Text(object->name).c_str(), period);
+    } else {
+      std::printf(", no animated object");
+    }
+    if (!o.turntable) std::printf(", posed at %g s", o.time.value_or(0.0));
+    std::printf("\n");
+  }
+  std::printf("wrote %s (%u x %u)\n", o.output.c_str(), sheet.Picture().Width(), sheet.Picture().Height());
+}
+
 // ---- the noun ----
 
 void AddArchiveAndEntry(CLI::App& verb, std::string& file, EntryChoice& entry) {
@@ -686,6 +846,33 @@ void DefineModel(CLI::App& noun) {
                "Print {\"output\", \"changed\", \"model\": {\"id\", \"symbol\", \"lod\"}, \"frames\", "
                "\"meshes\", \"textures\", \"animation\": {\"id\", \"symbol\", \"object\", \"bones\", "
                "\"time\"} or null}");
+
+  auto [preview, po] =
+      DefineVerb(noun, "preview",
+                 "Draw one LOD on the graphics device, centred, turned, lit and posed, and write the picture (or with "
+                 "--turntable a sheet of views)",
+                 "myrel model preview graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF --textures textures.big "
+                 "--anim-symbol ANIM_WOLF_WALK --time 0.5 --rotation 0.6 -o wolf-walk.png",
+                 Preview);
+  AddArchiveAndEntry(preview, po.file, po.entry);
+  preview.add_option("--lod", po.lod, "The LOD, by index (default 0)");
+  preview.add_option("--textures", po.textures,
+                     "A BIG archive of textures (bank GBANK_MAIN_PC or GBANK_MAIN_XBOX) for the materials' base "
+                     "textures (without it the model is drawn in its lit colour alone)");
+  preview.add_option("--rotation", po.rotation, "Radians to turn the model about its vertical (z) axis (default 0)");
+  preview.add_option("--size", po.size, "The size of one view, WIDTHxHEIGHT up to 1024x1024 (default 512x512)");
+  preview.add_option("--anim-id", po.animId, "An animation entry of the model's bank, by ID, that poses the model");
+  preview.add_option("--anim-symbol", po.animSymbol, "The animation entry by symbol name");
+  preview.add_option("--time", po.time, "Seconds to play the animation before drawing (default 0)");
+  preview.add_option("--turntable", po.turntable,
+                     "Draw K views into one sheet, row by row: turned by equal steps of a full turn from --rotation "
+                     "on, or with an animation, posed at equal steps of its period from --time on (1 ... 64)");
+  DefineOutput(preview, po.output,
+               "The picture; its extension gives the type (png, jpg, bmp, tga, dds, ppm, dib, hdr, pfm)");
+  preview.add_flag("--json", po.json,
+                   "Print {\"output\", \"changed\": [], \"model\": {\"id\", \"symbol\", \"lod\"}, \"width\", "
+                   "\"height\", \"viewWidth\", \"viewHeight\", \"columns\", \"rows\", \"views\": [{\"rotation\", "
+                   "\"time\"}], \"animation\": {\"id\", \"symbol\", \"object\", \"period\"} or null}");
 
   auto [recompile, ro] =
       DefineVerb(noun, "recompile", "Read every LOD of a model, compile it back unchanged and write the archive to OUT",

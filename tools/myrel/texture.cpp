@@ -12,8 +12,8 @@
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/graphics/Texture.h"
-#include "myrel/graphics/gfx/Device.h"
 #include "myrel/graphics/gfx/DXTQuality.h"
+#include "myrel/graphics/gfx/Device.h"
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "myrel/graphics/gfx/ImageTarget.h"
 #include "tools/myrel/ArchiveCommands.h"
@@ -27,6 +27,7 @@
 #include "tools/myrel/Noun.h"
 #include "tools/myrel/OutputOption.h"
 #include "tools/myrel/ParallelInOrder.h"
+#include "tools/myrel/PreviewSize.h"
 #include "tools/myrel/Progress.h"
 #include "tools/myrel/Verb.h"
 
@@ -148,24 +149,6 @@ struct PreviewOptions {
   std::string size;
   bool json = false;
 };
-
-// "WxH", each side 1 ... the back buffer's.
-std::pair<int32_t, int32_t> ParsePreviewSize(const std::string& text) {
-  const auto fail = [&]() -> std::pair<int32_t, int32_t> {
-    throw UsageError("--size must be WIDTHxHEIGHT, each 1 ... 1024 (the device's back buffer), not '" + text + "'");
-  };
-  const size_t x = text.find('x');
-  if (x == std::string::npos || x == 0 || x + 1 == text.size()) return fail();
-  const auto side = [&](const std::string& digits) {
-    if (digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string::npos) fail();
-    return std::stoi(digits);
-  };
-  const int32_t width = side(text.substr(0, x)), height = side(text.substr(x + 1));
-  if (width < 1 || height < 1 || width > gfx::Device::kBackBufferWidth || height > gfx::Device::kBackBufferHeight) {
-    return fail();
-  }
-  return {width, height};
-}
 
 // Draws the frame on the graphics device, as an editor's preview shows it: unscaled at the top
 // left, over magenta where it is transparent or smaller than the picture.

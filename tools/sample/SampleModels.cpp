@@ -77,7 +77,8 @@ void EncodeVertex(const VertexFormat& format, const ModelVertex& v, uint8_t* at)
 }
 
 // The four corners of a face of the box from -1 to 1 whose outward normal is `normal`, as two
-// triangles wound counter-clockwise seen from outside.
+// triangles that, as a model decodes them (last corner first), run clockwise seen from outside in
+// the game's left-handed space: the side a preview draws, culling the other.
 void AddBoxFace(std::vector<ModelVertex>& vertices, std::vector<uint16_t>& indices, std::array<float, 3> normal) {
   const int axis = normal[0] != 0 ? 0 : normal[1] != 0 ? 1 : 2;
   const int u = (axis + 1) % 3;
@@ -90,7 +91,7 @@ void AddBoxFace(std::vector<ModelVertex>& vertices, std::vector<uint16_t>& indic
     vertex.position[v] = corner / 2 == 0 ? -1.0f : 1.0f;
     vertices.push_back(vertex);
   }
-  const bool flip = normal[axis] < 0;
+  const bool flip = normal[axis] > 0;
   for (const uint16_t i :
        flip ? std::array<uint16_t, 6>{0, 2, 1, 1, 2, 3} : std::array<uint16_t, 6>{0, 1, 2, 2, 1, 3}) {
     indices.push_back(static_cast<uint16_t>(first + i));
@@ -128,8 +129,9 @@ void AddMaterial(CompiledModel& model, uint32_t id, const std::string& name, uin
   material->Max_Texture_Layers = 1;
 }
 
-// A house: walls and a roof textured with the sample's TEX_CHECKER (ID 2) and TEX_BANNER (3), a
-// helper point at the door and a dummy on the chimney. The far level keeps the walls alone.
+// A house standing on the xy plane, z up: walls and a roof (no floor) textured with the sample's
+// TEX_CHECKER (ID 2) and TEX_BANNER (3), a helper point at the door and a dummy on the chimney.
+// The far level keeps the walls alone.
 CompiledModel House(bool farLevel) {
   CompiledModel model;
   model.modelName = "house";
@@ -147,7 +149,7 @@ CompiledModel House(bool farLevel) {
   AddMaterial(model, 1, "walls", 2);
   std::vector<ModelVertex> walls;
   std::vector<uint16_t> wallIndices;
-  for (const auto& normal : {std::array<float, 3>{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}}) {
+  for (const auto& normal : {std::array<float, 3>{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}}) {
     AddBoxFace(walls, wallIndices, normal);
   }
   AddPlainSubMesh(model, 1, walls, wallIndices);
@@ -155,7 +157,7 @@ CompiledModel House(bool farLevel) {
   AddMaterial(model, 2, "roof", 3);
   std::vector<ModelVertex> roof;
   std::vector<uint16_t> roofIndices;
-  AddBoxFace(roof, roofIndices, {0, 1, 0});
+  AddBoxFace(roof, roofIndices, {0, 0, 1});
   AddPlainSubMesh(model, 2, roof, roofIndices);
   return model;
 }
@@ -214,7 +216,7 @@ CompiledModel Wolf() {
   return model;
 }
 
-// The ground: a height field over the square from -1 to 1, cut into tiles of at most 32 x 32
+// The ground: a height field (z up) over the square from -1 to 1 of the xy plane, cut into tiles of at most 32 x 32
 // quads, one Vertex_12_4 sub-mesh each (packed positions, normals and texture coordinates). It is
 // the one model that grows with the scale: 8 quads a side at scale 1, 128 at 16 and above (the
 // levels of one model share a buffer of 1 MiB, which 256 would overflow), each level of detail at
@@ -228,34 +230,34 @@ float GroundHeight(uint32_t x, uint32_t z) {
   return static_cast<float>(hill(x) + hill(z)) / 128.0f;
 }
 
-// The vertex at grid point (x, z) of a grid of `quads` a side, its normal from the neighbouring
+// The vertex at grid point (x, y) of a grid of `quads` a side, its normal from the neighbouring
 // heights.
-ModelVertex GroundVertex(uint32_t x, uint32_t z, uint32_t quads, uint32_t step) {
+ModelVertex GroundVertex(uint32_t x, uint32_t y, uint32_t quads, uint32_t step) {
   const float cell = 2.0f / static_cast<float>(quads);
-  const auto at = [&](uint32_t gx, uint32_t gz) { return GroundHeight(gx * step, gz * step); };
-  const float dx = at(std::min(x + 1, quads), z) - at(x == 0 ? 0 : x - 1, z);
-  const float dz = at(x, std::min(z + 1, quads)) - at(x, z == 0 ? 0 : z - 1);
-  const float length = std::sqrt(dx * dx + 4 * cell * cell + dz * dz);
+  const auto at = [&](uint32_t gx, uint32_t gy) { return GroundHeight(gx * step, gy * step); };
+  const float dx = at(std::min(x + 1, quads), y) - at(x == 0 ? 0 : x - 1, y);
+  const float dy = at(x, std::min(y + 1, quads)) - at(x, y == 0 ? 0 : y - 1);
+  const float length = std::sqrt(dx * dx + dy * dy + 4 * cell * cell);
   ModelVertex v{};
-  v.position = {-1 + cell * static_cast<float>(x), at(x, z), -1 + cell * static_cast<float>(z)};
-  v.normal = {-dx / length, 2 * cell / length, -dz / length};
-  v.uv = {static_cast<float>(x) / static_cast<float>(quads), static_cast<float>(z) / static_cast<float>(quads)};
+  v.position = {-1 + cell * static_cast<float>(x), -1 + cell * static_cast<float>(y), at(x, y)};
+  v.normal = {-dx / length, -dy / length, 2 * cell / length};
+  v.uv = {static_cast<float>(x) / static_cast<float>(quads), static_cast<float>(y) / static_cast<float>(quads)};
   return v;
 }
 
-void AddGroundTile(CompiledModel& model, uint32_t quads, uint32_t step, uint32_t x0, uint32_t z0) {
+void AddGroundTile(CompiledModel& model, uint32_t quads, uint32_t step, uint32_t x0, uint32_t y0) {
   const uint32_t side = std::min(kGroundTile, quads - x0);
-  const uint32_t depth = std::min(kGroundTile, quads - z0);
+  const uint32_t depth = std::min(kGroundTile, quads - y0);
   std::vector<ModelVertex> vertices;
-  for (uint32_t z = z0; z <= z0 + depth; ++z) {
-    for (uint32_t x = x0; x <= x0 + side; ++x) vertices.push_back(GroundVertex(x, z, quads, step));
+  for (uint32_t y = y0; y <= y0 + depth; ++y) {
+    for (uint32_t x = x0; x <= x0 + side; ++x) vertices.push_back(GroundVertex(x, y, quads, step));
   }
   std::vector<uint16_t> indices;
-  const auto corner = [&](uint32_t x, uint32_t z) { return static_cast<uint16_t>(z * (side + 1) + x); };
-  for (uint32_t z = 0; z < depth; ++z) {
+  const auto corner = [&](uint32_t x, uint32_t y) { return static_cast<uint16_t>(y * (side + 1) + x); };
+  for (uint32_t y = 0; y < depth; ++y) {
     for (uint32_t x = 0; x < side; ++x) {
-      for (const uint16_t i : {corner(x, z), corner(x, z + 1), corner(x + 1, z), corner(x + 1, z), corner(x, z + 1),
-                               corner(x + 1, z + 1)}) {
+      for (const uint16_t i : {corner(x, y), corner(x, y + 1), corner(x + 1, y), corner(x + 1, y), corner(x, y + 1),
+                               corner(x + 1, y + 1)}) {
         indices.push_back(i);
       }
     }
@@ -269,12 +271,12 @@ CompiledModel Ground(uint32_t quads, uint32_t step) {
   CompiledModel model;
   model.modelName = "ground";
   for (int i = 0; i < 3; ++i) {
-    model.boundsMin[i] = i == 1 ? 0 : -1;
-    model.boundsMax[i] = i == 1 ? 0.25f : 1;
+    model.boundsMin[i] = i == 2 ? 0 : -1;
+    model.boundsMax[i] = i == 2 ? 0.25f : 1;
   }
   AddMaterial(model, 1, "grass", 6);
-  for (uint32_t z = 0; z < quads; z += kGroundTile) {
-    for (uint32_t x = 0; x < quads; x += kGroundTile) AddGroundTile(model, quads, step, x, z);
+  for (uint32_t y = 0; y < quads; y += kGroundTile) {
+    for (uint32_t x = 0; x < quads; x += kGroundTile) AddGroundTile(model, quads, step, x, y);
   }
   return model;
 }

@@ -85,6 +85,8 @@ myrel_never_over(texture_import_all_folder textures-png INSIDE new.big
 myrel_never_over(model_set_material graphics.big
   ARGS model set-material graphics.big --bank 0 --symbol MESH_HOUSE --lod 0 --material 0 baseTexture=5 -o @OUT@)
 myrel_never_over(model_recompile graphics.big ARGS model recompile graphics.big --bank 0 --symbol MESH_HOUSE -o @OUT@)
+# An archive may be named like a picture.
+myrel_never_over(model_preview tex.png ARGS model preview graphics.big --bank 0 --symbol MESH_HOUSE --textures tex.png -o @OUT@)
 
 foreach(input text.big content.txt)
   myrel_never_over(text_set_${input} ${input}

@@ -59,10 +59,10 @@ myrel_sample_case(sample_graphics_info EXIT 0 STDOUT "bank 0 \"MBANK_ALLMESHES\"
 # The ground: a grid of 8 x 8 quads in one packed sub-mesh, 4 x 4 in the far level; its heights
 # lie on gentle hills and its normals lean away from them.
 myrel_sample_case(sample_ground_info EXIT 0
-  STDOUT "MESH_GROUND' \\(ID 3\\): 2 LODs.*\ntexture IDs: 6\n.*LOD 0 \"ground\".*bounds \\(-1, 0, -1\\) to \\(1, 0.25, 1\\).*Vertex_12_4 \\(stride 12, code 4\\), 81 vertices, 128 faces.*LOD 1 \"ground\".*25 vertices, 32 faces"
+  STDOUT "MESH_GROUND' \\(ID 3\\): 2 LODs.*\ntexture IDs: 6\n.*LOD 0 \"ground\".*bounds \\(-1, -1, 0\\) to \\(1, 1, 0.25\\).*Vertex_12_4 \\(stride 12, code 4\\), 81 vertices, 128 faces.*LOD 1 \"ground\".*25 vertices, 32 faces"
   ARGS model info ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_GROUND)
 myrel_sample_case(sample_ground_mesh EXIT 0
-  STDOUT "\n  0: \\(-1, 0, -1\\) \\(-0.10[0-9]*, 0.98[0-9]*, -0.10[0-9]*\\) \\(0, 0\\)\n"
+  STDOUT "\n  0: \\(-1, -1, 0\\) \\(-0.10[0-9]*, -0.10[0-9]*, 0.98[0-9]*\\) \\(0, 0\\)\n"
   ARGS model mesh ${S}/graphics.big --bank MBANK_ALLMESHES --symbol MESH_GROUND)
 myrel_sample_case(sample_model_info EXIT 0
   STDOUT "MESH_HOUSE' \\(ID 1\\): 2 LODs.*\ntexture IDs: 2, 3\n.*LOD 0 \"house\".*hp_door.*hd_chimney.*ID 1 \"walls\": base 2.*ID 2 \"roof\": base 3.*sub-meshes: 2\n.*LOD 1 \"house\".*sub-meshes: 1\n"

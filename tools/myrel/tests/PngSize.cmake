@@ -1,0 +1,13 @@
+# Fails unless FILE is a PNG picture of WIDTH x HEIGHT pixels (from its IHDR chunk).
+file(READ "${FILE}" header LIMIT 24 HEX)
+string(SUBSTRING "${header}" 0 16 signature)
+if(NOT signature STREQUAL "89504e470d0a1a0a")
+  message(FATAL_ERROR "${FILE} is not a PNG file (it begins ${signature})")
+endif()
+string(SUBSTRING "${header}" 32 8 width_hex)
+string(SUBSTRING "${header}" 40 8 height_hex)
+math(EXPR width "0x${width_hex}")
+math(EXPR height "0x${height_hex}")
+if(NOT width EQUAL WIDTH OR NOT height EQUAL HEIGHT)
+  message(FATAL_ERROR "${FILE} is ${width} x ${height}, not ${WIDTH} x ${HEIGHT}")
+endif()
