@@ -353,7 +353,7 @@ void StudioWindow::ShowRow(const QTreeWidgetItem& row) {
           m_TextureViewer->Show(entry);
           m_Viewers->setCurrentWidget(m_TextureViewer);
         } else if (known && file == InstallationFile::Graphics && IsModelType(entry.Type())) {
-          m_ModelViewer->Show(entry, m_Session->Install().Refs().Textures());
+          m_ModelViewer->Show(entry, m_Session->Install().Refs().Textures(), m_Session->Install().Refs().Graphics());
           m_Viewers->setCurrentWidget(m_ModelViewer);
         } else if (known && file == InstallationFile::Text) {
           m_TextViewer->Show(*m_Session, entry);
@@ -489,7 +489,7 @@ bool StudioWindow::ExportCurrent(const fs::path& file) {
     } else if (m_Viewers->currentWidget() == m_ModelViewer && m_ModelViewer->CurrentModel() != nullptr) {
       ContentManagement::ModelLOD* lod = m_ModelViewer->CurrentModel()->LODs(m_ModelViewer->Level());
       if (lod == nullptr) return false;
-      lod->ExportToXFile(file.string());
+      lod->ExportToXFile(file.string(), m_ModelViewer->CurrentAnimation());
     } else {
       throw Error("only textures and models can be exported here");
     }

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -158,6 +159,30 @@ TEST(Studio, ARoundThroughTheSampleChangesExactlyTheEditedMemberOnDisk) {
   ASSERT_EQ(item.kind, Kind::Entry);
   EXPECT_TRUE(target.endsWith(window.Tree().currentItem()->text(0))) << target.toStdString();
   EXPECT_GE(window.Models().Levels().count(), 1);
+  // Drawn by the device, turned by dragging, posed by an animation played and paused.
+  const QImage still = window.Models().Picture().Picture();
+  ASSERT_FALSE(still.isNull());
+  EXPECT_NE(still.pixel(0, 0), still.pixel(still.width() / 2, still.height() / 2));  // the wolf on the background
+  PresentationWidget& view = window.Models().Picture();
+  const QPoint centre = view.rect().center();
+  QTest::mousePress(&view, Qt::LeftButton, {}, centre);
+  QMouseEvent drag(QEvent::MouseMove, QPointF(centre + QPoint(80, 0)),
+                   view.mapToGlobal(QPointF(centre + QPoint(80, 0))), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&view, &drag);
+  QTest::mouseRelease(&view, Qt::LeftButton, {}, centre + QPoint(80, 0));
+  EXPECT_FLOAT_EQ(window.Models().Rotation(), 0.8f);
+  EXPECT_NE(window.Models().Picture().Picture(), still);
+  QComboBox& animations = window.Models().Animations();
+  ASSERT_GE(animations.count(), 2);
+  EXPECT_EQ(animations.itemText(1).toStdString(), "ANIM_WOLF_WALK");
+  animations.setCurrentIndex(1);
+  QTest::mouseClick(&Child<QPushButton>(window.Models(), "play"), Qt::LeftButton);
+  EXPECT_TRUE(window.Models().Playing());
+  const QImage posed = window.Models().Picture().Picture();
+  QTest::qWait(200);
+  EXPECT_NE(window.Models().Picture().Picture(), posed);  // it moves
+  QTest::mouseClick(&Child<QPushButton>(window.Models(), "play"), Qt::LeftButton);
+  EXPECT_FALSE(window.Models().Playing());
   studio.Grab("studio-model");
 
   // A texture, drawn by the device into the window.
