@@ -176,6 +176,9 @@ void StudioWindow::BuildMenus() {
                                                          nullptr, QFileDialog::DontConfirmOverwrite);
     if (!package.isEmpty()) AddCurrentToModPackage(package.toStdString());
   });
+  // The same on the tree's context menu, for the row under the mouse.
+  m_Tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+  m_Tree->addActions(item->actions());
 }
 
 // ---- Long work --------------------------------------------------------------------------------
