@@ -1,6 +1,7 @@
 #include "tools/studio/StudioWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -179,6 +180,22 @@ void StudioWindow::BuildMenus() {
   // The same on the tree's context menu, for the row under the mouse.
   m_Tree->setContextMenuPolicy(Qt::ActionsContextMenu);
   m_Tree->addActions(item->actions());
+}
+
+void StudioWindow::closeEvent(QCloseEvent* event) {
+  if (m_Working) {
+    event->ignore();
+    return;
+  }
+  if (m_Session != nullptr && CommitViewer() && !m_Session->ChangedFiles().empty()) {
+    const auto answer =
+        QMessageBox::question(this, "Unsaved Changes", "Some files have changes that are not saved. Close anyway?");
+    if (answer != QMessageBox::Yes) {
+      event->ignore();
+      return;
+    }
+  }
+  event->accept();
 }
 
 // ---- Long work --------------------------------------------------------------------------------

@@ -71,6 +71,10 @@ class StudioWindow : public QMainWindow {
  signals:
   void WorkFinished();
 
+ protected:
+  // Asks before closing over unsaved changes; refuses while long work runs.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   struct LongWork {
     std::atomic<bool> cancelled{false};

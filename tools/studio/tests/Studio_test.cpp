@@ -335,6 +335,17 @@ TEST(Studio, EditsAreUndoneItemByItemAndAPackageOfAnEditedRecordCarriesItToAnoth
   ASSERT_TRUE(window.UndoCurrent());
   EXPECT_EQ(texture.Data(), textureData);
 
+  // Closing over the unsaved edits asks first.
+  Testing::MessageBoxSeen asked;
+  Testing::WhenModal([&asked](QWidget& modal) {
+    auto& box = dynamic_cast<QMessageBox&>(modal);
+    asked = {box.windowTitle(), box.text()};
+    box.button(QMessageBox::No)->click();
+  });
+  EXPECT_FALSE(window.close());
+  EXPECT_EQ(asked.caption.toStdString(), "Unsaved Changes");
+  EXPECT_TRUE(window.isVisible());
+
   // The edited record into a mod package, applied to a fresh sample and saved there.
   studio.Click(*studio.Row(Kind::Record, "WOLF_002"));
   const fs::path package = studio.dir.Path() / "wolf.mod";
