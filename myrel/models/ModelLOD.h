@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,6 +27,10 @@ class Device;
 class PresentationTarget;
 struct Rect;
 }  // namespace gfx
+
+// Receives the report of a .X import that could not load its file: a caption and a text, as a
+// desktop host shows them in an error message box.
+using XFileErrorReporter = std::function<void(const std::string& caption, const std::string& text)>;
 
 // One level of detail of a model: its compiled model, and the archive of textures its materials
 // name by ID (none when not given). Material and SubMesh views handed out check the compiled
@@ -114,6 +119,34 @@ class MYREL_CM_API ModelLOD {
   // there is no device.
   void Render(gfx::PresentationTarget& target, const gfx::Rect& destination, float rotation);
 
+  // What an import could not carry over, for the user to know.
+  struct ImportReport {
+    // Influences of skin bones whose names match no imported bone (files from other tools,
+    // whose skeletons have none of the root bone names), which move no bone.
+    uint32_t droppedInfluences = 0;
+    // Vertices with more than four influences, of which the four largest were kept, renormalised.
+    uint32_t trimmedVertices = 0;
+  };
+
+  // Replaces the materials, sub-meshes, helpers and bones with the content of the .X file
+  // `filename` (text, binary or compressed) and builds the frame tree anew. The frame under the
+  // first root bone name found ("Movement_dummy", "Movement", "Bow_bone_main", "root_bone",
+  // "Main_Root_Bone") and its subtree become bones 1, 2, ... after a bone 0 named after the
+  // file's first frame; frames named "HPNT_..." and "HDMY_..." become helper points and dummies
+  // of the bone of their parent frame (none: -1); every mesh becomes one sub-mesh (Vertex_20_20,
+  // or Vertex_28_20 with its skin) with one new material named after its frame, numbered in
+  // import order. Names, header fields, bounds and the other blocks stay.
+  //
+  // When the file cannot be loaded, the level is left unchanged and the failure goes to the
+  // installed reporter (caption "Exception during X-File parsing.", the error's message as the
+  // text), and none is returned; without a reporter it raises Myrel::Error with the caption and
+  // the text. A sub-mesh whose vertices use more than 86 bones (a palette's limit) is refused
+  // with Myrel::Error, also leaving the level unchanged, and so is a mesh without skin weights
+  // imported into a skinned model ("Sorry, just had an aneurysm: Unknown vertex format.", the
+  // error its frame tree would raise).
+  std::optional<ImportReport> ImportXFile(const std::string& filename);
+  static void SetXFileErrorReporter(XFileErrorReporter reporter);
+
   // Releases the frame tree; the compiled model is kept. Calling it again does nothing.
   void Dispose() { m_SceneRoot.reset(); }
 
@@ -125,6 +158,12 @@ class MYREL_CM_API ModelLOD {
   // Draws the meshes of `frame`, its subtree and its siblings (skinning skinned ones first).
   void DrawFrame(gfx::Device& device, gfx::Frame* frame, const gfx::Matrix& transform);
   void SkinFrame(D3DXEXTENDEDFRAME& frame);
+
+  // The steps of an import, each into `model` (a model of its own until the import succeeds).
+  static void ImportBones(CompiledModel& model, const gfx::Frame& frame);
+  static void ImportHelpers(CompiledModel& model, const gfx::Frame& frame, const gfx::Matrix& parentTransform);
+  static void ImportMeshesFromFrame(CompiledModel& model, const gfx::Frame* frame, const gfx::Matrix& parentTransform,
+                                    ImportReport& report);
 
   // Shared only with the weak references of the views, never with another owner.
   std::shared_ptr<CompiledModel> m_CompiledModel;

@@ -18,6 +18,7 @@
 #include "myrel/common/Files.h"
 #include "myrel/graphics/gfx/ImageFile.h"
 #include "myrel/graphics/gfx/ImageTarget.h"
+#include "myrel/graphics/gfx/XFileReader.h"
 #include "myrel/models/Model.h"
 #include "myrel/models/VertexFormat.h"
 #include "tools/myrel/ArchiveCommands.h"
@@ -785,6 +786,196 @@ void Preview(const PreviewOptions& o) {
   std::printf("wrote %s (%u x %u)\n", o.output.c_str(), sheet.Picture().Width(), sheet.Picture().Height());
 }
 
+// ---- import ----
+
+struct ImportOptions {
+  std::string file;
+  EntryChoice entry;
+  uint32_t lod = 0;
+  std::string xfile;
+  std::string output;
+  bool json = false;
+};
+
+void Import(const ImportOptions& o) {
+  Inputs().File(o.file, kInputArchive).File(o.xfile, "the .X file").Output(o.output).Check();
+  OpenedModel opened = OpenModel(o.file, o.entry);
+  ModelLOD& lod = ChooseLOD(*opened.model, o.lod);
+  const uint32_t before = opened.entry->Length();
+  // No reporter is installed: a file that cannot be loaded raises, and nothing is written.
+  const ModelLOD::ImportReport report = *lod.ImportXFile(o.xfile);
+  const CompiledModel& m = lod.GetCompiledModel();
+  opened.model->CompileToEntry(*opened.entry);
+  opened.archive->Recompile(o.output);
+  if (o.json) {
+    Json document = ArchiveReport(*opened.archive, o.output);
+    Json change = EntryChange(ArchiveFormat::BIG, *opened.entry, "replaced");
+    change["lod"] = o.lod;
+    change["length"] = opened.entry->Length();
+    change["was"] = before;
+    document["changed"].push_back(change);
+    document["imported"] = Json{{"file", o.xfile},
+                                {"bones", m.BoneCount()},
+                                {"helperPoints", m.HelperPointCount()},
+                                {"helperDummies", m.HelperDummyCount()},
+                                {"subMeshes", m.SubMeshCount()},
+                                {"materials", m.MaterialCount()},
+                                {"droppedInfluences", report.droppedInfluences},
+                                {"trimmedVertices", report.trimmedVertices}};
+    PrintJson(document);
+    return;
+  }
+  std::printf("imported %s into LOD %u of %s: %s, %s, %s, %s, %s\n", o.xfile.c_str(), o.lod,
+              EntryLabel(*opened.entry).c_str(), Count(m.BoneCount(), "bone", "bones").c_str(),
+              Count(m.HelperPointCount(), "helper point", "helper points").c_str(),
+              Count(m.HelperDummyCount(), "helper dummy", "helper dummies").c_str(),
+              Count(m.SubMeshCount(), "sub-mesh", "sub-meshes").c_str(),
+              Count(m.MaterialCount(), "material", "materials").c_str());
+  if (report.droppedInfluences > 0) {
+    std::printf("dropped %s of skin bones that name no imported bone\n",
+                Count(report.droppedInfluences, "influence", "influences").c_str());
+  }
+  if (report.trimmedVertices > 0) {
+    std::printf("kept the four largest influences of %s\n",
+                Count(report.trimmedVertices, "vertex", "vertices").c_str());
+  }
+  std::printf("wrote %s (model entry %u bytes, was %u)\n", o.output.c_str(), opened.entry->Length(), before);
+}
+
+struct XInfoOptions {
+  std::string file;
+  bool json = false;
+};
+
+std::string EncodingName(const std::string& encoding) {
+  if (encoding == "txt") return "text";
+  if (encoding == "bin") return "binary";
+  if (encoding == "tzip") return "compressed text";
+  return "compressed binary";
+}
+
+bool IsIdentity(const gfx::Matrix& m) { return m == gfx::MatrixIdentity(); }
+
+std::string MatrixText(const gfx::Matrix& m) {
+  if (IsIdentity(m)) return "identity";
+  std::string text = "[";
+  for (int r = 0; r < 4; ++r) {
+    text += r ? "; " : "";
+    for (int c = 0; c < 4; ++c) {
+      char number[32];
+      std::snprintf(number, sizeof number, "%s%g", c ? " " : "", m.m[r][c]);
+      text += number;
+    }
+  }
+  return text + "]";
+}
+
+Json MatrixJson(const gfx::Matrix& m) {
+  Json values = Json::array();
+  for (int i = 0; i < 16; ++i) values.push_back(m.m[i / 4][i % 4]);
+  return values;
+}
+
+Json MeshJson(const gfx::MeshContainer& c) {
+  Json materials = Json::array();
+  for (const gfx::MeshMaterial& material : c.materials) {
+    materials.push_back(Json{{"texture", Text(material.textureFilename)}});
+  }
+  Json bones = Json::array();
+  if (c.skinInfo) {
+    for (uint32_t b = 0; b < c.skinInfo->GetNumBones(); ++b) {
+      bones.push_back(
+          Json{{"name", Text(c.skinInfo->GetBoneName(b))}, {"influences", c.skinInfo->GetNumBoneInfluences(b)}});
+    }
+  }
+  return Json{{"name", Text(c.Name)},
+              {"vertices", c.mesh.GetNumVertices()},
+              {"faces", c.mesh.GetNumFaces()},
+              {"materials", materials},
+              {"skinBones", bones}};
+}
+
+void FramesJson(const gfx::Frame* frame, int parent, int depth, Json& out) {
+  for (; frame != nullptr; frame = frame->pFrameSibling.get()) {
+    const int index = static_cast<int>(out.size());
+    out.push_back(Json{{"name", Text(frame->Name)},
+                       {"parent", parent},
+                       {"depth", depth},
+                       {"matrix", MatrixJson(frame->TransformationMatrix)},
+                       {"mesh", frame->pMeshContainer ? MeshJson(*frame->pMeshContainer) : Json(nullptr)}});
+    FramesJson(frame->pFrameFirstChild.get(), index, depth + 1, out);
+  }
+}
+
+void PrintFrames(const gfx::Frame* frame, int depth) {
+  for (; frame != nullptr; frame = frame->pFrameSibling.get()) {
+    std::printf("%*s%s: %s\n", 2 * depth + 2, "", frame->Name.empty() ? "(no name)" : Text(frame->Name).c_str(),
+                MatrixText(frame->TransformationMatrix).c_str());
+    if (frame->pMeshContainer) {
+      const gfx::MeshContainer& c = *frame->pMeshContainer;
+      std::printf("%*smesh %s: %s, %s, %s", 2 * depth + 4, "", c.Name.empty() ? "(no name)" : Text(c.Name).c_str(),
+                  Count(c.mesh.GetNumVertices(), "vertex", "vertices").c_str(),
+                  Count(c.mesh.GetNumFaces(), "face", "faces").c_str(),
+                  Count(c.materials.size(), "material", "materials").c_str());
+      if (c.skinInfo) {
+        std::string names;
+        for (uint32_t b = 0; b < c.skinInfo->GetNumBones(); ++b) {
+          names += (b ? ", " : "") + Text(c.skinInfo->GetBoneName(b));
+        }
+        std::printf(", skin of %s: %s", Count(c.skinInfo->GetNumBones(), "bone", "bones").c_str(), names.c_str());
+      }
+      std::printf("\n");
+    }
+    PrintFrames(frame->pFrameFirstChild.get(), depth + 1);
+  }
+}
+
+void XInfo(const XInfoOptions& o) {
+  Inputs().File(o.file, "the .X file").Check();
+  gfx::FrameAllocator allocator;
+  const gfx::XFileReader::Hierarchy x = gfx::XFileReader::LoadMeshHierarchyFromFile(o.file, allocator);
+  const gfx::AnimationController* controller = x.controller.get();
+  const uint32_t sets = controller ? controller->GetNumAnimationSets() : 0;
+  if (o.json) {
+    Json frames = Json::array();
+    FramesJson(x.root.get(), -1, 0, frames);
+    Json animationSets = Json::array();
+    for (uint32_t i = 0; i < sets; ++i) {
+      const gfx::KeyframedAnimationSet& set = controller->GetAnimationSet(i);
+      Json animations = Json::array();
+      for (uint32_t a = 0; a < set.GetNumAnimations(); ++a) {
+        const auto& animation = set.GetAnimation(a);
+        animations.push_back(Json{{"frame", Text(animation.name)},
+                                  {"scaleKeys", animation.scaleKeys.size()},
+                                  {"rotationKeys", animation.rotationKeys.size()},
+                                  {"translationKeys", animation.translationKeys.size()}});
+      }
+      animationSets.push_back(Json{{"name", Text(set.GetName())},
+                                   {"ticksPerSecond", set.GetSourceTicksPerSecond()},
+                                   {"seconds", set.GetPeriod()},
+                                   {"animations", animations}});
+    }
+    PrintJson(Json{{"file", o.file},
+                   {"version", x.format.version},
+                   {"encoding", x.format.encoding},
+                   {"floatBits", x.format.floatBits},
+                   {"frames", frames},
+                   {"animationSets", animationSets}});
+    return;
+  }
+  std::printf("%s: DirectX .X %s, %s, %u-bit floats\n", o.file.c_str(), x.format.version.c_str(),
+              EncodingName(x.format.encoding).c_str(), x.format.floatBits);
+  std::printf("frames:\n");
+  PrintFrames(x.root.get(), 0);
+  std::printf("%s\n", Count(sets, "animation set", "animation sets").c_str());
+  for (uint32_t i = 0; i < sets; ++i) {
+    const gfx::KeyframedAnimationSet& set = controller->GetAnimationSet(i);
+    std::printf("  %s: %s, %g s at %g ticks/s\n", set.GetName().empty() ? "(no name)" : Text(set.GetName()).c_str(),
+                Count(set.GetNumAnimations(), "animation", "animations").c_str(), set.GetPeriod(),
+                set.GetSourceTicksPerSecond());
+  }
+}
+
 // ---- the noun ----
 
 void AddArchiveAndEntry(CLI::App& verb, std::string& file, EntryChoice& entry) {
@@ -873,6 +1064,33 @@ void DefineModel(CLI::App& noun) {
                    "Print {\"output\", \"changed\": [], \"model\": {\"id\", \"symbol\", \"lod\"}, \"width\", "
                    "\"height\", \"viewWidth\", \"viewHeight\", \"columns\", \"rows\", \"views\": [{\"rotation\", "
                    "\"time\"}], \"animation\": {\"id\", \"symbol\", \"object\", \"period\"} or null}");
+
+  auto [imp, mo2] = DefineVerb(
+      noun, "import",
+      "Replace one LOD's geometry, materials, skeleton and helpers with a DirectX .X file (text, binary or "
+      "compressed), compile the model back and write the archive to OUT",
+      "myrel model import graphics.big --bank MBANK_ALLMESHES --symbol MESH_WOLF --lod 0 wolf.x -o graphics-new.big",
+      Import);
+  AddArchiveAndEntry(imp, mo2.file, mo2.entry);
+  imp.add_option("--lod", mo2.lod, "The LOD, by index (default 0)");
+  imp.add_option("XFILE", mo2.xfile, "The .X file to import")->required();
+  DefineOutput(imp, mo2.output, "The archive to write (never FILE itself)");
+  imp.add_flag("--json", mo2.json,
+               "Print {\"output\", \"changed\": [{\"bank\", \"bankIndex\", \"id\", \"symbol\", \"action\", \"lod\", "
+               "\"length\", \"was\"}], \"banks\", \"entries\", \"imported\": {\"file\", \"bones\", \"helperPoints\", "
+               "\"helperDummies\", \"subMeshes\", \"materials\", \"droppedInfluences\", \"trimmedVertices\"}}");
+
+  auto [xinfo, xo] = DefineVerb(noun, "xinfo",
+                                "Show what a DirectX .X file holds as an import reads it: format, frames with their "
+                                "matrices, meshes, skin bones and animation sets",
+                                "myrel model xinfo wolf.x --json", XInfo);
+  xinfo.add_option("XFILE", xo.file, "The .X file (not changed)")->required();
+  xinfo.add_flag("--json", xo.json,
+                 "Print {\"file\", \"version\", \"encoding\", \"floatBits\", \"frames\": [{\"name\", \"parent\", "
+                 "\"depth\", \"matrix\", \"mesh\": {\"name\", \"vertices\", \"faces\", \"materials\": [{\"texture\"}], "
+                 "\"skinBones\": [{\"name\", \"influences\"}]} or null}], \"animationSets\": [{\"name\", "
+                 "\"ticksPerSecond\", \"seconds\", \"animations\": [{\"frame\", \"scaleKeys\", \"rotationKeys\", "
+                 "\"translationKeys\"}]}]}");
 
   auto [recompile, ro] =
       DefineVerb(noun, "recompile", "Read every LOD of a model, compile it back unchanged and write the archive to OUT",

@@ -130,3 +130,26 @@ myrel_export_sample_case(model_export_no_such_animation EXIT 1 STDERR "^myrel: b
 # A skinned model with a sub-mesh whose vertex format has no bone data cannot be exported.
 myrel_model_case(model_export_unknown_vertex_format EXIT 1 STDERR "^myrel: Sorry, just had an aneurysm: Unknown vertex format.\n$"
   ARGS model export ${HERO} -o ${MODEL_OUT}/hero.x)
+
+# myrel model import. Every sample model exported and imported back gives its bones (as the root
+# bone rule numbers them), helpers and sub-meshes.
+add_executable(myrel_xfile_round_trip ${CMAKE_CURRENT_LIST_DIR}/../XFileRoundTrip.cpp)
+target_link_libraries(myrel_xfile_round_trip PRIVATE MyrelContentManagement)
+myrel_set_warnings(myrel_xfile_round_trip)
+add_test(NAME cli.model_import_gives_back_what_export_wrote
+  COMMAND myrel_xfile_round_trip ${SAMPLE}/graphics.big ${CMAKE_CURRENT_BINARY_DIR}/xfile-round-trip)
+set_tests_properties(cli.model_import_gives_back_what_export_wrote PROPERTIES FIXTURES_REQUIRED sample)
+# Third-party .X files beside the repository: each is read and imported, or refused cleanly.
+add_test(NAME cli.model_import_third_party_files
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../XFileTestData.sh $<TARGET_FILE:myrel> ${SAMPLE} ${MYREL_XFILE_TESTDATA}
+    ${CMAKE_CURRENT_BINARY_DIR}/xfile-testdata)
+set_tests_properties(cli.model_import_third_party_files PROPERTIES FIXTURES_REQUIRED sample SKIP_RETURN_CODE 77)
+myrel_export_sample_case(model_import_needs_a_file EXIT 2 STDERR "^myrel: XFILE is required"
+  ARGS model import ${SAMPLE_GRAPHICS} --symbol MESH_WOLF -o ${MODEL_OUT}/never.big)
+myrel_export_sample_case(model_import_not_an_x_file EXIT 1
+  STDERR "^myrel: Exception during X-File parsing. [^\n]*textures.big: offset 0: not a DirectX .X file \\(no \"xof \"\\)\n$"
+  ARGS model import ${SAMPLE_GRAPHICS} --symbol MESH_WOLF ${SAMPLE}/textures.big -o ${MODEL_OUT}/never.big)
+myrel_export_sample_case(model_import_no_such_lod EXIT 1 STDERR "^myrel: no LOD 5 \\(the model has 1\\)\n$"
+  ARGS model import ${SAMPLE_GRAPHICS} --symbol MESH_WOLF --lod 5 ${SAMPLE}/textures.big -o ${MODEL_OUT}/never.big)
+myrel_export_sample_case(model_xinfo_missing_file EXIT 1 STDERR "^myrel: [^\n]*missing.x"
+  ARGS model xinfo ${MODEL_OUT}/missing.x)
