@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,7 +170,9 @@ void StudioWindow::BuildMenus() {
     if (!file.isEmpty()) ExportCurrent(file.toStdString());
   });
   item->addAction("&Import...", this, [this] {
-    const QString file = QFileDialog::getOpenFileName(this, "Import", {}, "Images (*.png *.bmp *.tga *.dds *.jpg)");
+    const bool model = m_Viewers->currentWidget() == m_ModelViewer;
+    const QString file = QFileDialog::getOpenFileName(
+        this, "Import", {}, model ? "DirectX .X files (*.x)" : "Images (*.png *.bmp *.tga *.dds *.jpg)");
     if (!file.isEmpty()) ImportCurrent(file.toStdString());
   });
   item->addAction("Add to &mod package...", this, [this] {
@@ -524,21 +527,44 @@ bool StudioWindow::ExportCurrent(const fs::path& file) {
 bool StudioWindow::ImportCurrent(const fs::path& file) {
   AssetEntry* entry = CurrentEntry();
   if (entry == nullptr) return false;
+  QString done = "Imported " + Text(file.string()) + " (unsaved)";
   try {
-    if (m_Viewers->currentWidget() != m_TextureViewer) throw Error("only textures can be imported here");
-    const ContentManagement::TextureFormat format = ContentManagement::Texture(*entry).Format();
-    m_Session->EditEntry(*entry, [&](AssetEntry& target) {
-      ContentManagement::Texture imported(file.string(), format == ContentManagement::TextureFormat{0}
-                                                             ? ContentManagement::TextureFormat::DXT1
-                                                             : format);
-      imported.ApplyToEntry(target);
-    });
-    m_TextureViewer->Show(*entry);
+    if (m_Viewers->currentWidget() == m_TextureViewer) {
+      const ContentManagement::TextureFormat format = ContentManagement::Texture(*entry).Format();
+      m_Session->EditEntry(*entry, [&](AssetEntry& target) {
+        ContentManagement::Texture imported(file.string(), format == ContentManagement::TextureFormat{0}
+                                                               ? ContentManagement::TextureFormat::DXT1
+                                                               : format);
+        imported.ApplyToEntry(target);
+      });
+      m_TextureViewer->Show(*entry);
+    } else if (m_Viewers->currentWidget() == m_ModelViewer && m_ModelViewer->CurrentModel() != nullptr) {
+      // The level shown takes the file's content; the other levels are compiled back unchanged.
+      const int level = m_ModelViewer->Level();
+      const auto& refs = m_Session->Install().Refs();
+      ContentManagement::ModelLOD::ImportReport report;
+      m_Session->EditEntry(*entry, [&](AssetEntry& target) {
+        ContentManagement::Model model(target, refs.Textures());
+        const auto imported = model.LODs(level)->ImportXFile(file.string());
+        if (!imported) throw Error(file.string() + ": the .X file was not imported");
+        report = *imported;
+        model.CompileToEntry(target);
+      });
+      m_ModelViewer->Show(*entry, refs.Textures(), refs.Graphics());
+      m_ModelViewer->Levels().setCurrentIndex(level);
+      if (report.droppedInfluences > 0 || report.trimmedVertices > 0) {
+        done += QString(": %1 skin influence(s) of unknown bones dropped, %2 vertex(es) kept to four influences")
+                    .arg(report.droppedInfluences)
+                    .arg(report.trimmedVertices);
+      }
+    } else {
+      throw Error("only textures and models can be imported here");
+    }
   } catch (const std::exception& failure) {
     Failed("Cannot Import", failure);
     return false;
   }
-  statusBar()->showMessage("Imported " + Text(file.string()) + " (unsaved)");
+  statusBar()->showMessage(done);
   return true;
 }
 

@@ -335,6 +335,34 @@ TEST(Studio, EditsAreUndoneItemByItemAndAPackageOfAnEditedRecordCarriesItToAnoth
   ASSERT_TRUE(window.UndoCurrent());
   EXPECT_EQ(texture.Data(), textureData);
 
+  // A model level exported as .X and imported back, then undone.
+  QTreeWidgetItem& modelRow = EntryRow(studio, "graphics.big", 0, 0);
+  auto& model = *static_cast<Archives::AssetEntry*>(const_cast<void*>(InstallationTree::ItemOf(modelRow).object));
+  const std::vector<uint8_t> modelData = model.Data();
+  studio.Click(modelRow);
+  ASSERT_EQ(window.CurrentViewer(), &window.Models());
+  const fs::path x = studio.dir.Path() / "exported" / "house.x";
+  fs::create_directories(x.parent_path());
+  ASSERT_TRUE(window.ExportCurrent(x));
+  ASSERT_TRUE(window.ImportCurrent(x));
+  EXPECT_EQ(window.CurrentViewer(), &window.Models());
+  EXPECT_GE(window.Models().Levels().count(), 1);
+  const std::vector<uint8_t> importedData = model.Data();
+  // A file that does not read leaves the model as it was.
+  const fs::path broken = studio.dir.Path() / "broken.x";
+  std::ofstream(broken) << "xof 0303txt 0032\nFrame {";
+  Testing::MessageBoxSeen brokenSeen;
+  Testing::CloseNextMessageBox(brokenSeen);
+  EXPECT_FALSE(window.ImportCurrent(broken));
+  EXPECT_EQ(brokenSeen.caption.toStdString(), "Cannot Import");
+  EXPECT_TRUE(brokenSeen.text.contains("X-File")) << brokenSeen.text.toStdString();
+  EXPECT_EQ(model.Data(), importedData);
+  // The level is compiled anew from the file, which changes the entry's bytes.
+  ASSERT_TRUE(session.CanUndo(&model));
+  EXPECT_NE(model.Data(), modelData);
+  ASSERT_TRUE(window.UndoCurrent());
+  EXPECT_EQ(model.Data(), modelData);
+
   // Closing over the unsaved edits asks first.
   Testing::MessageBoxSeen asked;
   Testing::WhenModal([&asked](QWidget& modal) {
