@@ -65,6 +65,8 @@ function(myrel_add_library name)
     POSITION_INDEPENDENT_CODE ON
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  # Calls inside the library may be inlined: nothing replaces its exported functions at load time.
+  target_compile_options(${name}Objects PRIVATE -fno-semantic-interposition)
   target_include_directories(${name}Objects PUBLIC "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name}Objects PRIVATE ${outside_public_libs} ${ARG_PRIVATE_LIBS})
   if(ARG_QT)

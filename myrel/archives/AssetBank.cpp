@@ -48,16 +48,6 @@ uint32_t AssetBank::TypeOf(size_t index) const {
   return m_Entries[index] ? m_Entries[index]->Type() : m_Loaded->Type(index);
 }
 
-uint32_t AssetBank::LengthOf(size_t index) const {
-  return m_Entries[index] ? m_Entries[index]->Length() : m_Loaded->Data(index, SourceFileOfLoadedEntries()).length;
-}
-
-bool AssetBank::StoredDataLiesInFile(size_t index) const {
-  const ArchiveFile& file = SourceFileOfLoadedEntries();
-  const LoadedEntryTable::DataPlace data = m_Loaded->Data(index, file);
-  return file.Contains(data.startOffset, data.length);
-}
-
 bool AssetBank::WriteStoredData(size_t index, AtomicFileWriter& out, uint32_t& length) {
   const ArchiveFile& file = SourceFileOfLoadedEntries();
   const LoadedEntryTable::DataPlace data = m_Loaded->Data(index, file);
@@ -160,17 +150,28 @@ void AssetBank::CheckEntriesCanBeWritten(const std::string& bank, uint32_t block
                   " distinct entry types; its type table holds at most " + std::to_string(kTypeTableCapacity));
     }
   }
+  const ArchiveFile* file = nullptr;
+  std::span<const LoadedEntryTable::DataPlace> stored;
   for (size_t i = 0; i < m_Entries.size(); ++i) {
-    if (!m_Entries[i] && StoredDataLiesInFile(i)) continue;  // holds no data, and the file has it
+    if (!m_Entries[i]) {
+      if (file == nullptr) {
+        file = &SourceFileOfLoadedEntries();
+        stored = m_Loaded->DataPlaces(*file);
+      }
+      // An entry not built holds no data; when the file has its data, there is nothing to check.
+      if (file->Contains(stored[i].startOffset, stored[i].length)) continue;
+    }
     Entry(i).CheckDataCanBeWritten();
   }
 }
 
 uint64_t AssetBank::RecompileContentSize(uint32_t blockSize) const {
+  std::span<const LoadedEntryTable::DataPlace> stored;
   uint64_t size = 0;
   for (size_t i = 0; i < m_Entries.size(); ++i) {
-    const uint32_t length = LengthOf(i);
-    size += blockSize == 0 ? length : RoundUpToBlock(length, blockSize);
+    if (!m_Entries[i] && stored.empty()) stored = m_Loaded->DataPlaces(SourceFileOfLoadedEntries());
+    const uint64_t length = m_Entries[i] ? m_Entries[i]->Length() : stored[i].length;
+    size += blockSize == 0 ? length : (length + blockSize - 1) / blockSize * blockSize;
   }
   return size;
 }

@@ -98,11 +98,9 @@ class MYREL_ARCHIVES_API AssetBank : public AssetArchiveItem {
   MYREL_ARCHIVES_LOCAL const ArchiveFile& SourceFileOfLoadedEntries() const;
   uint32_t IDOf(size_t index) const;
   uint32_t TypeOf(size_t index) const;
-  uint32_t LengthOf(size_t index) const;
 
   // A recompile writes the loaded entries not built yet straight from their stored records and
   // data, and keeps where their data went for when they are built.
-  bool StoredDataLiesInFile(size_t index) const;
   bool WriteStoredData(size_t index, AtomicFileWriter& out, uint32_t& length);
   void WriteStoredRecord(size_t index, ByteWriter& records);
 

@@ -64,11 +64,6 @@ LoadedEntryTable::LoadedEntryTable(FileCursor& cursor, uint32_t count) {
   m_End = cursor.Position();
 }
 
-uint32_t LoadedEntryTable::RecordLength(size_t index) const {
-  const uint64_t end = index + 1 < m_Records.size() ? m_Records[index + 1].start : m_End;
-  return static_cast<uint32_t>(end - m_Records[index].start);
-}
-
 std::span<const uint8_t> LoadedEntryTable::RecordBytes(size_t index, const ArchiveFile& file) const {
   const uint64_t start = m_Records[index].start;
   const uint64_t end = index + 1 < m_Records.size() ? m_Records[index + 1].start : m_End;
@@ -100,11 +95,6 @@ void LoadedEntryTable::ReadNameKeys(const ArchiveFile& file) const {
     keys.push_back(NameKey(std::string_view(reinterpret_cast<const char*>(record.name.data()), record.name.size())));
   });
   m_NameKeys = std::move(keys);
-}
-
-LoadedEntryTable::DataPlace LoadedEntryTable::Data(size_t index, const ArchiveFile& file) const {
-  if (m_DataPlaces.size() != m_Records.size()) ReadDataPlaces(file);
-  return m_DataPlaces[index];
 }
 
 void LoadedEntryTable::ReadDataPlaces(const ArchiveFile& file) const {

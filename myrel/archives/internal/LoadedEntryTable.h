@@ -29,7 +29,10 @@ class LoadedEntryTable {
 
   size_t Count() const { return m_Records.size(); }
   uint32_t RecordStart(size_t index) const { return m_Records[index].start; }
-  uint32_t RecordLength(size_t index) const;
+  uint32_t RecordLength(size_t index) const {
+    const uint64_t end = index + 1 < m_Records.size() ? m_Records[index + 1].start : m_End;
+    return static_cast<uint32_t>(end - m_Records[index].start);
+  }
 
   uint32_t ID(size_t index) const { return m_Records[index].id; }
   uint32_t Type(size_t index) const { return m_Records[index].type; }
@@ -47,7 +50,12 @@ class LoadedEntryTable {
     uint32_t length;
     uint32_t startOffset;
   };
-  DataPlace Data(size_t index, const ArchiveFile& file) const;
+  DataPlace Data(size_t index, const ArchiveFile& file) const { return DataPlaces(file)[index]; }
+  // The same for every record, by index, for passes over them all.
+  std::span<const DataPlace> DataPlaces(const ArchiveFile& file) const {
+    if (m_DataPlaces.size() != m_Records.size()) ReadDataPlaces(file);
+    return m_DataPlaces;
+  }
   // Appends the record as stored with another StartOffset: what AssetEntryHeader::Write makes
   // of the header read from it, without building that header.
   void WriteRecord(size_t index, uint32_t startOffset, const ArchiveFile& file, ByteWriter& out) const;
