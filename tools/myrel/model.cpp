@@ -64,6 +64,40 @@ ModelLOD& ChooseLOD(const Model& model, uint32_t lod) {
   return *chosen;
 }
 
+// The texture archive the level's materials are looked up in, when one is named.
+std::unique_ptr<AssetArchive> OpenTexturesFor(ModelLOD& lod, const std::string& path) {
+  if (path.empty()) return nullptr;
+  std::unique_ptr<AssetArchive> textures = OpenArchive(ArchiveFormat::BIG, path, OpenMode::ReadOnly);
+  lod.SetTextureArchive(dynamic_cast<BIGArchive*>(textures.get()));
+  return textures;
+}
+
+// An animation entry of the model's archive, bound to the level; none when none is chosen.
+struct BoundAnimation {
+  std::unique_ptr<Animation> animation;
+  AssetEntry* entry = nullptr;
+
+  // The object that poses the bones: the first one the animation holds.
+  const AOBJ* FirstObject() const {
+    if (!animation || animation->GetCompiledAnimation().objects.empty()) return nullptr;
+    return &animation->GetCompiledAnimation().objects.front();
+  }
+};
+
+BoundAnimation BindAnimation(const OpenedModel& opened, const std::string& file, const EntryChoice& choice,
+                             ModelLOD& lod) {
+  BoundAnimation bound;
+  if (!choice.id && choice.symbol.empty()) return bound;
+  bound.entry = &ChooseEntry(ArchiveFormat::BIG, *opened.archive, choice);
+  try {
+    bound.animation = std::make_unique<Animation>(*bound.entry);
+  } catch (const Error& e) {
+    throw Error(file + ": " + e.what());
+  }
+  bound.animation->AnimateModel(lod);
+  return bound;
+}
+
 std::string Text(const std::string& stored) { return CodePage::ToUtf8(stored); }
 
 std::string FormatName(const SUBM& s) {
@@ -583,24 +617,11 @@ void Export(const ExportOptions& o) {
   inputs.File(o.file, kInputArchive).File(o.textures, "the texture archive").Output(o.output).Check();
   OpenedModel opened = OpenModel(o.file, o.entry);
   ModelLOD& lod = ChooseLOD(*opened.model, o.lod);
-  std::unique_ptr<AssetArchive> textures;
-  if (!o.textures.empty()) {
-    textures = OpenArchive(ArchiveFormat::BIG, o.textures, OpenMode::ReadOnly);
-    lod.SetTextureArchive(dynamic_cast<BIGArchive*>(textures.get()));
-  }
-  std::unique_ptr<Animation> animation;
-  AssetEntry* animationEntry = nullptr;
-  if (o.animId || !o.animSymbol.empty()) {
-    EntryChoice choice{o.entry.bank, o.animId, o.animSymbol};
-    animationEntry = &ChooseEntry(ArchiveFormat::BIG, *opened.archive, choice);
-    try {
-      animation = std::make_unique<Animation>(*animationEntry);
-    } catch (const Error& e) {
-      throw Error(o.file + ": " + e.what());
-    }
-    animation->AnimateModel(lod);
-    if (o.time) animation->AdvanceTime(*o.time);
-  }
+  const std::unique_ptr<AssetArchive> textures = OpenTexturesFor(lod, o.textures);
+  const BoundAnimation bound = BindAnimation(opened, o.file, {o.entry.bank, o.animId, o.animSymbol}, lod);
+  const std::unique_ptr<Animation>& animation = bound.animation;
+  AssetEntry* const animationEntry = bound.entry;
+  if (animation && o.time) animation->AdvanceTime(*o.time);
   const size_t slash = o.output.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string() : o.output.substr(0, slash + 1);
   const ExportFormat format = ExportFormatOf(o.output);
@@ -616,10 +637,7 @@ void Export(const ExportOptions& o) {
   }
   uint32_t frames = 0, meshes = 0;
   CountFrames(&lod.SceneRoot(), frames, meshes);
-  const AOBJ* object = nullptr;
-  if (animation && !animation->GetCompiledAnimation().objects.empty()) {
-    object = &animation->GetCompiledAnimation().objects.front();
-  }
+  const AOBJ* object = bound.FirstObject();
   if (o.json) {
     Json report = WriteReport(o.output);
     Json entry{{"id", opened.entry->ID()}, {"symbol", opened.entry->DevSymbolName()}, {"lod", o.lod}};
@@ -723,23 +741,10 @@ void Preview(const PreviewOptions& o) {
   Inputs().File(o.file, kInputArchive).File(o.textures, "the texture archive").Output(o.output).Check();
   OpenedModel opened = OpenModel(o.file, o.entry);
   ModelLOD& lod = ChooseLOD(*opened.model, o.lod);
-  std::unique_ptr<AssetArchive> textures;
-  if (!o.textures.empty()) {
-    textures = OpenArchive(ArchiveFormat::BIG, o.textures, OpenMode::ReadOnly);
-    lod.SetTextureArchive(dynamic_cast<BIGArchive*>(textures.get()));
-  }
-  std::unique_ptr<Animation> animation;
-  AssetEntry* animationEntry = nullptr;
-  if (o.animId || !o.animSymbol.empty()) {
-    EntryChoice choice{o.entry.bank, o.animId, o.animSymbol};
-    animationEntry = &ChooseEntry(ArchiveFormat::BIG, *opened.archive, choice);
-    try {
-      animation = std::make_unique<Animation>(*animationEntry);
-    } catch (const Error& e) {
-      throw Error(o.file + ": " + e.what());
-    }
-    animation->AnimateModel(lod);
-  }
+  const std::unique_ptr<AssetArchive> textures = OpenTexturesFor(lod, o.textures);
+  const BoundAnimation bound = BindAnimation(opened, o.file, {o.entry.bank, o.animId, o.animSymbol}, lod);
+  const std::unique_ptr<Animation>& animation = bound.animation;
+  AssetEntry* const animationEntry = bound.entry;
   const gfx::AnimationController* controller = animation ? animation->AnimationController() : nullptr;
   const double period =
       controller != nullptr && controller->GetNumAnimationSets() > 0 ? controller->GetAnimationSet(0).GetPeriod() : 0;
@@ -758,10 +763,7 @@ void Preview(const PreviewOptions& o) {
     lod.Render(sheet, {left, top, left + width, top + height}, static_cast<float>(views[i].rotation));
   }
   WriteFileAtomically(o.output, gfx::ImageFile::Write(sheet.Picture(), type));
-  const AOBJ* object = nullptr;
-  if (animation && !animation->GetCompiledAnimation().objects.empty()) {
-    object = &animation->GetCompiledAnimation().objects.front();
-  }
+  const AOBJ* object = bound.FirstObject();
   if (o.json) {
     Json report = WriteReport(o.output);
     report["model"] = Json{{"id", opened.entry->ID()}, {"symbol", opened.entry->DevSymbolName()}, {"lod", o.lod}};
