@@ -288,5 +288,18 @@ TEST(Files, TheFirstWriteIntoAFolderRemovesTemporariesOfGoneProcesses) {
   EXPECT_EQ(NamesIn(dir.Path()), expected);
 }
 
+// A folder swept once and then found under another path (moved, or a new folder given the inode
+// of a removed one) is swept again there.
+TEST(Files, AFolderWithASweptFoldersInodeIsSweptUnderItsNewPath) {
+  TempDir dir;
+  fs::create_directory(dir / "first");
+  WriteFileAtomically(dir / "first" / "out.bin", TextBytes("new"));
+  fs::rename(dir / "first", dir / "second");
+  const std::string stale = ".out.bin.myrel-" + std::to_string(GonePid()) + "-Ab12Cd.tmp";
+  std::ofstream(dir / "second" / stale) << "left";
+  WriteFileAtomically(dir / "second" / "out.bin", TextBytes("newer"));
+  EXPECT_EQ(NamesIn(dir / "second"), std::set<std::string>{"out.bin"});
+}
+
 }  // namespace
 }  // namespace Myrel

@@ -16,6 +16,7 @@
 #include <set>
 #include <string_view>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace Myrel::internal {
@@ -98,15 +99,17 @@ std::string RandomName(size_t length) {
 }
 
 // Sweeping a folder reads all of it, so each folder is swept once per process: a verb that writes
-// thousands of files into one folder must not read the folder thousands of times.
+// thousands of files into one folder must not read the folder thousands of times. A folder is
+// known by its path as well as its inode, since a folder removed and another made elsewhere may
+// be given the same inode number, and that new folder must still be swept.
 void RemoveStaleTemporariesOnce(const fs::path& folder) {
   static std::mutex mutex;
-  static std::set<std::pair<dev_t, ino_t>> swept;
+  static std::set<std::tuple<dev_t, ino_t, std::string>> swept;
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) return;
   {
     const std::lock_guard lock(mutex);
-    if (!swept.insert({st.st_dev, st.st_ino}).second) return;
+    if (!swept.insert({st.st_dev, st.st_ino, folder.string()}).second) return;
   }
   RemoveStaleTemporaries(folder);
 }
