@@ -27,7 +27,7 @@ using gfx::Matrix;
 using gfx::Rect;
 using gfx::Vector3;
 using Pixel = std::array<uint8_t, 4>;
-using Spec = Testing::ModelBuilder::VertexSpec;
+using Corner = Testing::ModelBuilder::VertexSpec;
 
 constexpr Pixel kBackground{0x32, 0x32, 0xFF, 255};
 constexpr float kPi = 3.14159265f;
@@ -82,13 +82,13 @@ TEST(PreviewCamera, SourceRectangleIsCentredInTheBackBuffer) {
 
 // A square face of the box from -1 to 1 whose outward normal is `normal`, stored so that the
 // decoded triangles (last corner first) run clockwise seen from outside: the side drawn.
-void AddFace(std::vector<Spec>& vertices, std::vector<uint16_t>& indices, std::array<float, 3> normal, float half = 1,
+void AddFace(std::vector<Corner>& vertices, std::vector<uint16_t>& indices, std::array<float, 3> normal, float half = 1,
              std::array<float, 3> centre = {}) {
   const int axis = normal[0] != 0 ? 0 : normal[1] != 0 ? 1 : 2;
   const int u = (axis + 1) % 3, v = (axis + 2) % 3;
   const auto first = static_cast<uint16_t>(vertices.size());
   for (int corner = 0; corner < 4; ++corner) {
-    Spec s;
+    Corner s;
     for (int i = 0; i < 3; ++i) s.normal[i] = normal[i];
     s.position[axis] = centre[axis] + half * normal[axis];
     s.position[u] = centre[u] + (corner % 2 == 0 ? -half : half);
@@ -104,7 +104,7 @@ void AddFace(std::vector<Spec>& vertices, std::vector<uint16_t>& indices, std::a
   }
 }
 
-void AddPlainSubMesh(CompiledModel& model, uint32_t material, const std::vector<Spec>& vertices,
+void AddPlainSubMesh(CompiledModel& model, uint32_t material, const std::vector<Corner>& vertices,
                      const std::vector<uint16_t>& indices) {
   const VertexFormat& format = *VertexFormat::Find(36, 4);
   SUBM& s = model.AddSubMesh();
@@ -133,7 +133,7 @@ CompiledModel Box(const std::vector<std::array<float, 3>>& normals) {
   model.modelName = "box";
   SetBounds(model, {-1, -1, -1}, {1, 1, 1});
   model.AddMaterial(1)->BASE_Texture_ID = 77;
-  std::vector<Spec> vertices;
+  std::vector<Corner> vertices;
   std::vector<uint16_t> indices;
   for (const auto& n : normals) AddFace(vertices, indices, n);
   AddPlainSubMesh(model, 1, vertices, indices);
@@ -260,7 +260,7 @@ TEST(ModelLODRender, QuarterTurnsEitherWayGiveMirroredSilhouettes) {
   // (toward -y) of it and above its top, so that the turns cannot hide it.
   CompiledModel model = Box(kSixFaces);
   SetBounds(model, {-1, -2, -1}, {1, 1, 1.7f});
-  std::vector<Spec> vertices;
+  std::vector<Corner> vertices;
   std::vector<uint16_t> indices;
   for (const auto& n : kSixFaces) AddFace(vertices, indices, n, 0.4f, {0, -1.5f, 1.3f});
   AddPlainSubMesh(model, 1, vertices, indices);
@@ -332,13 +332,13 @@ CompiledModel SkinnedBox() {
     model.boneSubChunk3[static_cast<size_t>(b)].SetMatrix(gfx::MatrixIdentity());
   }
   model.AddMaterial(1);
-  std::vector<Spec> vertices;
+  std::vector<Corner> vertices;
   std::vector<uint16_t> indices;
   for (const float x : {-0.6f, 0.6f}) {
     for (const auto& n : kSixFaces) AddFace(vertices, indices, n, 0.4f, {x, 0, 0});
   }
   // Palette entry 0 is bone 1 (body), entry 1 bone 2 (tail); references count three registers.
-  for (Spec& v : vertices) {
+  for (Corner& v : vertices) {
     v.boneRefs[0] = v.position[0] > 0 ? 3 : 0;
     v.weights[0] = 255;
   }

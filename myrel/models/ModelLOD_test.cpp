@@ -92,10 +92,10 @@ CompiledModel SkinnedModel() {
   s.vertexStride = format.stride;
   s.vertexFormat = format.code;
   for (float& f : s.positionScale) f = 1;
-  using Spec = Testing::ModelBuilder::VertexSpec;
-  const Spec vertices[] = {{{0, 0, 0}, {0, 0, 1}, {0, 0}, {0, 3, 0, 0}, {255, 0, 0, 0}},
-                           {{1, 0, 0}, {0, 0, 1}, {1, 0}, {3, 0, 0, 0}, {128, 127, 0, 0}},
-                           {{0, 1, 0}, {0, 0, 1}, {0, 1}, {3, 3, 0, 0}, {0, 200, 0, 0}}};
+  using Corner = Testing::ModelBuilder::VertexSpec;
+  const Corner vertices[] = {{{0, 0, 0}, {0, 0, 1}, {0, 0}, {0, 3, 0, 0}, {255, 0, 0, 0}},
+                             {{1, 0, 0}, {0, 0, 1}, {1, 0}, {3, 0, 0, 0}, {128, 127, 0, 0}},
+                             {{0, 1, 0}, {0, 0, 1}, {0, 1}, {3, 3, 0, 0}, {0, 200, 0, 0}}};
   s.vertexData.resize(3 * format.stride);
   for (size_t v = 0; v < 3; ++v)
     Testing::ModelBuilder::EncodeVertex(format, vertices[v], &s.vertexData[v * format.stride]);

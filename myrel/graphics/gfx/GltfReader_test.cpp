@@ -134,7 +134,7 @@ TEST(GltfReader, ReadsAnArmAsModellingToolsWriteIt) {
   EXPECT_FLOAT_EQ(wave.GetAnimation(0).rotationKeys[2].Value.z, 0.70710677f);
 }
 
-// Sparse accessors, normalised integers and primitives without indices, as the specification
+// Sparse accessors, normalised integers and primitives without indices, as the glTF format
 // allows them; a scene given by the nodes that are nobody's child.
 TEST(GltfReader, ReadsSparseAndNormalisedAccessors) {
   // Three positions (0,0,0) with vertex 2 replaced sparsely by (0,1,0); texture coordinates as
