@@ -15,22 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "myrel/archives/AssetBank.h"
-#include "myrel/archives/AssetEntry.h"
-#include "myrel/archives/BIGArchive.h"
 #include "myrel/models/Model.h"
+#include "tools/myrel/tests/ModelRoundTrip.h"
 
 using namespace Myrel::ContentManagement;
 
 namespace {
 
-int g_failures = 0;
-std::string g_where;
-
-void Fail(const std::string& what) {
-  std::printf("%s: %s\n", g_where.c_str(), what.c_str());
-  ++g_failures;
-}
+using Myrel::Testing::RoundTrip::Fail;
+using Myrel::Testing::RoundTrip::g_where;
 
 bool Near(float a, float b) { return std::fabs(a - b) <= 1e-5f * std::max(1.0f, std::fabs(a)); }
 
@@ -134,29 +127,14 @@ void CompareSubMeshes(const CompiledModel& x, const CompiledModel& g) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: GltfRoundTrip GRAPHICS.big FOLDER\n");
-    return 2;
-  }
-  const std::filesystem::path folder = argv[2];
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  Myrel::Archives::BIGArchive archive(argv[1], Myrel::Archives::OpenMode::ReadOnly);
-  int models = 0;
-  for (int32_t bank = 0; bank < archive.Count(); ++bank) {
-    for (int32_t e = 0; e < archive[bank].EntryCount(); ++e) {
-      Myrel::Archives::AssetEntry& entry = archive[bank].Entries(e);
-      if (entry.DevSymbolName().rfind("MESH_", 0) != 0) continue;
-      ++models;
-      Model model(entry);
-      for (uint32_t l = 0; l < model.LODCount(); ++l) {
-        ModelLOD& lod = *model.LODs(static_cast<int32_t>(l));
-        const std::string stem = (folder / (entry.DevSymbolName() + "-" + std::to_string(l))).string();
+  return Myrel::Testing::RoundTrip::ForEveryModelLOD(
+      argc, argv, "GltfRoundTrip", [](ModelLOD& lod, const std::string& stem) {
         lod.ExportToXFile(stem + ".x");
         ModelLOD viaX(lod.Save());
         viaX.ImportXFile(stem + ".x");
+        const std::string where = g_where;
         for (const char* extension : {".gltf", ".glb"}) {
-          g_where = entry.DevSymbolName() + " LOD " + std::to_string(l) + " " + extension;
+          g_where = where + " " + extension;
           lod.ExportToGltf(stem + extension);
           ModelLOD viaGltf(lod.Save());
           viaGltf.ImportGltf(stem + extension);
@@ -171,12 +149,5 @@ int main(int argc, char** argv) {
                       g.HelperPointCount() + g.HelperDummyCount(), g.SubMeshCount(),
                       same ? ", the very bytes of the .X import" : "");
         }
-      }
-    }
-  }
-  if (models == 0) {
-    std::printf("no models in %s\n", argv[1]);
-    return 1;
-  }
-  return g_failures == 0 ? 0 : 1;
+      });
 }

@@ -15,23 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "myrel/archives/AssetBank.h"
-#include "myrel/archives/AssetEntry.h"
-#include "myrel/archives/BIGArchive.h"
 #include "myrel/common/NameCRC.h"
 #include "myrel/models/Model.h"
+#include "tools/myrel/tests/ModelRoundTrip.h"
 
 using namespace Myrel::ContentManagement;
 
 namespace {
 
-int g_failures = 0;
-std::string g_where;
-
-void Fail(const std::string& what) {
-  std::printf("%s: %s\n", g_where.c_str(), what.c_str());
-  ++g_failures;
-}
+using Myrel::Testing::RoundTrip::Fail;
+using Myrel::Testing::RoundTrip::g_where;
 
 bool Near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance * std::max(1.0f, std::fabs(a)); }
 
@@ -162,25 +155,9 @@ void CheckSubMeshes(const CompiledModel& before, const CompiledModel& after) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: XFileRoundTrip GRAPHICS.big FOLDER\n");
-    return 2;
-  }
-  const std::filesystem::path folder = argv[2];
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  Myrel::Archives::BIGArchive archive(argv[1], Myrel::Archives::OpenMode::ReadOnly);
-  int models = 0;
-  for (int32_t bank = 0; bank < archive.Count(); ++bank) {
-    for (int32_t e = 0; e < archive[bank].EntryCount(); ++e) {
-      Myrel::Archives::AssetEntry& entry = archive[bank].Entries(e);
-      if (entry.DevSymbolName().rfind("MESH_", 0) != 0) continue;
-      ++models;
-      Model model(entry);
-      for (uint32_t l = 0; l < model.LODCount(); ++l) {
-        g_where = entry.DevSymbolName() + " LOD " + std::to_string(l);
-        ModelLOD& lod = *model.LODs(static_cast<int32_t>(l));
-        const std::string file = (folder / (entry.DevSymbolName() + "-" + std::to_string(l) + ".x")).string();
+  return Myrel::Testing::RoundTrip::ForEveryModelLOD(
+      argc, argv, "XFileRoundTrip", [](ModelLOD& lod, const std::string& stem) {
+        const std::string file = stem + ".x";
         lod.ExportToXFile(file);
         ModelLOD copy(lod.Save());
         copy.ImportXFile(file);
@@ -195,12 +172,5 @@ int main(int argc, char** argv) {
         CheckSubMeshes(before, after);
         std::printf("%s: %u bones, %u helpers, %u sub-meshes\n", g_where.c_str(), after.BoneCount(),
                     after.HelperPointCount() + after.HelperDummyCount(), after.SubMeshCount());
-      }
-    }
-  }
-  if (models == 0) {
-    std::printf("no models in %s\n", argv[1]);
-    return 1;
-  }
-  return g_failures == 0 ? 0 : 1;
+      });
 }
