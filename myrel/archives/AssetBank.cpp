@@ -1,10 +1,12 @@
 #include "myrel/archives/AssetBank.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "myrel/archives/AssetArchive.h"
 #include "myrel/archives/internal/ArchiveFile.h"
+#include "myrel/archives/internal/EntryRecordReader.h"
 #include "myrel/archives/internal/FileCursor.h"
 #include "myrel/archives/internal/LoadedEntryTable.h"
 #include "myrel/common/AtomicFileWriter.h"
@@ -13,6 +15,16 @@
 #include "myrel/common/Error.h"
 
 namespace Myrel::Archives {
+
+namespace {
+
+// The length with its zero fill up to the next multiple of the block size (not 0).
+inline uint64_t PaddedLength(uint32_t length, uint32_t blockSize) {
+  if ((blockSize & (blockSize - 1)) == 0) return (uint64_t{length} + blockSize - 1) & ~uint64_t{blockSize - 1};
+  return (uint64_t{length} + blockSize - 1) / blockSize * blockSize;
+}
+
+}  // namespace
 
 AssetBank::AssetBank(AssetArchive& archive) : AssetArchiveItem(archive) {}
 
@@ -127,15 +139,15 @@ void AssetBank::LoadEntries(FileCursor& cursor, uint32_t count) {
 std::vector<TypeCountEntry> AssetBank::BuildTypeTable() const {
   std::vector<TypeCountEntry> table;
   std::unordered_map<uint32_t, size_t> slot;
-  size_t last = 0;  // entries of one type usually come together
-  for (size_t i = 0; i < m_Entries.size(); ++i) {
+  // Entries of one type usually come together: each run of one type is counted, then added.
+  for (size_t i = 0; i < m_Entries.size();) {
     const uint32_t type = TypeOf(i);
-    if (table.empty() || table[last].Type != type) {
-      const auto [it, added] = slot.try_emplace(type, table.size());
-      if (added) table.push_back({type, 0});
-      last = it->second;
-    }
-    ++table[last].Count;
+    size_t end = i + 1;
+    while (end < m_Entries.size() && TypeOf(end) == type) ++end;
+    const auto [it, added] = slot.try_emplace(type, table.size());
+    if (added) table.push_back({type, 0});
+    table[it->second].Count += static_cast<uint32_t>(end - i);
+    i = end;
   }
   return table;
 }
@@ -170,8 +182,8 @@ uint64_t AssetBank::RecompileContentSize(uint32_t blockSize) const {
   uint64_t size = 0;
   for (size_t i = 0; i < m_Entries.size(); ++i) {
     if (!m_Entries[i] && stored.empty()) stored = m_Loaded->DataPlaces(SourceFileOfLoadedEntries());
-    const uint64_t length = m_Entries[i] ? m_Entries[i]->Length() : stored[i].length;
-    size += blockSize == 0 ? length : (length + blockSize - 1) / blockSize * blockSize;
+    const uint32_t length = m_Entries[i] ? m_Entries[i]->Length() : stored[i].length;
+    size += blockSize == 0 ? length : PaddedLength(length, blockSize);
   }
   return size;
 }
@@ -186,7 +198,14 @@ uint64_t AssetBank::RecompileEntryTableSize() const {
 
 void AssetBank::WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize) {
   if (m_Loaded) m_RecompileStartOffsets.resize(m_Loaded->Count());
-  for (size_t i = 0; i < m_Entries.size(); ++i) {
+  for (size_t i = 0; i < m_Entries.size();) {
+    if (!m_Entries[i]) {
+      const size_t written = WriteStoredDataRun(i, out, blockSize);
+      if (written != 0) {
+        i += written;
+        continue;
+      }
+    }
     uint32_t length = 0;
     if (m_Entries[i] || !WriteStoredData(i, out, length)) {
       AssetEntry& entry = Entry(i);
@@ -195,12 +214,44 @@ void AssetBank::WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize) 
     }
     const uint32_t rest = length % blockSize;
     if (rest != 0) out.WriteZeros(blockSize - rest);
+    ++i;
   }
 }
 
+size_t AssetBank::WriteStoredDataRun(size_t first, AtomicFileWriter& out, uint32_t blockSize) {
+  // Entries not built whose stored data lie back to back, each padded to the block size, are
+  // written with one read of the stored stretch; only their fill is written anew, as zeros.
+  const ArchiveFile& file = SourceFileOfLoadedEntries();
+  const std::span<const LoadedEntryTable::DataPlace> stored = m_Loaded->DataPlaces(file);
+  const uint64_t base = stored[first].startOffset;
+  uint64_t end = base;  // where the run's data with fill ends, in the source file
+  size_t last = first;
+  for (; last < m_Entries.size() && !m_Entries[last]; ++last) {
+    const LoadedEntryTable::DataPlace& data = stored[last];
+    const uint64_t next = uint64_t{data.startOffset} + PaddedLength(data.length, blockSize);
+    if (data.startOffset != end || next - base > AtomicFileWriter::kBufferSize ||
+        !file.Contains(data.startOffset, data.length)) {
+      break;
+    }
+    end = next;
+  }
+  if (last - first < 2 || out.Position() + (end - base) > UINT32_MAX) return 0;  // one entry: the usual way
+
+  const uint64_t position = out.Position();
+  const std::span<uint8_t> room = out.Append(static_cast<size_t>(end - base));
+  const LoadedEntryTable::DataPlace& lastData = stored[last - 1];
+  file.ReadInto(base, room.first(static_cast<size_t>(uint64_t{lastData.startOffset} + lastData.length - base)));
+  for (size_t i = first; i < last; ++i) {
+    const size_t at = static_cast<size_t>(stored[i].startOffset - base);
+    const uint32_t length = stored[i].length;
+    std::fill(room.data() + at + length, room.data() + at + PaddedLength(length, blockSize), uint8_t{0});
+    m_RecompileStartOffsets[i] = static_cast<uint32_t>(position + at);
+  }
+  return last - first;
+}
+
 void AssetBank::WriteTypeTableAndRecords(AtomicFileWriter& out) {
-  constexpr size_t kChunk = 256 << 10;  // the records go to the output in chunks of about this size
-  ByteWriter bytes(kChunk + 4096);
+  ByteWriter bytes;
   if (m_WritesTypeTable) {
     const auto types = BuildTypeTable();
     bytes.WriteU32(static_cast<uint32_t>(types.size()));
@@ -208,19 +259,46 @@ void AssetBank::WriteTypeTableAndRecords(AtomicFileWriter& out) {
   } else {
     bytes.WriteU32(0);
   }
-  if (m_Loaded) m_RecompileStartOffsets.resize(m_Loaded->Count());
-  for (size_t i = 0; i < m_Entries.size(); ++i) {
-    if (m_Entries[i]) {
-      m_Entries[i]->RecompileWriteHeader(bytes);
-    } else {
-      WriteStoredRecord(i, bytes);
-    }
-    if (bytes.Position() >= kChunk) {
-      out.Write(bytes.Data());
-      bytes.Clear();
-    }
-  }
   out.Write(bytes.Data());
+  if (m_Loaded) m_RecompileStartOffsets.resize(m_Loaded->Count());
+  for (size_t i = 0; i < m_Entries.size();) {
+    if (!m_Entries[i]) {
+      i += WriteStoredRecords(i, out);
+      continue;
+    }
+    bytes.Clear();
+    m_Entries[i]->RecompileWriteHeader(bytes);
+    out.Write(bytes.Data());
+    ++i;
+  }
+}
+
+size_t AssetBank::WriteStoredRecords(size_t first, AtomicFileWriter& out) {
+  // The stored records of entries not built lie back to back: a run of them is copied with one
+  // read, and only each StartOffset field is written anew.
+  const ArchiveFile& file = SourceFileOfLoadedEntries();
+  const uint64_t start = m_Loaded->RecordStart(first);
+  if (m_Loaded->RecordEnd(first) - start > AtomicFileWriter::kBufferSize) {
+    ByteWriter record;  // a record larger than the write buffer
+    WriteStoredRecord(first, record);
+    out.Write(record.Data());
+    return 1;
+  }
+  size_t last = first + 1;
+  while (last < m_Entries.size() && !m_Entries[last] &&
+         m_Loaded->RecordEnd(last) - start <= AtomicFileWriter::kBufferSize) {
+    ++last;
+  }
+  const std::span<uint8_t> room = out.Append(static_cast<size_t>(m_Loaded->RecordEnd(last - 1) - start));
+  file.ReadInto(start, room);
+  const std::span<const LoadedEntryTable::DataPlace> stored = m_Loaded->DataPlaces(file);
+  for (size_t i = first; i < last; ++i) {
+    const std::optional<uint32_t>& offset = m_RecompileStartOffsets[i];
+    // An entry whose data was not written keeps its stored offset.
+    StoreLittleEndianU32(offset ? *offset : stored[i].startOffset,
+                         room.data() + (m_Loaded->RecordStart(i) - start) + EntryRecordLayout::kStartOffsetAt);
+  }
+  return last - first;
 }
 
 }  // namespace Myrel::Archives

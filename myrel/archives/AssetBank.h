@@ -103,6 +103,10 @@ class MYREL_ARCHIVES_API AssetBank : public AssetArchiveItem {
   // data, and keeps where their data went for when they are built.
   bool WriteStoredData(size_t index, AtomicFileWriter& out, uint32_t& length);
   void WriteStoredRecord(size_t index, ByteWriter& records);
+  // The same for a run of such entries from `first`, at once; each returns how many it wrote
+  // (WriteStoredDataRun none when the usual way serves better).
+  size_t WriteStoredDataRun(size_t first, AtomicFileWriter& out, uint32_t blockSize);
+  size_t WriteStoredRecords(size_t first, AtomicFileWriter& out);
 
   std::unique_ptr<LoadedEntryTable> m_Loaded;
   // By index of the loaded entries: the data offset the last recompile gave each that was not

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "myrel/archives/BIGArchive.h"
@@ -274,6 +275,96 @@ TEST(AssetBank, AnEntryNeverBuiltFailsAtOpeningWhenItsRecordIsDamaged) {
   } catch (const FormatError& e) {
     EXPECT_EQ(e.Source(), (dir / "bad.big").string());
     EXPECT_EQ(e.Offset(), subHeaderLength + 4);
+  }
+}
+
+}  // namespace
+}  // namespace Myrel::Archives
+
+namespace Myrel::Archives {
+namespace {
+
+// One bank of entries whose stored data lie where a layout puts them, in a data area of
+// non-zero bytes (so that fill copied from the file would show).
+struct StoredLayout {
+  const char* name;
+  uint32_t blockSize;
+  std::vector<uint32_t> lengths;
+  // The data offset of entry i, given the previous entry's offset and padded length.
+  std::function<uint32_t(size_t i, uint32_t previous, uint32_t paddedPrevious)> place;
+};
+
+std::vector<uint8_t> ArchiveWithLayout(const StoredLayout& layout) {
+  Testing::ArchiveDesc desc;
+  Testing::BankDesc bank{"b", 1, layout.blockSize, 0, {}, std::nullopt};
+  uint64_t area = 0;
+  for (size_t i = 0; i < layout.lengths.size(); ++i) {
+    const uint32_t padded = (layout.lengths[i] + layout.blockSize - 1) / layout.blockSize * layout.blockSize;
+    area += padded + 64;
+    Testing::EntryDesc e{0, static_cast<uint32_t>(i + 1), 0, "E" + std::to_string(i), 0, 0, {}, {}, {}, {}};
+    if (i == 5) e.subHeader.assign((1 << 20) + 3, 0x33);  // a record larger than any write buffer
+    bank.entries.push_back(std::move(e));
+  }
+  bank.entries[0].data.resize(area);  // room for every layout
+  desc.banks.push_back(bank);
+  std::vector<uint8_t> bytes = Testing::BuildBIG(desc);
+  const uint32_t bankTable = Testing::U32At(bytes, 8);
+  const uint32_t table = Testing::U32At(bytes, bankTable + 4 + 2 + 8);
+  const uint32_t dataStart = Testing::U32At(bytes, table + 4 + 8 + 16);
+  for (uint64_t i = 0; i < area; ++i) bytes[dataStart + i] = static_cast<uint8_t>(0x80 | (i * 7 + i / 251));
+  uint64_t record = table + 4 + 8;  // one type
+  uint32_t offset = dataStart;
+  uint32_t padded = 0;
+  for (size_t i = 0; i < layout.lengths.size(); ++i) {
+    offset = layout.place(i, offset, padded);
+    padded = (layout.lengths[i] + layout.blockSize - 1) / layout.blockSize * layout.blockSize;
+    Testing::ArchiveBytes patch{bytes};
+    patch.Patch(record + 12, layout.lengths[i]);
+    patch.Patch(record + 16, offset);
+    bytes = std::move(patch.bytes);
+    record += 28 + Testing::U32At(bytes, record + 24);
+    record += 8;  // no sources
+    record += 4 + Testing::U32At(bytes, record);
+  }
+  return bytes;
+}
+
+TEST(AssetBank, StoredDataIsWrittenAsEachBuiltEntryWritesIt) {
+  // Entries never built are copied in runs where their stored data lie back to back; whatever
+  // the layout, the file must be the one a recompile of the same entries, each built, writes.
+  const auto backToBack = [](size_t, uint32_t previous, uint32_t padded) { return previous + padded; };
+  std::vector<uint32_t> small;
+  for (uint32_t i = 0; i < 40; ++i) small.push_back(i * 37 % 101);
+  const std::vector<StoredLayout> layouts = {
+      {"back to back", 4, small, backToBack},
+      {"back to back, blocks of 3", 3, small, backToBack},
+      {"back to back from an odd offset", 4, small,
+       [](size_t i, uint32_t previous, uint32_t padded) { return i == 0 ? previous + 1 : previous + padded; }},
+      {"with gaps", 4, small,
+       [](size_t i, uint32_t previous, uint32_t padded) { return previous + padded + (i % 3 == 0 ? 8 : 0); }},
+      {"all at one place", 4, small, [](size_t, uint32_t previous, uint32_t) { return previous; }},
+      {"empty entries", 16, std::vector<uint32_t>(20, 0), backToBack},
+      {"larger than the write buffer", 2048, {700000, 700000, 5, 300000, 800000, 1 << 20, 9, 9}, backToBack},
+  };
+  for (const StoredLayout& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    Testing::TempDir dir;
+    Testing::WriteBytes(dir / "in.big", ArchiveWithLayout(layout));
+    for (const int builtEvery : {0, 3}) {
+      BIGArchive stored((dir / "in.big").string());
+      if (builtEvery != 0) {
+        for (int32_t i = 0; i < stored[0].EntryCount(); i += builtEvery) stored[0].Entries(i).Data();
+      }
+      stored.Recompile((dir / "stored.big").string());
+      BIGArchive built((dir / "in.big").string());
+      for (int32_t i = 0; i < built[0].EntryCount(); ++i) built[0].Entries(i).Data();
+      built.Recompile((dir / "built.big").string());
+      ASSERT_EQ(Testing::ReadBytes(dir / "stored.big"), Testing::ReadBytes(dir / "built.big")) << builtEvery;
+      // Entries built after the recompile have the offsets it gave them.
+      for (int32_t i = 0; i < stored[0].EntryCount(); ++i) {
+        EXPECT_EQ(*stored[0].Entries(i).RecompileHeader(), *built[0].Entries(i).RecompileHeader()) << i;
+      }
+    }
   }
 }
 

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "myrel/archives/AssetEntryHeader.h"
 #include "myrel/archives/BIGArchive.h"
+#include "myrel/archives/internal/ArchiveFile.h"
 #include "myrel/common/ByteReader.h"
 #include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
@@ -64,6 +67,143 @@ TEST(EntryRecordReader, ReadsRecordsOfEverySizeAcrossTheEndsOfWhatWasRead) {
   // What the recompile writes of the entries never built comes from the same reader.
   archive.Recompile((dir / "out.big").string());
   EXPECT_EQ(ReadBytes(dir / "out.big"), fixture);
+}
+
+// Where each record of `bytes` starts, read one after another by the layout alone.
+std::vector<uint32_t> StartsByLayout(const std::vector<uint8_t>& bytes, size_t count) {
+  std::vector<uint32_t> starts;
+  uint64_t at = 0;
+  for (size_t i = 0; i < count; ++i) {
+    starts.push_back(static_cast<uint32_t>(at));
+    at += 28 + uint64_t{LittleEndianU32(&bytes[at + 24])};
+    const uint32_t sources = LittleEndianU32(&bytes[at + 4]);
+    at += 8;
+    for (uint32_t s = 0; s < sources; ++s) at += 4 + uint64_t{LittleEndianU32(&bytes[at])};
+    at += 4 + uint64_t{LittleEndianU32(&bytes[at])};
+  }
+  starts.push_back(static_cast<uint32_t>(at));  // where the last ends
+  return starts;
+}
+
+struct Table {
+  const char* name;
+  std::vector<Testing::EntryDesc> entries;
+};
+
+// Tables of records on which the finder's guesses work, fail, or are led astray.
+std::vector<Table> FinderTables() {
+  std::vector<Table> tables;
+  auto many = [](uint32_t n, auto make) {
+    std::vector<Testing::EntryDesc> entries;
+    for (uint32_t i = 0; i < n; ++i) entries.push_back(make(i));
+    return entries;
+  };
+  tables.push_back({"short printable names", many(20000, [](uint32_t i) {
+                      return Testing::EntryDesc{0, i + 1, i % 3, "TXT_LINE_" + std::to_string(i), 0, 0, {}, {}, {}, {}};
+                    })});
+  tables.push_back({"names of every length with sources and sub-headers", many(9000, [](uint32_t i) {
+                      Testing::EntryDesc e{i, i, i % 7, std::string(1 + i % 300, 'a' + i % 26), i, ~i, {}, {}, {}, {}};
+                      for (uint32_t s = 0; s < i % 3; ++s) e.sources.push_back(std::string(s * 5, 's'));
+                      e.subHeader.assign(i % 50, static_cast<uint8_t>(i));
+                      return e;
+                    })});
+  tables.push_back(
+      {"empty names", many(12000, [](uint32_t i) { return Testing::EntryDesc{0, i, 0, "", 0, 0, {}, {}, {}, {}}; })});
+  tables.push_back({"names of control bytes", many(12000, [](uint32_t i) {
+                      return Testing::EntryDesc{0,  i,  0, std::string(8, static_cast<char>(i % 32)), 0, 0, {},
+                                                {}, {}, {}};
+                    })});
+  // Sub-headers holding whole runs of records: a guess that lands in one finds records there.
+  const std::vector<uint8_t> decoys = Records(many(12, [](uint32_t i) {
+    return Testing::EntryDesc{0, 900 + i, 0, "DECOY_" + std::to_string(i), 0, 0, {}, {}, {}, {}};
+  }));
+  tables.push_back({"sub-headers that look like records", many(6000, [&decoys](uint32_t i) {
+                      Testing::EntryDesc e{0, i, 0, "REAL_" + std::to_string(i), 0, 0, {}, {}, {}, {}};
+                      if (i % 2 == 0) e.subHeader = decoys;
+                      return e;
+                    })});
+  return tables;
+}
+
+TEST(WholeRecordFinder, FindsTheRecordsAReadOneAfterAnotherFinds) {
+  for (const Table& table : FinderTables()) {
+    SCOPED_TRACE(table.name);
+    const std::vector<uint8_t> bytes = Records(table.entries);
+    const std::vector<uint32_t> expected = StartsByLayout(bytes, table.entries.size());
+    for (const size_t size : {size_t{4096}, size_t{40000}, size_t{256 << 10}, bytes.size()}) {
+      // In a stretch cut at `size`, from a record start, up to the first record that does not lie whole in it.
+      for (const size_t from : {size_t{0}, size_t{7}}) {
+        const size_t piece = std::min(size, bytes.size() - expected[from]);
+        const std::span<const uint8_t> stretch(bytes.data() + expected[from], piece);
+        size_t whole = from;
+        while (whole < table.entries.size() && expected[whole + 1] - expected[from] <= piece) ++whole;
+        for (const size_t max : {whole - from, size_t{100}, size_t{1}}) {
+          const size_t taken = std::min(max, whole - from);
+          WholeRecordFinder finder;
+          uint32_t end = 0;
+          const std::span<const uint32_t> starts = finder.Find(stretch, 0, max, end);
+          // The finder may stop early after a wrong guess, never late and never elsewhere.
+          ASSERT_LE(starts.size(), taken) << size << " " << from << " " << max;
+          for (size_t i = 0; i < starts.size(); ++i) {
+            ASSERT_EQ(starts[i], expected[from + i] - expected[from]) << i;
+          }
+          EXPECT_EQ(end, expected[from + starts.size()] - expected[from]);
+          if (std::string(table.name) == "short printable names") {
+            EXPECT_EQ(starts.size(), taken);  // where the guesses work, nothing is left for the slower reader
+          }
+        }
+      }
+    }
+  }
+}
+
+struct NameAndID : EntryRecordSink {
+  static constexpr bool kKeepsName = true;
+  void Fixed(const EntryRecordFixed& f) { id = f.ID; }
+  void SymbolName(std::span<const uint8_t> bytes) { name.assign(bytes.begin(), bytes.end()); }
+  uint32_t id = 0;
+  std::string name;
+};
+
+struct IDOnly : EntryRecordSink {
+  static constexpr bool kKeepsFixedOnly = true;
+  void Fixed(const EntryRecordFixed& f) { id = f.ID; }
+  uint32_t id = 0;
+};
+
+TEST(EntryRecordReader, ReadsEveryTableAsItsLayoutSays) {
+  // Through the file's windows, where the finder serves the records it finds and the reader the rest.
+  TempDir dir;
+  for (const Table& table : FinderTables()) {
+    SCOPED_TRACE(table.name);
+    std::vector<uint8_t> bytes(16, 0xEE);
+    const std::vector<uint8_t> records = Records(table.entries);
+    bytes.insert(bytes.end(), records.begin(), records.end());
+    WriteBytes(dir / "records", bytes);
+    const ArchiveFile file(dir / "records", false);
+    const std::vector<uint32_t> expected = StartsByLayout(records, table.entries.size());
+    for (const size_t count : {table.entries.size(), table.entries.size() - 1000}) {
+      std::vector<uint32_t> starts;
+      std::vector<uint32_t> fixedStarts;
+      FileCursor cursor(file, 16);
+      ReadEntryRecords<NameAndID>(cursor, count, [&](uint32_t start, const NameAndID& kept) {
+        const Testing::EntryDesc& e = table.entries[starts.size()];
+        ASSERT_EQ(kept.id, e.id);
+        ASSERT_EQ(kept.name, e.symbol);
+        starts.push_back(start - 16);
+      });
+      EXPECT_EQ(cursor.Position(), 16 + expected[count]);
+      FileCursor again(file, 16);
+      ReadEntryRecords<IDOnly>(again, count, [&](uint32_t start, const IDOnly& fixed) {
+        ASSERT_EQ(fixed.id, table.entries[fixedStarts.size()].id);
+        fixedStarts.push_back(start - 16);
+      });
+      EXPECT_EQ(again.Position(), 16 + expected[count]);
+      const std::vector<uint32_t> first(expected.begin(), expected.begin() + static_cast<ptrdiff_t>(count));
+      EXPECT_EQ(starts, first);
+      EXPECT_EQ(fixedStarts, first);
+    }
+  }
 }
 
 TEST(EntryRecordReader, DamagedRecordsFailWithTheSameMessageFromAFileAndFromMemory) {

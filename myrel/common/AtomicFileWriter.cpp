@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "myrel/common/internal/TemporaryFiles.h"
@@ -16,15 +17,9 @@ using internal::FolderOf;
 using internal::SyncDirectory;
 using internal::ThrowSystemError;
 
-namespace {
-
-constexpr size_t kWriteBufferSize = 1 << 20;
-
-}  // namespace
-
 AtomicFileWriter::AtomicFileWriter(fs::path destination) : m_Destination(std::move(destination)) {
   m_Fd = internal::CreateTemporaryFile(m_Destination, m_TempPath);
-  m_Buffer.reserve(kWriteBufferSize);
+  m_Buffer = std::make_unique_for_overwrite<uint8_t[]>(kBufferSize);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -44,23 +39,31 @@ void AtomicFileWriter::FailWith(int error, const std::string& what) const {
 
 void AtomicFileWriter::Write(std::span<const uint8_t> bytes) {
   if (m_Fd < 0) FailWith(EBADF, "write after commit to");
-  if (bytes.size() >= kWriteBufferSize) {
+  if (bytes.size() >= kBufferSize) {
     Flush();
     WriteAll(bytes.data(), bytes.size(), m_Position);
     m_Position += bytes.size();
     m_BufferStart = m_Position;
     return;
   }
-  if (m_Buffer.size() + bytes.size() > kWriteBufferSize) Flush();
-  m_Buffer.insert(m_Buffer.end(), bytes.begin(), bytes.end());
-  m_Position += bytes.size();
+  if (!bytes.empty()) std::memcpy(Append(bytes.size()).data(), bytes.data(), bytes.size());
+}
+
+std::span<uint8_t> AtomicFileWriter::Append(size_t count) {
+  if (m_Fd < 0) FailWith(EBADF, "write after commit to");
+  if (count > kBufferSize) FailWith(EINVAL, "internal: more room asked than the write buffer holds for");
+  if (m_Buffered + count > kBufferSize) Flush();
+  const std::span<uint8_t> room(m_Buffer.get() + m_Buffered, count);
+  m_Buffered += count;
+  m_Position += count;
+  return room;
 }
 
 void AtomicFileWriter::WriteZeros(uint64_t count) {
-  static const std::vector<uint8_t> zeros(64 * 1024, 0);
   while (count > 0) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, zeros.size()));
-    Write({zeros.data(), n});
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, kBufferSize));
+    const std::span<uint8_t> room = Append(n);
+    std::memset(room.data(), 0, room.size());
     count -= n;
   }
 }
@@ -75,10 +78,10 @@ void AtomicFileWriter::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) 
 }
 
 void AtomicFileWriter::Flush() {
-  if (m_Buffer.empty()) return;
-  WriteAll(m_Buffer.data(), m_Buffer.size(), m_BufferStart);
-  m_BufferStart += m_Buffer.size();
-  m_Buffer.clear();
+  if (m_Buffered == 0) return;
+  WriteAll(m_Buffer.get(), m_Buffered, m_BufferStart);
+  m_BufferStart += m_Buffered;
+  m_Buffered = 0;
 }
 
 void AtomicFileWriter::WriteAll(const uint8_t* data, size_t size, uint64_t offset) {

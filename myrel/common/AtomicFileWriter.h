@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ class MYREL_ARCHIVES_API AtomicFileWriter {
   // Appends at the current position.
   void Write(std::span<const uint8_t> bytes);
   void WriteZeros(uint64_t count);
+  // Room for the next `count` bytes (at most kBufferSize) in the write buffer, for a caller that
+  // reads or builds them in place: it fills all of them before the writer is used again.
+  std::span<uint8_t> Append(size_t count);
+  static constexpr size_t kBufferSize = 1 << 20;
   // Overwrites bytes already written (a header completed last), leaving the position as it was.
   void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
 
@@ -44,7 +49,8 @@ class MYREL_ARCHIVES_API AtomicFileWriter {
   int m_Fd = -1;
   uint64_t m_Position = 0;
   uint64_t m_BufferStart = 0;
-  std::vector<uint8_t> m_Buffer;
+  std::unique_ptr<uint8_t[]> m_Buffer;  // kBufferSize bytes, of which m_Buffered are in use
+  size_t m_Buffered = 0;
   bool m_Committed = false;
 };
 

@@ -50,5 +50,23 @@ TEST(AtomicFileWriter, WriteAtCompletesAHeaderWrittenLast) {
   EXPECT_EQ(std::string(back.end() - 3, back.end()), "end");
 }
 
+TEST(AtomicFileWriter, RoomFilledInPlaceLandsInOrderWithWrites) {
+  TempDir dir;
+  const fs::path file = dir / "out.bin";
+  AtomicFileWriter writer(file);
+  std::vector<uint8_t> expected;
+  for (size_t size : {size_t{3}, AtomicFileWriter::kBufferSize - 1, size_t{2}, AtomicFileWriter::kBufferSize}) {
+    const std::span<uint8_t> room = writer.Append(size);
+    for (size_t i = 0; i < size; ++i) room[i] = static_cast<uint8_t>(i + size);
+    for (size_t i = 0; i < size; ++i) expected.push_back(static_cast<uint8_t>(i + size));
+    writer.Write(TextBytes("|"));
+    expected.push_back('|');
+  }
+  EXPECT_THROW(writer.Append(AtomicFileWriter::kBufferSize + 1), std::system_error);
+  EXPECT_EQ(writer.Position(), expected.size());
+  writer.Commit();
+  EXPECT_EQ(ReadWholeFile(file), expected);
+}
+
 }  // namespace
 }  // namespace Myrel

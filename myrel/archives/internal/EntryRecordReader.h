@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "myrel/archives/AssetEntryHeader.h"
 #include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/ByteReader.h"
 
@@ -18,8 +20,10 @@ namespace Myrel::Archives {
 // ReadEntryRecord below is the one reader of this layout; everything that takes fields from a
 // record goes through it.
 namespace EntryRecordLayout {
+constexpr size_t kLengthAt = 12;
 constexpr size_t kStartOffsetAt = 16;
-}
+constexpr size_t kSymbolNameLengthAt = 24;
+}  // namespace EntryRecordLayout
 
 // A cursor over entry header records in the bytes of a ByteReader: reads are inline and each is
 // checked against the end of those bytes. `moreInFile` counts the bytes of the file that follow
@@ -38,6 +42,8 @@ class EntryRecordCursor {
 
   // Counted from where the reader stood.
   uint64_t Position() const { return m_Pos; }
+  // To a record start found in the bytes in memory (not while a record is short).
+  void MoveTo(uint64_t position) { m_Pos = position; }
 
   // True when the record that started at `start` was read whole; otherwise it was short, the
   // cursor is back at `start`, and NeededEnd() says where the bytes in memory must reach at
@@ -144,6 +150,26 @@ class EntryRecordCursor {
   bool m_Short = false;
 };
 
+// Finds the records that lie whole in a stretch of bytes, back to back from a known record
+// start, faster than reading them one after another: the stretch is split into a few parts read
+// side by side, each from a place found by a guess, and a part counts only when the part before
+// it ends exactly where it begins. A record found so reads exactly as ReadEntryRecord reads it
+// there, without failing; a wrong guess only makes the search stop earlier.
+class WholeRecordFinder {
+ public:
+  // The starts of up to `max` records, in order, relative to `bytes`, the first at `from`; `end`
+  // is where the last of them ends (`from` when there are none).
+  std::span<const uint32_t> Find(std::span<const uint8_t> bytes, uint32_t from, size_t max, uint32_t& end);
+
+ private:
+  static constexpr size_t kParts = 4;
+  uint32_t Guess(std::span<const uint8_t> bytes, uint64_t near) const;
+
+  std::unique_ptr<uint32_t[]> m_Starts;
+  size_t m_Capacity = 0;
+  bool m_Guessing = true;  // off once the parts of a stretch did not join: the guesses do not suit these records
+};
+
 // The fields of a record before its texts.
 struct EntryRecordFixed {
   uint32_t MagicNumber;
@@ -157,6 +183,7 @@ struct EntryRecordFixed {
 // What a reader of records keeps: a sink overrides the calls for the fields it wants and sets
 // the flags of the bytes it needs (the others are passed over without being read).
 struct EntryRecordSink {
+  static constexpr bool kKeepsFixedOnly = false;  // only Fixed is overridden
   static constexpr bool kKeepsName = false;
   static constexpr bool kKeepsSources = false;
   static constexpr bool kKeepsSubHeader = false;
@@ -167,6 +194,11 @@ struct EntryRecordSink {
   void Source(std::span<const uint8_t>) {}
   void SubHeader(std::span<const uint8_t>) {}
 };
+
+inline EntryRecordFixed FixedFieldsAt(const uint8_t* record) {
+  return EntryRecordFixed{LittleEndianU32(record),      LittleEndianU32(record + 4),  LittleEndianU32(record + 8),
+                          LittleEndianU32(record + 12), LittleEndianU32(record + 16), LittleEndianU32(record + 20)};
+}
 
 // Reads one record at the cursor into `out`, with every check of the layout.
 template <typename Sink>
@@ -205,7 +237,9 @@ void ReadEntryRecord(EntryRecordCursor& in, Sink& out) {
 // refilled from a record that runs past it.
 template <typename Sink, typename Visit>
 void ReadEntryRecords(FileCursor& file, size_t count, Visit visit) {
+  constexpr size_t kFindFrom = 64;  // records at least, for the finder to be worth its guesses
   const std::string source = file.File().Path().string();
+  WholeRecordFinder finder;
   size_t done = 0;
   size_t want = 0;
   while (done < count) {
@@ -216,6 +250,22 @@ void ReadEntryRecords(FileCursor& file, size_t count, Visit visit) {
     EntryRecordCursor in(reader, file.Remaining() - bytes.size());
     const uint64_t lastStart = UINT32_MAX - windowStart;  // where the last record that offsets reach may start
     size_t left = count - done;
+    if (left >= kFindFrom && bytes.size() >= kFindFrom * AssetEntryHeader::kMinimumLength &&
+        bytes.size() <= lastStart) {
+      uint32_t end = 0;
+      for (const uint32_t start : finder.Find(bytes, static_cast<uint32_t>(in.Position()), left, end)) {
+        Sink sink;
+        if constexpr (Sink::kKeepsFixedOnly) {
+          sink.Fixed(FixedFieldsAt(bytes.data() + start));
+        } else {
+          in.MoveTo(start);
+          ReadEntryRecord(in, sink);
+        }
+        visit(static_cast<uint32_t>(windowStart + start), sink);
+        --left;
+      }
+      in.MoveTo(end);
+    }
     for (uint64_t start; left != 0 && (start = in.Position()) <= lastStart; --left) {
       Sink sink;
       ReadEntryRecord(in, sink);

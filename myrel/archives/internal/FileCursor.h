@@ -16,6 +16,9 @@ namespace Myrel::Archives {
 inline uint32_t LittleEndianU32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
+inline void StoreLittleEndianU32(uint32_t value, uint8_t* p) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
 
 // A buffered little-endian cursor over an archive file, for reading bank records and entry
 // tables: one system call fills a window, and the fields are taken from it. The window starts

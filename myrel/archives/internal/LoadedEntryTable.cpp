@@ -14,26 +14,17 @@ namespace Myrel::Archives {
 namespace {
 
 constexpr size_t kWindowSize = 64 << 10;
+constexpr size_t kPieceSize = 256 << 10;  // what a pass over every record reads at a time
 
 // What the index keeps of each record at opening.
 struct KeysOfRecord : EntryRecordSink {
+  static constexpr bool kKeepsFixedOnly = true;
   void Fixed(const EntryRecordFixed& f) {
     id = f.ID;
     type = f.Type;
   }
   uint32_t id = 0;
   uint32_t type = 0;
-};
-
-struct NameOfRecord : EntryRecordSink {
-  static constexpr bool kKeepsName = true;
-  void SymbolName(std::span<const uint8_t> bytes) { name = bytes; }
-  std::span<const uint8_t> name;
-};
-
-struct DataOfRecord : EntryRecordSink {
-  void Fixed(const EntryRecordFixed& f) { place = {f.Length, f.StartOffset}; }
-  LoadedEntryTable::DataPlace place{};
 };
 
 }  // namespace
@@ -87,22 +78,45 @@ bool LoadedEntryTable::SymbolNameMayHaveKey(size_t index, uint32_t key, const Ar
   return m_NameKeys[index] == key;
 }
 
+template <typename Visit>
+void LoadedEntryTable::ForEachRecord(const ArchiveFile& file, Visit visit) const {
+  std::unique_ptr<uint8_t[]> piece;
+  size_t capacity = 0;
+  for (size_t first = 0; first < m_Records.size();) {
+    const uint64_t start = m_Records[first].start;
+    // As many whole records as fit the usual piece, and at least the first.
+    const uint64_t size = std::max<uint64_t>(RecordEnd(first) - start, std::min<uint64_t>(kPieceSize, m_End - start));
+    if (size > capacity) {
+      piece = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
+      capacity = static_cast<size_t>(size);
+    }
+    file.ReadInto(start, std::span<uint8_t>(piece.get(), static_cast<size_t>(size)));
+    size_t last = first;
+    for (; last < m_Records.size() && RecordEnd(last) - start <= size; ++last) {
+      visit(last, std::span<const uint8_t>(piece.get() + (m_Records[last].start - start), RecordLength(last)));
+    }
+    first = last;
+  }
+}
+
 void LoadedEntryTable::ReadNameKeys(const ArchiveFile& file) const {
-  std::vector<uint32_t> keys;
-  keys.reserve(m_Records.size());
-  FileCursor in(file, m_Records.empty() ? 0 : m_Records.front().start);
-  ReadEntryRecords<NameOfRecord>(in, m_Records.size(), [&keys](uint32_t, const NameOfRecord& record) {
-    keys.push_back(NameKey(std::string_view(reinterpret_cast<const char*>(record.name.data()), record.name.size())));
+  std::vector<uint32_t> keys(m_Records.size());
+  ForEachRecord(file, [&keys](size_t index, std::span<const uint8_t> record) {
+    constexpr size_t kNameAt = EntryRecordLayout::kSymbolNameLengthAt + 4;
+    // Within the record even if the file changed since it was opened: the key only rules names out.
+    const size_t length = std::min<size_t>(LittleEndianU32(record.data() + EntryRecordLayout::kSymbolNameLengthAt),
+                                           record.size() - kNameAt);
+    keys[index] = NameKey(std::string_view(reinterpret_cast<const char*>(record.data() + kNameAt), length));
   });
   m_NameKeys = std::move(keys);
 }
 
 void LoadedEntryTable::ReadDataPlaces(const ArchiveFile& file) const {
-  std::vector<DataPlace> places;
-  places.reserve(m_Records.size());
-  FileCursor in(file, m_Records.empty() ? 0 : m_Records.front().start);
-  ReadEntryRecords<DataOfRecord>(in, m_Records.size(),
-                                 [&places](uint32_t, const DataOfRecord& record) { places.push_back(record.place); });
+  std::vector<DataPlace> places(m_Records.size());
+  ForEachRecord(file, [&places](size_t index, std::span<const uint8_t> record) {
+    places[index] = {LittleEndianU32(record.data() + EntryRecordLayout::kLengthAt),
+                     LittleEndianU32(record.data() + EntryRecordLayout::kStartOffsetAt)};
+  });
   m_DataPlaces = std::move(places);
 }
 

@@ -29,10 +29,9 @@ class LoadedEntryTable {
 
   size_t Count() const { return m_Records.size(); }
   uint32_t RecordStart(size_t index) const { return m_Records[index].start; }
-  uint32_t RecordLength(size_t index) const {
-    const uint64_t end = index + 1 < m_Records.size() ? m_Records[index + 1].start : m_End;
-    return static_cast<uint32_t>(end - m_Records[index].start);
-  }
+  uint32_t RecordLength(size_t index) const { return static_cast<uint32_t>(RecordEnd(index) - m_Records[index].start); }
+  // The records lie back to back: each ends where the next starts.
+  uint64_t RecordEnd(size_t index) const { return index + 1 < m_Records.size() ? m_Records[index + 1].start : m_End; }
 
   uint32_t ID(size_t index) const { return m_Records[index].id; }
   uint32_t Type(size_t index) const { return m_Records[index].type; }
@@ -72,6 +71,11 @@ class LoadedEntryTable {
 
   void ReadNameKeys(const ArchiveFile& file) const;
   void ReadDataPlaces(const ArchiveFile& file) const;
+  // Calls visit(index, bytes) with each record's bytes in order, reading the table from `file`
+  // in large pieces. The records were checked at opening, so only their fixed fields and names
+  // are taken from them.
+  template <typename Visit>
+  void ForEachRecord(const ArchiveFile& file, Visit visit) const;
 
   std::span<const uint8_t> RecordBytes(size_t index, const ArchiveFile& file) const;
 
