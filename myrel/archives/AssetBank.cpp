@@ -32,6 +32,8 @@ AssetBank::~AssetBank() { AssetBank::Dispose(); }
 
 void AssetBank::Dispose() {
   m_Entries.clear();  // each entry releases what it holds as it goes
+  m_Count = 0;
+  m_BuiltCount = 0;
   m_Loaded.reset();
   m_RecompileStartOffsets.clear();
 }
@@ -43,10 +45,12 @@ const ArchiveFile& AssetBank::SourceFileOfLoadedEntries() const {
 }
 
 AssetEntry& AssetBank::Entry(size_t index) const {
+  if (m_Entries.size() < m_Count) m_Entries.resize(m_Count);
   std::unique_ptr<AssetEntry>& slot = m_Entries[index];
   if (!slot) {
     slot.reset(new AssetEntry(const_cast<AssetBank&>(*this), m_Loaded->RecordStart(index),
                               m_Loaded->RecordLength(index), m_Loaded->ReadHeader(index, SourceFileOfLoadedEntries())));
+    ++m_BuiltCount;
     if (index < m_RecompileStartOffsets.size() && m_RecompileStartOffsets[index]) {
       slot->SetRecompileStartOffset(*m_RecompileStartOffsets[index]);
     }
@@ -54,11 +58,9 @@ AssetEntry& AssetBank::Entry(size_t index) const {
   return *slot;
 }
 
-uint32_t AssetBank::IDOf(size_t index) const { return m_Entries[index] ? m_Entries[index]->ID() : m_Loaded->ID(index); }
+uint32_t AssetBank::IDOf(size_t index) const { return Built(index) ? Built(index)->ID() : m_Loaded->ID(index); }
 
-uint32_t AssetBank::TypeOf(size_t index) const {
-  return m_Entries[index] ? m_Entries[index]->Type() : m_Loaded->Type(index);
-}
+uint32_t AssetBank::TypeOf(size_t index) const { return Built(index) ? Built(index)->Type() : m_Loaded->Type(index); }
 
 bool AssetBank::WriteStoredData(size_t index, AtomicFileWriter& out, uint32_t& length) {
   const ArchiveFile& file = SourceFileOfLoadedEntries();
@@ -94,7 +96,7 @@ AssetEntry& AssetBank::Entries(int32_t index) const {
 
 uint32_t AssetBank::GetNewID() const {
   uint32_t candidate = 1;
-  for (size_t i = 0; i < m_Entries.size(); ++i) {
+  for (size_t i = 0; i < m_Count; ++i) {
     const uint32_t id = IDOf(i);
     if (id >= candidate) candidate = id + 1;  // wraps to 0 after the largest ID, as stored files expect
   }
@@ -102,7 +104,7 @@ uint32_t AssetBank::GetNewID() const {
 }
 
 AssetEntry* AssetBank::FindEntryByID(uint32_t id) const {
-  for (size_t i = 0; i < m_Entries.size(); ++i) {
+  for (size_t i = 0; i < m_Count; ++i) {
     if (IDOf(i) == id) return &Entry(i);
   }
   return nullptr;
@@ -113,9 +115,9 @@ AssetEntry* AssetBank::FindEntryBySymbolName(const std::string& name) const {
   const std::string bytes = CodePage::FromUtf8(name);
   if (CodePage::ToUtf8(bytes) != name) return nullptr;
   const uint32_t key = LoadedEntryTable::NameKey(bytes);
-  for (size_t i = 0; i < m_Entries.size(); ++i) {
+  for (size_t i = 0; i < m_Count; ++i) {
     // The index only rules names out; a possible match is confirmed on the built entry.
-    if (!m_Entries[i] && !m_Loaded->SymbolNameMayHaveKey(i, key, SourceFileOfLoadedEntries())) continue;
+    if (!Built(i) && !m_Loaded->SymbolNameMayHaveKey(i, key, SourceFileOfLoadedEntries())) continue;
     if (Entry(i).CurrentHeader().DevSymbolName == bytes) return &Entry(i);
   }
   return nullptr;
@@ -124,7 +126,10 @@ AssetEntry* AssetBank::FindEntryBySymbolName(const std::string& name) const {
 int32_t AssetBank::AddEntry(std::unique_ptr<AssetEntry> ent) {
   if (!ent) throw Error("cannot add a missing entry to a bank");
   m_Modified = true;
+  if (m_Entries.size() < m_Count) m_Entries.resize(m_Count);
   m_Entries.push_back(std::move(ent));
+  ++m_Count;
+  ++m_BuiltCount;
   return EntryCount() - 1;
 }
 
@@ -133,17 +138,22 @@ void AssetBank::LoadEntries(FileCursor& cursor, uint32_t count) {
   Archive().ClaimEntryRecords(count, cursor);
   if (count == 0) return;
   m_Loaded = std::make_unique<LoadedEntryTable>(cursor, count);
-  m_Entries.resize(count);
+  m_Count = count;  // the slots are made when the first entry is built
 }
 
 std::vector<TypeCountEntry> AssetBank::BuildTypeTable() const {
   std::vector<TypeCountEntry> table;
   std::unordered_map<uint32_t, size_t> slot;
   // Entries of one type usually come together: each run of one type is counted, then added.
-  for (size_t i = 0; i < m_Entries.size();) {
+  const size_t count = m_Count;
+  for (size_t i = 0; i < count;) {
     const uint32_t type = TypeOf(i);
     size_t end = i + 1;
-    while (end < m_Entries.size() && TypeOf(end) == type) ++end;
+    if (AllAsStored()) {
+      while (end < count && m_Loaded->Type(end) == type) ++end;
+    } else {
+      while (end < count && TypeOf(end) == type) ++end;
+    }
     const auto [it, added] = slot.try_emplace(type, table.size());
     if (added) table.push_back({type, 0});
     table[it->second].Count += static_cast<uint32_t>(end - i);
@@ -153,7 +163,7 @@ std::vector<TypeCountEntry> AssetBank::BuildTypeTable() const {
 }
 
 void AssetBank::CheckEntriesCanBeWritten(const std::string& bank, uint32_t blockSize) const {
-  if (m_Entries.empty()) return;
+  if (m_Count == 0) return;
   if (blockSize == 0) throw Error("cannot recompile: " + bank + " holds entries but has block size 0");
   if (m_WritesTypeTable) {
     const size_t types = BuildTypeTable().size();
@@ -164,8 +174,8 @@ void AssetBank::CheckEntriesCanBeWritten(const std::string& bank, uint32_t block
   }
   const ArchiveFile* file = nullptr;
   std::span<const LoadedEntryTable::DataPlace> stored;
-  for (size_t i = 0; i < m_Entries.size(); ++i) {
-    if (!m_Entries[i]) {
+  for (size_t i = 0; i < m_Count; ++i) {
+    if (!Built(i)) {
       if (file == nullptr) {
         file = &SourceFileOfLoadedEntries();
         stored = m_Loaded->DataPlaces(*file);
@@ -178,28 +188,36 @@ void AssetBank::CheckEntriesCanBeWritten(const std::string& bank, uint32_t block
 }
 
 uint64_t AssetBank::RecompileContentSize(uint32_t blockSize) const {
+  const auto padded = [blockSize](uint32_t length) -> uint64_t {
+    return blockSize == 0 ? length : PaddedLength(length, blockSize);
+  };
   std::span<const LoadedEntryTable::DataPlace> stored;
+  if (m_BuiltCount < m_Count) stored = m_Loaded->DataPlaces(SourceFileOfLoadedEntries());
   uint64_t size = 0;
-  for (size_t i = 0; i < m_Entries.size(); ++i) {
-    if (!m_Entries[i] && stored.empty()) stored = m_Loaded->DataPlaces(SourceFileOfLoadedEntries());
-    const uint32_t length = m_Entries[i] ? m_Entries[i]->Length() : stored[i].length;
-    size += blockSize == 0 ? length : PaddedLength(length, blockSize);
+  if (AllAsStored()) {
+    for (const LoadedEntryTable::DataPlace& data : stored) size += padded(data.length);
+    return size;
   }
+  for (size_t i = 0; i < m_Count; ++i) size += padded(Built(i) ? Built(i)->Length() : stored[i].length);
   return size;
 }
 
 uint64_t AssetBank::RecompileEntryTableSize() const {
   uint64_t size = 4 + (m_WritesTypeTable ? TypeCountEntry::kSize * uint64_t{BuildTypeTable().size()} : 0);
-  for (size_t i = 0; i < m_Entries.size(); ++i) {
-    size += m_Entries[i] ? m_Entries[i]->CurrentHeader().RecordLength() : m_Loaded->RecordLength(i);
+  if (AllAsStored()) {
+    // The stored records lie back to back.
+    return m_Count == 0 ? size : size + m_Loaded->RecordEnd(m_Count - 1) - m_Loaded->RecordStart(0);
+  }
+  for (size_t i = 0; i < m_Count; ++i) {
+    size += Built(i) ? Built(i)->CurrentHeader().RecordLength() : m_Loaded->RecordLength(i);
   }
   return size;
 }
 
 void AssetBank::WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize) {
   if (m_Loaded) m_RecompileStartOffsets.resize(m_Loaded->Count());
-  for (size_t i = 0; i < m_Entries.size();) {
-    if (!m_Entries[i]) {
+  for (size_t i = 0; i < m_Count;) {
+    if (!Built(i)) {
       const size_t written = WriteStoredDataRun(i, out, blockSize);
       if (written != 0) {
         i += written;
@@ -207,7 +225,7 @@ void AssetBank::WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize) 
       }
     }
     uint32_t length = 0;
-    if (m_Entries[i] || !WriteStoredData(i, out, length)) {
+    if (Built(i) || !WriteStoredData(i, out, length)) {
       AssetEntry& entry = Entry(i);
       entry.RecompileWriteData(out);
       length = entry.Length();
@@ -226,7 +244,7 @@ size_t AssetBank::WriteStoredDataRun(size_t first, AtomicFileWriter& out, uint32
   const uint64_t base = stored[first].startOffset;
   uint64_t end = base;  // where the run's data with fill ends, in the source file
   size_t last = first;
-  for (; last < m_Entries.size() && !m_Entries[last]; ++last) {
+  for (; last < m_Count && !Built(last); ++last) {
     const LoadedEntryTable::DataPlace& data = stored[last];
     const uint64_t next = uint64_t{data.startOffset} + PaddedLength(data.length, blockSize);
     if (data.startOffset != end || next - base > AtomicFileWriter::kBufferSize ||
@@ -261,13 +279,13 @@ void AssetBank::WriteTypeTableAndRecords(AtomicFileWriter& out) {
   }
   out.Write(bytes.Data());
   if (m_Loaded) m_RecompileStartOffsets.resize(m_Loaded->Count());
-  for (size_t i = 0; i < m_Entries.size();) {
-    if (!m_Entries[i]) {
+  for (size_t i = 0; i < m_Count;) {
+    if (!Built(i)) {
       i += WriteStoredRecords(i, out);
       continue;
     }
     bytes.Clear();
-    m_Entries[i]->RecompileWriteHeader(bytes);
+    Built(i)->RecompileWriteHeader(bytes);
     out.Write(bytes.Data());
     ++i;
   }
@@ -285,8 +303,7 @@ size_t AssetBank::WriteStoredRecords(size_t first, AtomicFileWriter& out) {
     return 1;
   }
   size_t last = first + 1;
-  while (last < m_Entries.size() && !m_Entries[last] &&
-         m_Loaded->RecordEnd(last) - start <= AtomicFileWriter::kBufferSize) {
+  while (last < m_Count && !Built(last) && m_Loaded->RecordEnd(last) - start <= AtomicFileWriter::kBufferSize) {
     ++last;
   }
   const std::span<uint8_t> room = out.Append(static_cast<size_t>(m_Loaded->RecordEnd(last - 1) - start));

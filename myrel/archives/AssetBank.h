@@ -30,7 +30,7 @@ class MYREL_ARCHIVES_API AssetBank : public AssetArchiveItem {
 
   // The entry at `index` (0-based); std::out_of_range outside 0..EntryCount()-1.
   AssetEntry& Entries(int32_t index) const;
-  int32_t EntryCount() const { return static_cast<int32_t>(m_Entries.size()); }
+  int32_t EntryCount() const { return static_cast<int32_t>(m_Count); }
   bool HasBeenModified() const { return m_Modified; }
 
   // An ID no entry of the bank uses: one more than the largest (1 for an empty bank). Nothing is
@@ -89,8 +89,10 @@ class MYREL_ARCHIVES_API AssetBank : public AssetArchiveItem {
 
   bool m_Modified = false;
   bool m_WritesTypeTable = false;
-  // Loaded entries not asked for yet are empty slots, built from m_Loaded on first use.
+  // One slot per entry, made when the first entry is built or added (none until then): loaded
+  // entries not asked for yet are empty slots, built from m_Loaded on first use.
   mutable std::vector<std::unique_ptr<AssetEntry>> m_Entries;
+  size_t m_Count = 0;  // the entries, built or not
 
  private:
   // The entry at `index`, built from its loaded record when it does not exist yet.
@@ -108,7 +110,14 @@ class MYREL_ARCHIVES_API AssetBank : public AssetArchiveItem {
   size_t WriteStoredDataRun(size_t first, AtomicFileWriter& out, uint32_t blockSize);
   size_t WriteStoredRecords(size_t first, AtomicFileWriter& out);
 
+  // True while no entry is built or added: every pass can then take what it needs from the
+  // loaded records alone.
+  bool AllAsStored() const { return m_BuiltCount == 0; }
+  // The entry at `index` when it is built or added, else nullptr.
+  AssetEntry* Built(size_t index) const { return m_BuiltCount == 0 ? nullptr : m_Entries[index].get(); }
+
   std::unique_ptr<LoadedEntryTable> m_Loaded;
+  mutable size_t m_BuiltCount = 0;  // entries of m_Entries that exist
   // By index of the loaded entries: the data offset the last recompile gave each that was not
   // built (none for those it has not reached).
   std::vector<std::optional<uint32_t>> m_RecompileStartOffsets;
