@@ -253,7 +253,8 @@ void ReadEntryRecords(FileCursor& file, size_t count, Visit visit) {
     if (left >= kFindFrom && bytes.size() >= kFindFrom * AssetEntryHeader::kMinimumLength &&
         bytes.size() <= lastStart) {
       uint32_t end = 0;
-      for (const uint32_t start : finder.Find(bytes, static_cast<uint32_t>(in.Position()), left, end)) {
+      const std::span<const uint32_t> found = finder.Find(bytes, static_cast<uint32_t>(in.Position()), left, end);
+      for (const uint32_t start : found) {
         Sink sink;
         if constexpr (Sink::kKeepsFixedOnly) {
           sink.Fixed(FixedFieldsAt(bytes.data() + start));
@@ -262,8 +263,8 @@ void ReadEntryRecords(FileCursor& file, size_t count, Visit visit) {
           ReadEntryRecord(in, sink);
         }
         visit(static_cast<uint32_t>(windowStart + start), sink);
-        --left;
       }
+      left -= found.size();
       in.MoveTo(end);
     }
     for (uint64_t start; left != 0 && (start = in.Position()) <= lastStart; --left) {

@@ -48,16 +48,18 @@ uint32_t LoadedEntryTable::NameKey(std::string_view bytes) {
 }
 
 LoadedEntryTable::LoadedEntryTable(FileCursor& cursor, uint32_t count) {
-  m_Records.reserve(count);  // the caller has checked the count against the file
-  ReadEntryRecords<KeysOfRecord>(cursor, count, [this](uint32_t start, const KeysOfRecord& keys) {
-    m_Records.push_back({start, keys.id, keys.type});
+  m_Records = std::make_unique_for_overwrite<Record[]>(count);  // the caller has checked the count against the file
+  Record* next = m_Records.get();
+  ReadEntryRecords<KeysOfRecord>(cursor, count, [&next](uint32_t start, const KeysOfRecord& keys) {
+    *next++ = {start, keys.id, keys.type};  // exactly `count` records, or a FormatError
   });
+  m_Count = count;
   m_End = cursor.Position();
 }
 
 std::span<const uint8_t> LoadedEntryTable::RecordBytes(size_t index, const ArchiveFile& file) const {
   const uint64_t start = m_Records[index].start;
-  const uint64_t end = index + 1 < m_Records.size() ? m_Records[index + 1].start : m_End;
+  const uint64_t end = index + 1 < m_Count ? m_Records[index + 1].start : m_End;
   if (start < m_WindowStart || end > m_WindowStart + m_WindowSize) {
     const size_t size =
         static_cast<size_t>(std::max<uint64_t>(end - start, std::min<uint64_t>(kWindowSize, m_End - start)));
@@ -74,7 +76,7 @@ std::span<const uint8_t> LoadedEntryTable::RecordBytes(size_t index, const Archi
 }
 
 bool LoadedEntryTable::SymbolNameMayHaveKey(size_t index, uint32_t key, const ArchiveFile& file) const {
-  if (m_NameKeys.size() != m_Records.size()) ReadNameKeys(file);
+  if (m_NameKeys.size() != m_Count) ReadNameKeys(file);
   return m_NameKeys[index] == key;
 }
 
@@ -82,7 +84,7 @@ template <typename Visit>
 void LoadedEntryTable::ForEachRecord(const ArchiveFile& file, Visit visit) const {
   std::unique_ptr<uint8_t[]> piece;
   size_t capacity = 0;
-  for (size_t first = 0; first < m_Records.size();) {
+  for (size_t first = 0; first < m_Count;) {
     const uint64_t start = m_Records[first].start;
     // As many whole records as fit the usual piece, and at least the first.
     const uint64_t size = std::max<uint64_t>(RecordEnd(first) - start, std::min<uint64_t>(kPieceSize, m_End - start));
@@ -92,7 +94,7 @@ void LoadedEntryTable::ForEachRecord(const ArchiveFile& file, Visit visit) const
     }
     file.ReadInto(start, std::span<uint8_t>(piece.get(), static_cast<size_t>(size)));
     size_t last = first;
-    for (; last < m_Records.size() && RecordEnd(last) - start <= size; ++last) {
+    for (; last < m_Count && RecordEnd(last) - start <= size; ++last) {
       visit(last, std::span<const uint8_t>(piece.get() + (m_Records[last].start - start), RecordLength(last)));
     }
     first = last;
@@ -100,7 +102,7 @@ void LoadedEntryTable::ForEachRecord(const ArchiveFile& file, Visit visit) const
 }
 
 void LoadedEntryTable::ReadNameKeys(const ArchiveFile& file) const {
-  std::vector<uint32_t> keys(m_Records.size());
+  std::vector<uint32_t> keys(m_Count);
   ForEachRecord(file, [&keys](size_t index, std::span<const uint8_t> record) {
     constexpr size_t kNameAt = EntryRecordLayout::kSymbolNameLengthAt + 4;
     // Within the record even if the file changed since it was opened: the key only rules names out.
@@ -112,7 +114,7 @@ void LoadedEntryTable::ReadNameKeys(const ArchiveFile& file) const {
 }
 
 void LoadedEntryTable::ReadDataPlaces(const ArchiveFile& file) const {
-  std::vector<DataPlace> places(m_Records.size());
+  std::vector<DataPlace> places(m_Count);
   ForEachRecord(file, [&places](size_t index, std::span<const uint8_t> record) {
     places[index] = {LittleEndianU32(record.data() + EntryRecordLayout::kLengthAt),
                      LittleEndianU32(record.data() + EntryRecordLayout::kStartOffsetAt)};

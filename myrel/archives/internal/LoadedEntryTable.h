@@ -27,11 +27,11 @@ class LoadedEntryTable {
   // Passes over `count` records at the cursor. Raises FormatError for a damaged record.
   LoadedEntryTable(FileCursor& cursor, uint32_t count);
 
-  size_t Count() const { return m_Records.size(); }
+  size_t Count() const { return m_Count; }
   uint32_t RecordStart(size_t index) const { return m_Records[index].start; }
   uint32_t RecordLength(size_t index) const { return static_cast<uint32_t>(RecordEnd(index) - m_Records[index].start); }
   // The records lie back to back: each ends where the next starts.
-  uint64_t RecordEnd(size_t index) const { return index + 1 < m_Records.size() ? m_Records[index + 1].start : m_End; }
+  uint64_t RecordEnd(size_t index) const { return index + 1 < m_Count ? m_Records[index + 1].start : m_End; }
 
   uint32_t ID(size_t index) const { return m_Records[index].id; }
   uint32_t Type(size_t index) const { return m_Records[index].type; }
@@ -52,7 +52,7 @@ class LoadedEntryTable {
   DataPlace Data(size_t index, const ArchiveFile& file) const { return DataPlaces(file)[index]; }
   // The same for every record, by index, for passes over them all.
   std::span<const DataPlace> DataPlaces(const ArchiveFile& file) const {
-    if (m_DataPlaces.size() != m_Records.size()) ReadDataPlaces(file);
+    if (m_DataPlaces.size() != m_Count) ReadDataPlaces(file);
     return m_DataPlaces;
   }
   // Appends the record as stored with another StartOffset: what AssetEntryHeader::Write makes
@@ -79,7 +79,8 @@ class LoadedEntryTable {
 
   std::span<const uint8_t> RecordBytes(size_t index, const ArchiveFile& file) const;
 
-  std::vector<Record> m_Records;
+  std::unique_ptr<Record[]> m_Records;
+  size_t m_Count = 0;
   uint64_t m_End = 0;                           // where the last record ends
   mutable std::vector<uint32_t> m_NameKeys;     // built by the first symbol lookup
   mutable std::vector<DataPlace> m_DataPlaces;  // built by the first recompile
