@@ -35,6 +35,15 @@ void Fill(AssetBank& bank, uint32_t firstType) {
   bank.AddEntry(std::make_unique<AssetEntry>("", 3, firstType, bank));
 }
 
+// Enough small entries that the entry table is searched in parts side by side.
+void FillMany(AssetBank& bank) {
+  for (uint32_t i = 0; i < 200; ++i) {
+    auto line = std::make_unique<AssetEntry>("TXT_LINE_" + std::to_string(i), 10 + i, 0, bank);
+    line->SetData(reinterpret_cast<const uint8_t*>("abc"), 1 + i % 3);
+    bank.AddEntry(std::move(line));
+  }
+}
+
 // Each archive as written from memory, and as rewritten after loading (with type tables).
 template <typename Archive>
 std::vector<Seed> Seeds(const std::function<void(Archive&)>& build) {
@@ -56,6 +65,7 @@ std::vector<Seed> BigSeeds() {
     Fill(archive[archive.AddBank(std::make_unique<BIGBank>("GBANK_MAIN", 1, 4, archive))], 3);
     archive.AddBank(std::make_unique<BIGBank>("", 2, 1, archive));
     Fill(archive[archive.AddBank(std::make_unique<BIGBank>("TEXTURES", 3, 16, archive))], 7);
+    FillMany(archive[archive.AddBank(std::make_unique<BIGBank>("TEXT", 4, 4, archive))]);
   });
 }
 
@@ -64,6 +74,7 @@ std::vector<Seed> BbbSeeds() {
     Fill(archive[archive.AddBank(std::make_unique<BBBBank>(4, archive))], 3);
     archive.AddBank(std::make_unique<BBBBank>(1, archive));
     Fill(archive[archive.AddBank(std::make_unique<BBBBank>(16, archive))], 7);
+    FillMany(archive[archive.AddBank(std::make_unique<BBBBank>(4, archive))]);
   });
 }
 
