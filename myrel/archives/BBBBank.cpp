@@ -1,6 +1,7 @@
 #include "myrel/archives/BBBBank.h"
 
 #include "myrel/archives/AssetArchive.h"
+#include "myrel/archives/AssetEntryHeader.h"
 #include "myrel/archives/internal/FileCursor.h"
 #include "myrel/common/AtomicFileWriter.h"
 #include "myrel/common/ByteWriter.h"
@@ -21,6 +22,7 @@ BBBBank::BBBBank(AssetArchive& archive, FileCursor& bankTable) : AssetBank(archi
   m_SourceLength = BBBBankHeader::kSize;
 
   FileCursor entries(bankTable.File(), h.EntryStartOffset);
+  entries.ExpectToRead(uint64_t{h.EntryCount} * AssetEntryHeader::kMinimumLength);  // the table is at least this long
   const std::string table = "the entry table of " + record;
   const uint32_t types = entries.ReadU32(table);
   entries.Skip(uint64_t{types} * 8, "the type table of " + record);

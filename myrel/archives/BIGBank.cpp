@@ -24,6 +24,7 @@ BIGBank::BIGBank(AssetArchive& archive, FileCursor& bankTable) : AssetBank(archi
   m_SourceLength = static_cast<uint32_t>(bankTable.Position() - start);
 
   FileCursor entries(bankTable.File(), h.EntryStartOffset);
+  entries.ExpectToRead(h.Length);
   const uint32_t types = entries.ReadU32("the type count of the entry table of bank '" + Name() + "'");
   entries.Skip(uint64_t{types} * 8, "the type table of bank '" + Name() + "'");
   LoadEntries(entries, h.EntryCount);

@@ -28,6 +28,11 @@ void FileCursor::FailRequireCount(uint64_t count, std::string_view what) const {
        std::to_string(Remaining()) + " bytes left in the file");
 }
 
+void FileCursor::ExpectToRead(uint64_t count) {
+  // Refill doubles what it read last.
+  m_NextRead = static_cast<size_t>(std::clamp<uint64_t>(count, kFirstRead, kWindowSize) / 2);
+}
+
 void FileCursor::Refill(size_t count) {
   m_NextRead = m_NextRead == 0 ? kFirstRead : std::min(2 * m_NextRead, kWindowSize);
   const size_t size = static_cast<size_t>(std::min<uint64_t>(Remaining(), std::max(count, m_NextRead)));

@@ -35,6 +35,9 @@ class FileCursor {
   uint64_t Remaining() const { return m_Position <= m_File.Size() ? m_File.Size() - m_Position : 0; }
 
   void Seek(uint64_t position) { m_Position = position; }
+  // The cursor will likely pass over about `count` bytes (a length a file states, trusted for
+  // nothing else): the next refill reads that much at once, within the usual window's limit.
+  void ExpectToRead(uint64_t count);
   // The bytes from the current position to the end of the window already read (maybe none),
   // and a move forward within them.
   std::span<const uint8_t> Buffered() const {
