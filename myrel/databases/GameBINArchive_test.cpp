@@ -264,6 +264,38 @@ TEST(GameBINArchive, SaveAndLoadRoundTripEveryRecordInBothFormats) {
   }
 }
 
+// Saving a loaded file unchanged writes it again byte for byte, every block as compress2 at
+// level 1 makes it; the XBox names include 8-bit characters, names longer than a short string
+// holds, and empty ones.
+TEST(GameBINArchive, ALoadedDatabaseSavesBackByteForByte) {
+  for (const auto& header : {kPC, kXBox}) {
+    SCOPED_TRACE(header[1] == 0xAA ? "XBox" : "PC");
+    NamesBINArchive names(BuildNamesTable(BaseNames()), "names.bin");
+    GameBINArchive db(header, names);
+    std::mt19937 random(7);
+    for (int i = 0; i < 2500; ++i) {
+      std::string name = i % 9 == 0 ? "" : "a_record_with_a_longer_name_" + std::to_string(i % 1300);
+      if (i % 5 == 0) name += "\xC3\xA9\xE2\x82\xAC";  // é€: one 8-bit byte each
+      db.AddEntry(name, "Def" + std::to_string(random() % 9), Random(10 + random() % 200, static_cast<uint32_t>(i)));
+    }
+    const Bytes file = db.SaveToBytes(names);
+    const auto layout = LayoutOf(file);
+    ASSERT_GT(layout.blockCount, 3u);
+    for (size_t b = 0; b + 1 < layout.blockCount; ++b) {
+      const uint32_t start = GetU32(file, layout.blockTableAt + 4 + 8 * b + 4);
+      const uint32_t end = GetU32(file, layout.blockTableAt + 4 + 8 * b + 12);
+      EXPECT_EQ(Bytes(file.begin() + layout.areaAt + start, file.begin() + layout.areaAt + end),
+                Testing::Deflate(InflatedBlockOf(file, b)))
+          << "block " << b;
+    }
+    GameBINArchive loaded(file, "db.bin", names);
+    EXPECT_EQ(loaded.SaveToBytes(names), file);
+    // And again once every record has been looked at.
+    EXPECT_EQ(RecordsOf(loaded), RecordsOf(db));
+    EXPECT_EQ(loaded.SaveToBytes(names), file);
+  }
+}
+
 TEST(GameBINArchive, LoadsAFileLaidOutByHand) {
   const auto table = BaseNames();
   NamesBINArchive names(BuildNamesTable(table), "names.bin");
