@@ -4,15 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "myrel/common/AtomicFileWriter.h"
 #include "myrel/common/ByteReader.h"
-#include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/common/NameCRC.h"
+#include "myrel/databases/internal/BlockInflater.h"
 #include "myrel/databases/internal/GameBINLayout.h"
 #include "myrel/databases/internal/GameBINWriter.h"
 
@@ -124,24 +125,23 @@ class RecordPool {
 
   // The caller makes at most `capacity` records.
   template <typename... Args>
-  GameBINEntry& Emplace(Args&&... args) {
-    GameBINEntry* record = new (m_Records + m_Size) GameBINEntry(std::forward<Args>(args)...);
+  void Emplace(Args&&... args) {
+    new (m_Records + m_Size) GameBINEntry(std::forward<Args>(args)...);
     ++m_Size;
-    return *record;
   }
+  std::span<GameBINEntry> Records() { return {m_Records, m_Size}; }
 
  private:
   GameBINEntry* m_Records;
   size_t m_Size = 0;
 };
 
-// One loaded block: its bytes as inflated, in the XBox format its records' names, the names
-// table's strings its records borrow, and the records themselves, which callers share through
+// One loaded block: its bytes as inflated (in the XBox format with its records' names), the
+// names table's strings its records borrow, and the records themselves, which callers share through
 // it: a record kept keeps its block.
 struct LoadedBlock {
   explicit LoadedBlock(size_t count) : records(count) {}
   std::unique_ptr<uint8_t[]> bytes;
-  std::vector<std::string> names;
   std::vector<std::shared_ptr<const std::string>> kept;
   RecordPool records;  // last, so destroyed first
 };
@@ -166,8 +166,9 @@ class GameBINBlockLoader {
         m_Names(names),
         m_Tag(tag) {}
 
-  template <typename Add>
-  void LoadBlock(size_t block, const GameBINSecondTableEntry& entry, const GameBINSecondTableEntry& next, Add&& add) {
+  // The block, its records made in order.
+  const std::shared_ptr<LoadedBlock>& LoadBlock(size_t block, const GameBINSecondTableEntry& entry,
+                                                const GameBINSecondTableEntry& next) {
     m_Block = block;
     m_StreamAt = m_AreaAt + entry.CompressedOffset;
     Inflate(next.CompressedOffset - entry.CompressedOffset);
@@ -181,8 +182,9 @@ class GameBINBlockLoader {
     for (uint32_t j = 0; j < count; ++j) {
       const size_t start = OffsetOf(j);
       const size_t end = j + 1 < count ? OffsetOf(j + 1) : m_Produced;
-      add(Record(entry.FirstEntry + j, j, start, end), m_Kept);
+      Record(entry.FirstEntry + j, j, start, end);
     }
+    return m_Kept;
   }
 
  private:
@@ -196,12 +198,11 @@ class GameBINBlockLoader {
   void Inflate(uint32_t streamLength) {
     const uint8_t* stream = m_Image.data() + m_StreamAt;
     m_Bytes = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
-    uLongf produced = kBlockBytes;
-    int status = uncompress(m_Bytes.get(), &produced, stream, streamLength);
+    size_t produced = 0;
+    int status = m_Inflater.Inflate(stream, streamLength, m_Bytes.get(), kBlockBytes, produced);
     if (status == Z_BUF_ERROR && produced == kBlockBytes) {
       m_Bytes = std::make_unique_for_overwrite<uint8_t[]>(kInflatedBlockBytes);
-      produced = kInflatedBlockBytes;
-      status = uncompress(m_Bytes.get(), &produced, stream, streamLength);
+      status = m_Inflater.Inflate(stream, streamLength, m_Bytes.get(), kInflatedBlockBytes, produced);
     }
     if (status == Z_BUF_ERROR && produced == kInflatedBlockBytes) {
       Fail(" inflates to more than " + std::to_string(kInflatedBlockBytes) + " bytes");
@@ -213,12 +214,11 @@ class GameBINBlockLoader {
     m_Produced = produced;
   }
 
-  // The records share one copy of what the block inflated to, and the XBox names one array.
-  // The block keeps every definition known so far, and any found later as it is found.
+  // The records share one copy of what the block inflated to. The block keeps every definition known so far, and any
+  // found later as it is found.
   void KeepBlock(uint32_t count) {
     m_Kept = std::make_shared<LoadedBlock>(count);
     m_Kept->bytes = std::move(m_Bytes);
-    if (m_XBox) m_Kept->names.resize(count);
     m_Kept->kept.reserve(m_Definitions.size() + 1);
     for (const auto& [offset, definition] : m_Definitions) m_Kept->kept.push_back(definition);
     m_LastName = SIZE_MAX;
@@ -284,7 +284,7 @@ class GameBINBlockLoader {
     kept.push_back(name);
   }
 
-  GameBINEntry& Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
+  void Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
     const auto describe = [&] { return ", record " + std::to_string(record) + ": "; };
     if (start > end || end > m_Produced) {
       Fail(describe() + "its bytes " + std::to_string(start) + " to " + std::to_string(end) + " lie outside the " +
@@ -292,29 +292,33 @@ class GameBINBlockLoader {
     }
     const GameBINMainTableEntry& row = m_MainTable[record];
     const std::string& definition = Definition(record, row.DefinitionOffset);
+    if (m_XBox) {
+      const char* bytes = reinterpret_cast<const char*>(m_Kept->bytes.get());
+      const auto* zero = static_cast<const char*>(std::memchr(bytes + start, 0, end - start));
+      if (zero == nullptr) Fail(describe() + "its name has no zero byte inside the record");
+      const std::string_view stored(bytes + start, static_cast<size_t>(zero - bytes) - start);
+      start += stored.size() + 1;
+      uint8_t* data = DataAt(start, end);
+      const auto length = static_cast<int32_t>(end - start);
+      if (stored.empty()) {
+        m_Kept->records.Emplace(m_Tag, definition, NoName(), row.NameKey, true, data, length);
+      } else {
+        m_Kept->records.Emplace(m_Tag, definition, stored, row.NameKey, true, data, length);
+      }
+      return;
+    }
     const std::string* name = &NoName();
     uint32_t nameEnum = 0;
-    if (m_XBox) {
-      const uint8_t* bytes = m_Kept->bytes.get();
-      const uint8_t* zero = std::find(bytes + start, bytes + end, uint8_t{0});
-      if (zero == bytes + end) Fail(describe() + "its name has no zero byte inside the record");
-      const size_t length = static_cast<size_t>(zero - bytes) - start;
-      if (length > 0) {
-        std::string& kept = m_Kept->names[inBlock];
-        kept = CodePage::ToUtf8({reinterpret_cast<const char*>(bytes + start), length});
-        name = &kept;
-      }
-      start = static_cast<size_t>(zero - bytes) + 1;
-      nameEnum = row.NameKey;
-    } else if (const NamesBINEntry* entry = m_BlockNames[inBlock]) {
+    if (const NamesBINEntry* entry = m_BlockNames[inBlock]) {
       KeepName(entry->SharedName());
       name = entry->SharedName().get();
       nameEnum = entry->Enum();
     }
-    const auto length = static_cast<int32_t>(end - start);
-    uint8_t* data = length > 0 ? m_Kept->bytes.get() + start : nullptr;
-    return m_Kept->records.Emplace(m_Tag, definition, *name, nameEnum, m_XBox, data, length);
+    m_Kept->records.Emplace(m_Tag, definition, *name, nameEnum, false, DataAt(start, end),
+                            static_cast<int32_t>(end - start));
   }
+
+  uint8_t* DataAt(size_t start, size_t end) const { return end > start ? m_Kept->bytes.get() + start : nullptr; }
 
   const ByteReader& m_File;
   std::span<const uint8_t> m_Image;
@@ -334,6 +338,7 @@ class GameBINBlockLoader {
   std::array<RecentDefinition, size_t{1} << kRecentBits> m_Recent{};
   size_t m_LastName = SIZE_MAX;  // in the block's kept strings, the name kept last
 
+  BlockInflater m_Inflater;
   std::unique_ptr<uint8_t[]> m_Bytes;  // the block being inflated
   std::shared_ptr<LoadedBlock> m_Kept;
   size_t m_Produced = 0;
@@ -364,12 +369,20 @@ void GameBINArchive::Load(std::span<const uint8_t> image) {
   m_KeeperOf.reserve(mainTable.size());
   GameBINBlockLoader loader(reader, image, areaAt, xbox, mainTable, *m_Names, GameBINEntry::SharedDefinition{});
   for (size_t b = 0; b + 1 < blocks.size(); ++b) {
-    loader.LoadBlock(b, blocks[b], blocks[b + 1],
-                     [this](GameBINEntry& entry, const std::shared_ptr<LoadedBlock>& block) {
-                       if (m_Keepers.empty() || m_Keepers.back() != block) m_Keepers.push_back(block);
-                       Append(entry, m_Keepers.size() - 1);
-                     });
+    const std::shared_ptr<LoadedBlock>& block = loader.LoadBlock(b, blocks[b], blocks[b + 1]);
+    const std::span<GameBINEntry> records = block->records.Records();
+    if (records.empty()) continue;
+    // The records of a block join together, kept by their block: fewer than 2^31 fit the file.
+    const auto keeper = static_cast<uint32_t>(m_Keepers.size());
+    m_Keepers.push_back(block);
+    for (GameBINEntry& entry : records) {
+      entry.m_Owner = this;
+      entry.m_Index = static_cast<uint32_t>(m_Entries.size());
+      m_Entries.push_back(&entry);
+    }
+    m_KeeperOf.resize(m_Entries.size(), keeper);
   }
+  m_Count = static_cast<int32_t>(m_Entries.size());
   m_Header = header;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "myrel/common/ArchivesExport.h"
@@ -39,6 +40,11 @@ class MYREL_ARCHIVES_API GameBINEntry {
   // loading a record costs no allocation and no reference count of its own.
   GameBINEntry(SharedDefinition, const std::string& definition, const std::string& name, uint32_t nameEnum, bool isxbox,
                uint8_t* data, int32_t length);
+  // The same for an XBox record, whose non-empty name is borrowed as stored in the block (8-bit,
+  // without its zero byte) and turned into UTF-8 when first asked for: a save that writes it
+  // back as it was never needs the UTF-8 form.
+  GameBINEntry(SharedDefinition, const std::string& definition, std::string_view storedName, uint32_t nameEnum,
+               bool isxbox, uint8_t* data, int32_t length);
   ~GameBINEntry();
   GameBINEntry(const GameBINEntry&) = delete;
   GameBINEntry& operator=(const GameBINEntry&) = delete;
@@ -52,7 +58,7 @@ class MYREL_ARCHIVES_API GameBINEntry {
 
   const std::string& Definition() const { return *m_Definition; }
   void SetDefinition(std::string definition);
-  const std::string& Name() const { return *m_Name; }
+  const std::string& Name() const { return m_Name != nullptr ? *m_Name : DecodeStoredName(); }
   // Also keys the record by the name CRC of the new name; the data is untouched (IsNew stays).
   void SetName(std::string name);
 
@@ -71,19 +77,32 @@ class MYREL_ARCHIVES_API GameBINEntry {
 
  private:
   friend class GameBINArchive;
+  friend class GameBINWriter;
+
+  const std::string& DecodeStoredName() const;
+  // The name in its 8-bit form as loaded, while it has not been renamed; empty otherwise.
+  std::string_view StoredName() const { return {m_StoredName, m_StoredNameLength}; }
 
   bool m_IsXBox;
   bool m_IsNew = false;
   uint32_t m_NameEnum;
   uint8_t* m_Data;  // the first of m_Length bytes
   int32_t m_Length;
+  uint32_t m_StoredNameLength = 0;
+  const char* m_StoredName = nullptr;
   const std::string* m_Definition;
-  const std::string* m_Name;
+  // nullptr until a stored name is first decoded.
+  mutable const std::string* m_Name;
   // What keeps the bytes and strings above alive when the record does: its own copies or shares;
-  // empty for what a record borrows.
-  std::shared_ptr<uint8_t> m_DataOwner;
-  std::shared_ptr<const std::string> m_DefinitionOwner;
-  std::shared_ptr<const std::string> m_NameOwner;
+  // empty for what a record borrows. Held apart, and only by records that own something, so
+  // that a loaded record, which borrows everything, stays small.
+  struct Owners {
+    std::shared_ptr<uint8_t> data;
+    std::shared_ptr<const std::string> definition;
+    std::shared_ptr<const std::string> name;
+  };
+  Owners& OwnersOf() const;
+  mutable std::unique_ptr<Owners> m_Owners;
 
   // The database that lists the record, told of renames so that its name index stays right.
   GameBINArchive* m_Owner = nullptr;
