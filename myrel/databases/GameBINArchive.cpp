@@ -513,19 +513,17 @@ std::shared_ptr<GameBINEntry> GameBINArchive::AddEntryWithEnum(const std::string
 
 std::vector<uint8_t> GameBINArchive::SaveToBytes(NamesBINArchive& names) {
   RequireHeader();
-  const GameBINWriter writer(m_Entries, IsXBox(), names);
-  std::vector<uint8_t> image = writer.TablesImage(*m_Header);
-  image.insert(image.end(), writer.CompressedArea().begin(), writer.CompressedArea().end());
+  const GameBINWriter writer(m_Entries, *m_Header, IsXBox(), names);
+  std::vector<uint8_t> image(writer.FileImage().begin(), writer.FileImage().end());
   for (const std::string& name : writer.NamesToAdd()) names.AddEntry(name);
   return image;
 }
 
 void GameBINArchive::Save(const std::filesystem::path& filename, NamesBINArchive& names) {
   RequireHeader();
-  const GameBINWriter writer(m_Entries, IsXBox(), names);
+  const GameBINWriter writer(m_Entries, *m_Header, IsXBox(), names);
   AtomicFileWriter file(filename);
-  file.Write(writer.TablesImage(*m_Header));
-  file.Write(writer.CompressedArea());
+  file.Write(writer.FileImage());
   file.Commit();
   for (const std::string& name : writer.NamesToAdd()) names.AddEntry(name);
 }
