@@ -32,17 +32,25 @@ uint32_t LittleEndianU32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-std::vector<GameBINMainTableEntry> ReadMainTable(ByteReader& reader) {
+// The main table as it lies in the file image, read a record at a time as the blocks are cut
+// into records instead of copied out whole first.
+class MainTable {
+ public:
+  explicit MainTable(std::span<const uint8_t> bytes) : m_Bytes(bytes) {}
+  size_t size() const { return m_Bytes.size() / GameBINMainTableEntry::kSize; }
+  GameBINMainTableEntry operator[](size_t record) const {
+    const uint8_t* p = m_Bytes.data() + record * GameBINMainTableEntry::kSize;
+    return {LittleEndianU32(p), LittleEndianU32(p + 4), LittleEndianU32(p + 8)};
+  }
+
+ private:
+  std::span<const uint8_t> m_Bytes;
+};
+
+MainTable ReadMainTable(ByteReader& reader) {
   const uint32_t count = reader.ReadU32();
   reader.RequireCount(count, GameBINMainTableEntry::kSize, "main table records");
-  // Three little-endian uint32 per record, taken from the checked bytes of the whole table.
-  const auto bytes = reader.ReadBytes(count * GameBINMainTableEntry::kSize);
-  std::vector<GameBINMainTableEntry> table(count);
-  for (size_t i = 0; i < table.size(); ++i) {
-    const uint8_t* p = bytes.data() + i * GameBINMainTableEntry::kSize;
-    table[i] = {LittleEndianU32(p), LittleEndianU32(p + 4), LittleEndianU32(p + 8)};
-  }
-  return table;
+  return MainTable(reader.ReadBytes(count * GameBINMainTableEntry::kSize));
 }
 
 std::vector<GameBINSecondTableEntry> ReadBlockTable(ByteReader& reader) {
@@ -156,8 +164,7 @@ const std::string& NoName() {
 class GameBINBlockLoader {
  public:
   GameBINBlockLoader(const ByteReader& file, std::span<const uint8_t> image, size_t areaAt, bool xbox,
-                     const std::vector<GameBINMainTableEntry>& mainTable, const NamesBINArchive& names,
-                     GameBINEntry::SharedDefinition tag)
+                     const MainTable& mainTable, const NamesBINArchive& names, GameBINEntry::SharedDefinition tag)
       : m_File(file),
         m_Image(image),
         m_AreaAt(areaAt),
@@ -247,14 +254,12 @@ class GameBINBlockLoader {
     return *recent.text;
   }
 
-  // The PC names of a block's records, looked up together: the lookups do not depend on one
-  // another, so their cache misses overlap instead of queueing behind each record's allocations.
+  // The PC names of a block's records, looked up together before the records are made: the
+  // lookups do not depend on one another, so their cache misses overlap.
   void ResolveNames(uint32_t first, uint32_t count) {
     m_BlockNames.resize(count);
     for (uint32_t j = 0; j < count; ++j) {
-      const NamesBINEntry* entry = NameAtOffset(m_MainTable[first + j].NameKey);
-      if (entry != nullptr) __builtin_prefetch(entry->SharedName().get());
-      m_BlockNames[j] = entry;
+      m_BlockNames[j] = NameAtOffset(m_MainTable[first + j].NameKey);
     }
   }
 
@@ -290,7 +295,7 @@ class GameBINBlockLoader {
       Fail(describe() + "its bytes " + std::to_string(start) + " to " + std::to_string(end) + " lie outside the " +
            std::to_string(m_Produced) + " bytes the block inflates to");
     }
-    const GameBINMainTableEntry& row = m_MainTable[record];
+    const GameBINMainTableEntry row = m_MainTable[record];
     const std::string& definition = Definition(record, row.DefinitionOffset);
     if (m_XBox) {
       const char* bytes = reinterpret_cast<const char*>(m_Kept->bytes.get());
@@ -324,7 +329,7 @@ class GameBINBlockLoader {
   std::span<const uint8_t> m_Image;
   const size_t m_AreaAt;
   const bool m_XBox;
-  const std::vector<GameBINMainTableEntry>& m_MainTable;
+  const MainTable& m_MainTable;
   const NamesBINArchive& m_Names;
   const GameBINEntry::SharedDefinition m_Tag;
   std::unordered_map<uint32_t, std::shared_ptr<const std::string>> m_Definitions;
