@@ -51,26 +51,6 @@ GameBINEntry::GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> 
       m_Name(name.get()),
       m_Owners(std::make_unique<Owners>(Owners{std::move(data), std::move(definition), std::move(name)})) {}
 
-GameBINEntry::GameBINEntry(SharedDefinition, const std::string& definition, const std::string& name, uint32_t nameEnum,
-                           bool isxbox, uint8_t* data, int32_t length)
-    : m_IsXBox(isxbox),
-      m_NameEnum(nameEnum),
-      m_Data(data),
-      m_Length(length),
-      m_Definition(&definition),
-      m_Name(&name) {}
-
-GameBINEntry::GameBINEntry(SharedDefinition, const std::string& definition, std::string_view storedName,
-                           uint32_t nameEnum, bool isxbox, uint8_t* data, int32_t length)
-    : m_IsXBox(isxbox),
-      m_NameEnum(nameEnum),
-      m_Data(data),
-      m_Length(length),
-      m_StoredNameLength(static_cast<uint32_t>(storedName.size())),
-      m_StoredName(storedName.data()),
-      m_Definition(&definition),
-      m_Name(nullptr) {}
-
 GameBINEntry::Owners& GameBINEntry::OwnersOf() const {
   if (!m_Owners) m_Owners = std::make_unique<Owners>();
   return *m_Owners;

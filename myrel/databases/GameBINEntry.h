@@ -38,13 +38,28 @@ class MYREL_ARCHIVES_API GameBINEntry {
   // The same borrowing the strings and bytes, which must live as long as the record: the
   // database's loaded blocks hold their records together with what those borrow, so that
   // loading a record costs no allocation and no reference count of its own.
+  // Inline, as the loader makes tens of thousands.
   GameBINEntry(SharedDefinition, const std::string& definition, const std::string& name, uint32_t nameEnum, bool isxbox,
-               uint8_t* data, int32_t length);
+               uint8_t* data, int32_t length)
+      : m_IsXBox(isxbox),
+        m_NameEnum(nameEnum),
+        m_Data(data),
+        m_Length(length),
+        m_Definition(&definition),
+        m_Name(&name) {}
   // The same for an XBox record, whose non-empty name is borrowed as stored in the block (8-bit,
   // without its zero byte) and turned into UTF-8 when first asked for: a save that writes it
   // back as it was never needs the UTF-8 form.
   GameBINEntry(SharedDefinition, const std::string& definition, std::string_view storedName, uint32_t nameEnum,
-               bool isxbox, uint8_t* data, int32_t length);
+               bool isxbox, uint8_t* data, int32_t length)
+      : m_IsXBox(isxbox),
+        m_NameEnum(nameEnum),
+        m_Data(data),
+        m_Length(length),
+        m_StoredNameLength(static_cast<uint32_t>(storedName.size())),
+        m_StoredName(storedName.data()),
+        m_Definition(&definition),
+        m_Name(nullptr) {}
   ~GameBINEntry();
   GameBINEntry(const GameBINEntry&) = delete;
   GameBINEntry& operator=(const GameBINEntry&) = delete;
