@@ -145,8 +145,8 @@ class RecordPool {
 };
 
 // One loaded block: its bytes as inflated (in the XBox format with its records' names), the
-// names table's strings its records borrow, and the records themselves, which callers share through
-// it: a record kept keeps its block.
+// names table's strings its records borrow, and the records themselves, which callers share
+// through it: a record kept keeps its block.
 struct LoadedBlock {
   explicit LoadedBlock(size_t count) : records(count) {}
   std::unique_ptr<uint8_t[]> bytes;
@@ -221,8 +221,8 @@ class GameBINBlockLoader {
     m_Produced = produced;
   }
 
-  // The records share one copy of what the block inflated to. The block keeps every definition known so far, and any
-  // found later as it is found.
+  // The records share one copy of what the block inflated to. The block keeps every definition
+  // known so far, and any found later as it is found.
   void KeepBlock(uint32_t count) {
     m_Kept = std::make_shared<LoadedBlock>(count);
     m_Kept->bytes = std::move(m_Bytes);
