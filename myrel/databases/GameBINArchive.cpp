@@ -4,15 +4,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "myrel/common/AtomicFileWriter.h"
 #include "myrel/common/ByteReader.h"
-#include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/common/NameCRC.h"
+#include "myrel/databases/internal/BlockInflater.h"
 #include "myrel/databases/internal/GameBINLayout.h"
 #include "myrel/databases/internal/GameBINWriter.h"
 
@@ -31,17 +32,25 @@ uint32_t LittleEndianU32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-std::vector<GameBINMainTableEntry> ReadMainTable(ByteReader& reader) {
+// The main table as it lies in the file image, read a record at a time as the blocks are cut
+// into records instead of copied out whole first.
+class MainTable {
+ public:
+  explicit MainTable(std::span<const uint8_t> bytes) : m_Bytes(bytes) {}
+  size_t size() const { return m_Bytes.size() / GameBINMainTableEntry::kSize; }
+  GameBINMainTableEntry operator[](size_t record) const {
+    const uint8_t* p = m_Bytes.data() + record * GameBINMainTableEntry::kSize;
+    return {LittleEndianU32(p), LittleEndianU32(p + 4), LittleEndianU32(p + 8)};
+  }
+
+ private:
+  std::span<const uint8_t> m_Bytes;
+};
+
+MainTable ReadMainTable(ByteReader& reader) {
   const uint32_t count = reader.ReadU32();
   reader.RequireCount(count, GameBINMainTableEntry::kSize, "main table records");
-  // Three little-endian uint32 per record, taken from the checked bytes of the whole table.
-  const auto bytes = reader.ReadBytes(count * GameBINMainTableEntry::kSize);
-  std::vector<GameBINMainTableEntry> table(count);
-  for (size_t i = 0; i < table.size(); ++i) {
-    const uint8_t* p = bytes.data() + i * GameBINMainTableEntry::kSize;
-    table[i] = {LittleEndianU32(p), LittleEndianU32(p + 4), LittleEndianU32(p + 8)};
-  }
-  return table;
+  return MainTable(reader.ReadBytes(count * GameBINMainTableEntry::kSize));
 }
 
 std::vector<GameBINSecondTableEntry> ReadBlockTable(ByteReader& reader) {
@@ -124,24 +133,23 @@ class RecordPool {
 
   // The caller makes at most `capacity` records.
   template <typename... Args>
-  GameBINEntry& Emplace(Args&&... args) {
-    GameBINEntry* record = new (m_Records + m_Size) GameBINEntry(std::forward<Args>(args)...);
+  void Emplace(Args&&... args) {
+    new (m_Records + m_Size) GameBINEntry(std::forward<Args>(args)...);
     ++m_Size;
-    return *record;
   }
+  std::span<GameBINEntry> Records() { return {m_Records, m_Size}; }
 
  private:
   GameBINEntry* m_Records;
   size_t m_Size = 0;
 };
 
-// One loaded block: its bytes as inflated, in the XBox format its records' names, the names
-// table's strings its records borrow, and the records themselves, which callers share through
-// it: a record kept keeps its block.
+// One loaded block: its bytes as inflated (in the XBox format with its records' names), the
+// names table's strings its records borrow, and the records themselves, which callers share
+// through it: a record kept keeps its block.
 struct LoadedBlock {
   explicit LoadedBlock(size_t count) : records(count) {}
   std::unique_ptr<uint8_t[]> bytes;
-  std::vector<std::string> names;
   std::vector<std::shared_ptr<const std::string>> kept;
   RecordPool records;  // last, so destroyed first
 };
@@ -156,8 +164,7 @@ const std::string& NoName() {
 class GameBINBlockLoader {
  public:
   GameBINBlockLoader(const ByteReader& file, std::span<const uint8_t> image, size_t areaAt, bool xbox,
-                     const std::vector<GameBINMainTableEntry>& mainTable, const NamesBINArchive& names,
-                     GameBINEntry::SharedDefinition tag)
+                     const MainTable& mainTable, const NamesBINArchive& names, GameBINEntry::SharedDefinition tag)
       : m_File(file),
         m_Image(image),
         m_AreaAt(areaAt),
@@ -166,8 +173,9 @@ class GameBINBlockLoader {
         m_Names(names),
         m_Tag(tag) {}
 
-  template <typename Add>
-  void LoadBlock(size_t block, const GameBINSecondTableEntry& entry, const GameBINSecondTableEntry& next, Add&& add) {
+  // The block, its records made in order.
+  const std::shared_ptr<LoadedBlock>& LoadBlock(size_t block, const GameBINSecondTableEntry& entry,
+                                                const GameBINSecondTableEntry& next) {
     m_Block = block;
     m_StreamAt = m_AreaAt + entry.CompressedOffset;
     Inflate(next.CompressedOffset - entry.CompressedOffset);
@@ -181,8 +189,9 @@ class GameBINBlockLoader {
     for (uint32_t j = 0; j < count; ++j) {
       const size_t start = OffsetOf(j);
       const size_t end = j + 1 < count ? OffsetOf(j + 1) : m_Produced;
-      add(Record(entry.FirstEntry + j, j, start, end), m_Kept);
+      Record(entry.FirstEntry + j, j, start, end);
     }
+    return m_Kept;
   }
 
  private:
@@ -196,12 +205,11 @@ class GameBINBlockLoader {
   void Inflate(uint32_t streamLength) {
     const uint8_t* stream = m_Image.data() + m_StreamAt;
     m_Bytes = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
-    uLongf produced = kBlockBytes;
-    int status = uncompress(m_Bytes.get(), &produced, stream, streamLength);
+    size_t produced = 0;
+    int status = m_Inflater.Inflate(stream, streamLength, m_Bytes.get(), kBlockBytes, produced);
     if (status == Z_BUF_ERROR && produced == kBlockBytes) {
       m_Bytes = std::make_unique_for_overwrite<uint8_t[]>(kInflatedBlockBytes);
-      produced = kInflatedBlockBytes;
-      status = uncompress(m_Bytes.get(), &produced, stream, streamLength);
+      status = m_Inflater.Inflate(stream, streamLength, m_Bytes.get(), kInflatedBlockBytes, produced);
     }
     if (status == Z_BUF_ERROR && produced == kInflatedBlockBytes) {
       Fail(" inflates to more than " + std::to_string(kInflatedBlockBytes) + " bytes");
@@ -213,12 +221,11 @@ class GameBINBlockLoader {
     m_Produced = produced;
   }
 
-  // The records share one copy of what the block inflated to, and the XBox names one array.
-  // The block keeps every definition known so far, and any found later as it is found.
+  // The records share one copy of what the block inflated to. The block keeps every definition
+  // known so far, and any found later as it is found.
   void KeepBlock(uint32_t count) {
     m_Kept = std::make_shared<LoadedBlock>(count);
     m_Kept->bytes = std::move(m_Bytes);
-    if (m_XBox) m_Kept->names.resize(count);
     m_Kept->kept.reserve(m_Definitions.size() + 1);
     for (const auto& [offset, definition] : m_Definitions) m_Kept->kept.push_back(definition);
     m_LastName = SIZE_MAX;
@@ -247,14 +254,12 @@ class GameBINBlockLoader {
     return *recent.text;
   }
 
-  // The PC names of a block's records, looked up together: the lookups do not depend on one
-  // another, so their cache misses overlap instead of queueing behind each record's allocations.
+  // The PC names of a block's records, looked up together before the records are made: the
+  // lookups do not depend on one another, so their cache misses overlap.
   void ResolveNames(uint32_t first, uint32_t count) {
     m_BlockNames.resize(count);
     for (uint32_t j = 0; j < count; ++j) {
-      const NamesBINEntry* entry = NameAtOffset(m_MainTable[first + j].NameKey);
-      if (entry != nullptr) __builtin_prefetch(entry->SharedName().get());
-      m_BlockNames[j] = entry;
+      m_BlockNames[j] = NameAtOffset(m_MainTable[first + j].NameKey);
     }
   }
 
@@ -284,43 +289,47 @@ class GameBINBlockLoader {
     kept.push_back(name);
   }
 
-  GameBINEntry& Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
+  void Record(uint32_t record, uint32_t inBlock, size_t start, size_t end) {
     const auto describe = [&] { return ", record " + std::to_string(record) + ": "; };
     if (start > end || end > m_Produced) {
       Fail(describe() + "its bytes " + std::to_string(start) + " to " + std::to_string(end) + " lie outside the " +
            std::to_string(m_Produced) + " bytes the block inflates to");
     }
-    const GameBINMainTableEntry& row = m_MainTable[record];
+    const GameBINMainTableEntry row = m_MainTable[record];
     const std::string& definition = Definition(record, row.DefinitionOffset);
+    if (m_XBox) {
+      const char* bytes = reinterpret_cast<const char*>(m_Kept->bytes.get());
+      const auto* zero = static_cast<const char*>(std::memchr(bytes + start, 0, end - start));
+      if (zero == nullptr) Fail(describe() + "its name has no zero byte inside the record");
+      const std::string_view stored(bytes + start, static_cast<size_t>(zero - bytes) - start);
+      start += stored.size() + 1;
+      uint8_t* data = DataAt(start, end);
+      const auto length = static_cast<int32_t>(end - start);
+      if (stored.empty()) {
+        m_Kept->records.Emplace(m_Tag, definition, NoName(), row.NameKey, true, data, length);
+      } else {
+        m_Kept->records.Emplace(m_Tag, definition, stored, row.NameKey, true, data, length);
+      }
+      return;
+    }
     const std::string* name = &NoName();
     uint32_t nameEnum = 0;
-    if (m_XBox) {
-      const uint8_t* bytes = m_Kept->bytes.get();
-      const uint8_t* zero = std::find(bytes + start, bytes + end, uint8_t{0});
-      if (zero == bytes + end) Fail(describe() + "its name has no zero byte inside the record");
-      const size_t length = static_cast<size_t>(zero - bytes) - start;
-      if (length > 0) {
-        std::string& kept = m_Kept->names[inBlock];
-        kept = CodePage::ToUtf8({reinterpret_cast<const char*>(bytes + start), length});
-        name = &kept;
-      }
-      start = static_cast<size_t>(zero - bytes) + 1;
-      nameEnum = row.NameKey;
-    } else if (const NamesBINEntry* entry = m_BlockNames[inBlock]) {
+    if (const NamesBINEntry* entry = m_BlockNames[inBlock]) {
       KeepName(entry->SharedName());
       name = entry->SharedName().get();
       nameEnum = entry->Enum();
     }
-    const auto length = static_cast<int32_t>(end - start);
-    uint8_t* data = length > 0 ? m_Kept->bytes.get() + start : nullptr;
-    return m_Kept->records.Emplace(m_Tag, definition, *name, nameEnum, m_XBox, data, length);
+    m_Kept->records.Emplace(m_Tag, definition, *name, nameEnum, false, DataAt(start, end),
+                            static_cast<int32_t>(end - start));
   }
+
+  uint8_t* DataAt(size_t start, size_t end) const { return end > start ? m_Kept->bytes.get() + start : nullptr; }
 
   const ByteReader& m_File;
   std::span<const uint8_t> m_Image;
   const size_t m_AreaAt;
   const bool m_XBox;
-  const std::vector<GameBINMainTableEntry>& m_MainTable;
+  const MainTable& m_MainTable;
   const NamesBINArchive& m_Names;
   const GameBINEntry::SharedDefinition m_Tag;
   std::unordered_map<uint32_t, std::shared_ptr<const std::string>> m_Definitions;
@@ -334,6 +343,7 @@ class GameBINBlockLoader {
   std::array<RecentDefinition, size_t{1} << kRecentBits> m_Recent{};
   size_t m_LastName = SIZE_MAX;  // in the block's kept strings, the name kept last
 
+  BlockInflater m_Inflater;
   std::unique_ptr<uint8_t[]> m_Bytes;  // the block being inflated
   std::shared_ptr<LoadedBlock> m_Kept;
   size_t m_Produced = 0;
@@ -364,12 +374,20 @@ void GameBINArchive::Load(std::span<const uint8_t> image) {
   m_KeeperOf.reserve(mainTable.size());
   GameBINBlockLoader loader(reader, image, areaAt, xbox, mainTable, *m_Names, GameBINEntry::SharedDefinition{});
   for (size_t b = 0; b + 1 < blocks.size(); ++b) {
-    loader.LoadBlock(b, blocks[b], blocks[b + 1],
-                     [this](GameBINEntry& entry, const std::shared_ptr<LoadedBlock>& block) {
-                       if (m_Keepers.empty() || m_Keepers.back() != block) m_Keepers.push_back(block);
-                       Append(entry, m_Keepers.size() - 1);
-                     });
+    const std::shared_ptr<LoadedBlock>& block = loader.LoadBlock(b, blocks[b], blocks[b + 1]);
+    const std::span<GameBINEntry> records = block->records.Records();
+    if (records.empty()) continue;
+    // The records of a block join together, kept by their block: fewer than 2^31 fit the file.
+    const auto keeper = static_cast<uint32_t>(m_Keepers.size());
+    m_Keepers.push_back(block);
+    for (GameBINEntry& entry : records) {
+      entry.m_Owner = this;
+      entry.m_Index = static_cast<uint32_t>(m_Entries.size());
+      m_Entries.push_back(&entry);
+    }
+    m_KeeperOf.resize(m_Entries.size(), keeper);
   }
+  m_Count = static_cast<int32_t>(m_Entries.size());
   m_Header = header;
 }
 
@@ -500,19 +518,17 @@ std::shared_ptr<GameBINEntry> GameBINArchive::AddEntryWithEnum(const std::string
 
 std::vector<uint8_t> GameBINArchive::SaveToBytes(NamesBINArchive& names) {
   RequireHeader();
-  const GameBINWriter writer(m_Entries, IsXBox(), names);
-  std::vector<uint8_t> image = writer.TablesImage(*m_Header);
-  image.insert(image.end(), writer.CompressedArea().begin(), writer.CompressedArea().end());
+  const GameBINWriter writer(m_Entries, *m_Header, IsXBox(), names);
+  std::vector<uint8_t> image(writer.FileImage().begin(), writer.FileImage().end());
   for (const std::string& name : writer.NamesToAdd()) names.AddEntry(name);
   return image;
 }
 
 void GameBINArchive::Save(const std::filesystem::path& filename, NamesBINArchive& names) {
   RequireHeader();
-  const GameBINWriter writer(m_Entries, IsXBox(), names);
+  const GameBINWriter writer(m_Entries, *m_Header, IsXBox(), names);
   AtomicFileWriter file(filename);
-  file.Write(writer.TablesImage(*m_Header));
-  file.Write(writer.CompressedArea());
+  file.Write(writer.FileImage());
   file.Commit();
   for (const std::string& name : writer.NamesToAdd()) names.AddEntry(name);
 }

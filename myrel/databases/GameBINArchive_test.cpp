@@ -264,6 +264,38 @@ TEST(GameBINArchive, SaveAndLoadRoundTripEveryRecordInBothFormats) {
   }
 }
 
+// Saving a loaded file unchanged writes it again byte for byte, every block as compress2 at
+// level 1 makes it; the XBox names include 8-bit characters, names longer than a short string
+// holds, and empty ones.
+TEST(GameBINArchive, ALoadedDatabaseSavesBackByteForByte) {
+  for (const auto& header : {kPC, kXBox}) {
+    SCOPED_TRACE(header[1] == 0xAA ? "XBox" : "PC");
+    NamesBINArchive names(BuildNamesTable(BaseNames()), "names.bin");
+    GameBINArchive db(header, names);
+    std::mt19937 random(7);
+    for (int i = 0; i < 2500; ++i) {
+      std::string name = i % 9 == 0 ? "" : "a_record_with_a_longer_name_" + std::to_string(i % 1300);
+      if (i % 5 == 0) name += "\xC3\xA9\xE2\x82\xAC";  // é€: one 8-bit byte each
+      db.AddEntry(name, "Def" + std::to_string(random() % 9), Random(10 + random() % 200, static_cast<uint32_t>(i)));
+    }
+    const Bytes file = db.SaveToBytes(names);
+    const auto layout = LayoutOf(file);
+    ASSERT_GT(layout.blockCount, 3u);
+    for (size_t b = 0; b + 1 < layout.blockCount; ++b) {
+      const uint32_t start = GetU32(file, layout.blockTableAt + 4 + 8 * b + 4);
+      const uint32_t end = GetU32(file, layout.blockTableAt + 4 + 8 * b + 12);
+      EXPECT_EQ(Bytes(file.begin() + layout.areaAt + start, file.begin() + layout.areaAt + end),
+                Testing::Deflate(InflatedBlockOf(file, b)))
+          << "block " << b;
+    }
+    GameBINArchive loaded(file, "db.bin", names);
+    EXPECT_EQ(loaded.SaveToBytes(names), file);
+    // And again once every record has been looked at.
+    EXPECT_EQ(RecordsOf(loaded), RecordsOf(db));
+    EXPECT_EQ(loaded.SaveToBytes(names), file);
+  }
+}
+
 TEST(GameBINArchive, LoadsAFileLaidOutByHand) {
   const auto table = BaseNames();
   NamesBINArchive names(BuildNamesTable(table), "names.bin");
@@ -393,6 +425,33 @@ TEST(GameBINArchive, LoadedRecordsKeepTheirOwnBytesAndNamesWhenTheDatabaseGoes) 
   }
 }
 
+// A loaded XBox record carries its name as stored until it is asked for or renamed; saving
+// writes each name as it is now, in its 8-bit form.
+TEST(GameBINArchive, LoadedXBoxRecordsSaveTheirNamesAsTheyAreNow) {
+  NamesBINArchive names(BuildNamesTable(BaseNames()), "names.bin");
+  GameBINArchive made(kXBox, names);
+  made.AddEntry("caf\xC3\xA9", "DefA", Pattern(1, 1));
+  made.AddEntry("rec2", "DefA", Pattern(2, 2));
+  made.AddEntry("third", "DefB", Pattern(3, 3));
+  made.AddEntry("", "DefB", Pattern(1, 4));
+  GameBINArchive loaded(made.SaveToBytes(names), "db.bin", names);
+  EXPECT_EQ(loaded.GetEntryByName("caf\xC3\xA9"), loaded.Entries(0));
+  loaded.Entries(1)->SetName("na\xC3\xAFve");
+  loaded.Entries(2)->SetData(Pattern(4, 9));
+  const Bytes file = loaded.SaveToBytes(names);
+
+  Bytes expectedBlock = {8, 0, 14, 0, 22, 0, 32, 0};
+  for (const Bytes& part :
+       {Testing::BytesOf(std::string("caf\xE9\0", 5)), Pattern(1, 1), Testing::BytesOf(std::string("na\xEFve\0", 6)),
+        Pattern(2, 2), Testing::BytesOf(std::string("third\0", 6)), Pattern(4, 9), Bytes{0}, Pattern(1, 4)}) {
+    expectedBlock.insert(expectedBlock.end(), part.begin(), part.end());
+  }
+  EXPECT_EQ(InflatedBlockOf(file, 0), expectedBlock);
+  GameBINArchive again(file, "again.bin", names);
+  EXPECT_EQ(RecordsOf(again), RecordsOf(loaded));
+  EXPECT_EQ(again.Entries(1)->NameEnum(), NameCRC("na\xC3\xAFve"));
+}
+
 TEST(GameBINArchive, SavesOverTheLoadedFileAndKeepsItOnFailure) {
   Testing::TempDir dir;
   NamesBINArchive names(BuildNamesTable(BaseNames()), "names.bin");
@@ -446,10 +505,11 @@ TEST(GameBINArchive, DamagedFilesRaiseFormatErrorsThatSayWhatIsWrong) {
     db.blocks = {block};
     return BuildDatabase(db);
   };
+  const Bytes cutShort = Testing::Deflate(Bytes{2, 0, 1, 2, 3, 4});
   struct Case {
     const char* what;
     Bytes file;
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {"a record count the file cannot hold", patched(9, 100000), "count 100000 of main table records"},
@@ -461,6 +521,8 @@ TEST(GameBINArchive, DamagedFilesRaiseFormatErrorsThatSayWhatIsWrong) {
       {"streams out of order", patched(blocksAt + 20, 1), "before the stream ahead of it"},
       {"a damaged stream", withBlock({0, {}, Bytes{0x78, 0x01, 0xFF, 0xFF, 0xFF}}, 1),
        "block 0 has a damaged zlib stream of 5 bytes"},
+      {"a stream cut short", withBlock({0, {}, Bytes(cutShort.begin(), cutShort.end() - 3)}, 1),
+       "damaged zlib stream of " + std::to_string(cutShort.size() - 3) + " bytes (data error)"},
       {"a block that inflates past 65536 bytes", withBlock({0, Bytes(65537, 0), {}}, 1), "more than 65536"},
       {"too few bytes for the offsets", withBlock({0, Bytes{4, 0, 0}, {}}, 2), "too few for their offsets"},
       {"an offset past the block", withBlock({0, Bytes{9, 0, 1, 2}, {}}, 1),

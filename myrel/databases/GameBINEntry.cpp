@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "myrel/common/CodePage.h"
 #include "myrel/common/Error.h"
 #include "myrel/common/NameCRC.h"
 #include "myrel/databases/GameBINArchive.h"
@@ -48,30 +49,36 @@ GameBINEntry::GameBINEntry(SharedDefinition, std::shared_ptr<const std::string> 
       m_Length(length),
       m_Definition(definition.get()),
       m_Name(name.get()),
-      m_DataOwner(std::move(data)),
-      m_DefinitionOwner(std::move(definition)),
-      m_NameOwner(std::move(name)) {}
+      m_Owners(std::make_unique<Owners>(Owners{std::move(data), std::move(definition), std::move(name)})) {}
 
-GameBINEntry::GameBINEntry(SharedDefinition, const std::string& definition, const std::string& name, uint32_t nameEnum,
-                           bool isxbox, uint8_t* data, int32_t length)
-    : m_IsXBox(isxbox),
-      m_NameEnum(nameEnum),
-      m_Data(data),
-      m_Length(length),
-      m_Definition(&definition),
-      m_Name(&name) {}
+GameBINEntry::Owners& GameBINEntry::OwnersOf() const {
+  if (!m_Owners) m_Owners = std::make_unique<Owners>();
+  return *m_Owners;
+}
+
+const std::string& GameBINEntry::DecodeStoredName() const {
+  auto& owner = OwnersOf().name;
+  owner = std::make_shared<const std::string>(CodePage::ToUtf8(StoredName()));
+  m_Name = owner.get();
+  return *m_Name;
+}
 
 void GameBINEntry::SetDefinition(std::string definition) {
-  m_DefinitionOwner = std::make_shared<const std::string>(std::move(definition));
-  m_Definition = m_DefinitionOwner.get();
+  auto& owner = OwnersOf().definition;
+  owner = std::make_shared<const std::string>(std::move(definition));
+  m_Definition = owner.get();
 }
 
 GameBINEntry::~GameBINEntry() { Dispose(); }
 
 void GameBINEntry::SetName(std::string name) {
   // The old name stays alive until the database's index has moved the record off it.
-  const auto oldOwner = std::exchange(m_NameOwner, std::make_shared<const std::string>(std::move(name)));
-  const std::string* oldName = std::exchange(m_Name, m_NameOwner.get());
+  const std::string* oldName = &Name();
+  auto& owner = OwnersOf().name;
+  const auto oldOwner = std::exchange(owner, std::make_shared<const std::string>(std::move(name)));
+  m_Name = owner.get();
+  m_StoredName = nullptr;
+  m_StoredNameLength = 0;
   const uint32_t oldEnum = std::exchange(m_NameEnum, NameCRC(*m_Name));
   if (m_Owner != nullptr) m_Owner->EntryRenamed(*this, *oldName, oldEnum);
 }
@@ -82,8 +89,10 @@ std::vector<uint8_t> GameBINEntry::Data() const {
 }
 
 void GameBINEntry::SetData(std::span<const uint8_t> data) {
-  m_DataOwner = CopyOf(data, static_cast<int64_t>(data.size()));
-  m_Data = m_DataOwner.get();
+  auto copy = CopyOf(data, static_cast<int64_t>(data.size()));
+  auto& owner = OwnersOf().data;
+  owner = std::move(copy);
+  m_Data = owner.get();
   m_Length = static_cast<int32_t>(data.size());
   m_IsNew = true;
 }
@@ -94,7 +103,7 @@ void GameBINEntry::SetData(const uint8_t* data, uint32_t length) {
 }
 
 void GameBINEntry::Dispose() {
-  m_DataOwner.reset();
+  if (m_Owners) m_Owners->data.reset();
   m_Data = nullptr;
   m_Length = 0;
 }

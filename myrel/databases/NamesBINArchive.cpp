@@ -133,8 +133,7 @@ const NamesBINEntry* NamesBINArchive::GetEntryByEnum(uint32_t enumval) const {
 
 const NamesBINEntry* NamesBINArchive::GetEntryByName(const std::string& name) const {
   BuildIndexes();
-  const auto found = m_FirstByName->Find(m_Entries, name);
-  return found ? &m_Entries[*found] : nullptr;
+  return m_FirstByName->Find(m_Entries, name);
 }
 
 const NamesBINEntry* NamesBINArchive::GetEntryByOffset(uint32_t offset) const {

@@ -95,6 +95,22 @@ TEST(NamesBINArchive, NamesLookedUpInTableOrderGiveTheFirstMatch) {
   }
 }
 
+TEST(NamesBINArchive, LookupsInTableOrderCarryOnAcrossAddedNames) {
+  // Adding names between two lookups in table order, enough of them that the list grows its
+  // storage, leaves the next lookup right.
+  NamesTableDescription table;
+  for (uint32_t i = 0; i < 100; ++i) table.names.push_back({i, "name" + std::to_string(i)});
+  NamesBINArchive names(BuildNamesTable(table), "names.bin");
+  for (int32_t i = 0; i < 100; ++i) {
+    EXPECT_EQ(names.GetEntryByName("name" + std::to_string(i)), &names.Entries(i)) << i;
+    if (i % 10 == 0) {
+      for (int32_t j = 0; j < 500; ++j) names.AddEntry("added" + std::to_string(i) + "_" + std::to_string(j));
+    }
+  }
+  EXPECT_EQ(names.GetEntryByName("added90_499"), &names.Entries(names.EntryCount() - 1));
+  EXPECT_EQ(names.GetEntryByName("name0"), &names.Entries(0));
+}
+
 TEST(NamesBINArchive, AnAddedNameIsFoundAtOnceByEveryLookup) {
   NamesBINArchive names(BuildNamesTable(AbXyz()), "names.bin");
   ASSERT_EQ(names.GetEntryByName("new"), nullptr);  // builds the indexes before the name exists

@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "myrel/common/ByteWriter.h"
@@ -36,55 +40,71 @@ std::string Quoted(const std::string& name) {
 
 }  // namespace
 
-GameBINWriter::GameBINWriter(std::span<GameBINEntry* const> entries, bool xbox, const NamesBINArchive& names)
+GameBINWriter::GameBINWriter(std::span<GameBINEntry* const> entries, std::span<const uint8_t> header, bool xbox,
+                             const NamesBINArchive& names)
     : m_Entries(entries), m_XBox(xbox), m_Names(names) {
   if (entries.size() > UINT32_MAX) throw Error("too many records to save");
-  StoreNames();
   MeasureRecords();
   ResolveKeys();
   const std::vector<Range> plan = PlanBlocks();
   CheckBlockCount(plan.size());
-  m_Stream.resize(compressBound(kBlockBytes));
-  m_Area.reserve(EstimatedAreaSize());
+  // The streams go straight to their place in the file, behind the tables, which are written
+  // last: their size is known from the plan unless a block has to be split.
+  m_AreaAt = TablesSize(header.size(), plan.size());
+  size_t bound = m_AreaAt;
+  for (const Range& range : plan) bound += BlockDeflater::Bound(ImageSize(range));
+  ReserveFile(bound);
+  m_FileSize = m_AreaAt;
+  m_Image = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
   for (const Range& range : plan) CompressBlock(range);
   CheckBlockCount(m_Blocks.size());
+  if (m_Blocks.size() != plan.size()) MoveArea(TablesSize(header.size(), m_Blocks.size()));
+  WriteTables(header);
 }
 
 std::string GameBINWriter::Describe(uint32_t index) const {
   return "record " + std::to_string(index) + " (" + Quoted(m_Entries[index]->Name()) + ")";
 }
 
-void GameBINWriter::StoreNames() {
-  if (!m_XBox) return;
-  m_StoredNames.reserve(m_Entries.size());
-  for (uint32_t i = 0; i < m_Entries.size(); ++i) {
-    // Most names are ASCII, whose 8-bit form is the name itself: only the others are converted.
-    const std::string& name = m_Entries[i]->Name();
-    if (CodePage::IsAscii(name)) {
-      m_StoredNames.push_back(name);
-    } else {
-      m_StoredNames.push_back(m_ConvertedNames.emplace_back(CodePage::FromUtf8(name)));
-    }
-    if (m_StoredNames.back().find('\0') != std::string_view::npos) {
-      throw Error("cannot save " + Describe(i) + ": a record name cannot contain a zero byte");
-    }
+// An XBox record's name in its 8-bit form. A loaded record that was not renamed has its bytes as
+// loaded, which hold no zero byte and need no converting back.
+std::string_view GameBINWriter::StoredNameOf(uint32_t index) {
+  const GameBINEntry& entry = *m_Entries[index];
+  if (const std::string_view stored = entry.StoredName(); !stored.empty()) return stored;
+  // Most names are ASCII, whose 8-bit form is the name itself: only the others are converted.
+  const std::string& name = entry.Name();
+  const std::string_view converted =
+      CodePage::IsAscii(name) ? std::string_view(name) : m_ConvertedNames.emplace_back(CodePage::FromUtf8(name));
+  if (converted.find('\0') != std::string_view::npos) {
+    throw Error("cannot save " + Describe(index) + ": a record name cannot contain a zero byte");
   }
+  return converted;
 }
 
-// Each record's size in its block, its name's included, worked out once: the passes after this
-// one read it here instead of from the records, which lie scattered in memory.
+// Each record's parts and size in its block, its name's included, gathered in one pass over the
+// records. A name with a zero byte is reported before a record too large for a block, wherever
+// the two are.
 void GameBINWriter::MeasureRecords() {
+  m_Parts.reserve(m_Entries.size());
   m_Sizes.reserve(m_Entries.size());
+  if (m_XBox) m_StoredNames.reserve(m_Entries.size());
+  std::optional<uint32_t> tooLarge;
   for (uint32_t i = 0; i < m_Entries.size(); ++i) {
-    const size_t length = static_cast<size_t>(m_Entries[i]->Length());
-    const size_t size = m_XBox ? length + m_StoredNames[i].size() + 1 : length;
-    if (size + kOffsetSize > kBlockBytes) {
-      throw Error("cannot save " + Describe(i) + ": it needs " + std::to_string(size + kOffsetSize) +
-                  " bytes of a block" + (m_XBox ? " with its name and offset" : " with its offset") +
-                  ", and a block holds at most " + std::to_string(kBlockBytes));
-    }
-    m_Sizes.push_back(static_cast<uint32_t>(size));
-    m_TotalSize += size + kOffsetSize;
+    const GameBINEntry& entry = *m_Entries[i];
+    const size_t length = static_cast<size_t>(entry.Length());
+    m_Parts.push_back({entry.GetData(), &entry.Definition(), m_XBox ? nullptr : &entry.Name(),
+                       static_cast<uint32_t>(length), entry.NameEnum()});
+    size_t size = length;
+    if (m_XBox) size += m_StoredNames.emplace_back(StoredNameOf(i)).size() + 1;
+    if (size + kOffsetSize > kBlockBytes && !tooLarge) tooLarge = i;
+    m_Sizes.push_back(static_cast<uint32_t>(std::min(size, kBlockBytes)));
+  }
+  if (tooLarge) {
+    const size_t length = static_cast<size_t>(m_Entries[*tooLarge]->Length());
+    const size_t size = m_XBox ? length + m_StoredNames[*tooLarge].size() + 1 : length;
+    throw Error("cannot save " + Describe(*tooLarge) + ": it needs " + std::to_string(size + kOffsetSize) +
+                " bytes of a block" + (m_XBox ? " with its name and offset" : " with its offset") +
+                ", and a block holds at most " + std::to_string(kBlockBytes));
   }
 }
 
@@ -106,22 +126,37 @@ uint32_t GameBINWriter::OffsetOfName(const std::string& name) {
 }
 
 void GameBINWriter::ResolveKeys() {
-  m_MainTable.reserve(m_Entries.size());
+  m_MainTable.resize(m_Entries.size());
   std::unordered_map<uint32_t, uint32_t> perDefinition;
-  // Records loaded together share their definition's string, so its address finds the offset.
+  // Records loaded together share their definition's string, so its address finds the offset
+  // and the counter; most records find both in a small table of the definitions met, which
+  // takes no hashing of the maps'.
   std::unordered_map<const std::string*, uint32_t> definitionOffsets;
-  for (const auto& entry : m_Entries) {
-    GameBINMainTableEntry row{};
+  struct KnownDefinition {
+    const std::string* text = nullptr;
+    uint32_t offset = 0;
+    uint32_t* counter = nullptr;  // in perDefinition, whose values stay where they are
+  };
+  constexpr unsigned kRecentBits = 6;
+  std::array<KnownDefinition, size_t{1} << kRecentBits> recent{};
+  for (size_t i = 0; i < m_Parts.size(); ++i) {
+    const RecordParts& record = m_Parts[i];
+    GameBINMainTableEntry& row = m_MainTable[i];
     if (m_XBox) {
-      row.NameKey = entry->NameEnum();
+      row.NameKey = record.nameEnum;
     } else {
-      row.NameKey = entry->Name().empty() ? kNoName : OffsetOfName(entry->Name());
+      row.NameKey = record.name->empty() ? kNoName : OffsetOfName(*record.name);
     }
-    const auto [known, added] = definitionOffsets.try_emplace(&entry->Definition(), 0);
-    if (added) known->second = OffsetOfName(entry->Definition());
-    row.DefinitionOffset = known->second;
-    row.DefinitionIndex = perDefinition[row.DefinitionOffset]++;
-    m_MainTable.push_back(row);
+    const std::string* definition = record.definition;
+    const auto slot = (reinterpret_cast<uintptr_t>(definition) >> 4) * 0x9E3779B97F4A7C15ull >> (64 - kRecentBits);
+    KnownDefinition& known = recent[slot];
+    if (known.text != definition) {
+      const auto [offset, added] = definitionOffsets.try_emplace(definition, 0);
+      if (added) offset->second = OffsetOfName(*definition);
+      known = {definition, offset->second, &perDefinition[offset->second]};
+    }
+    row.DefinitionOffset = known.offset;
+    row.DefinitionIndex = (*known.counter)++;
   }
 }
 
@@ -145,8 +180,35 @@ std::vector<GameBINWriter::Range> GameBINWriter::PlanBlocks() const {
   return plan;
 }
 
-size_t GameBINWriter::EstimatedAreaSize() const {
-  return m_TotalSize / 2;  // records tend to shrink to less than half; the area grows if not
+size_t GameBINWriter::ImageSize(Range range) const {
+  size_t total = kOffsetSize * (range.end - range.first);
+  for (uint32_t i = range.first; i < range.end; ++i) total += m_Sizes[i];
+  return total;
+}
+
+size_t GameBINWriter::TablesSize(size_t headerSize, size_t blocks) const {
+  // N, M and the compressed length; the block table holds the terminator too.
+  return headerSize + 12 + m_Entries.size() * GameBINMainTableEntry::kSize +
+         (blocks + 1) * GameBINSecondTableEntry::kSize;
+}
+
+// Only a block split in two can outgrow the room reserved up front: its halves may take a few
+// bytes more than the bound of the whole, and the block table one record more.
+void GameBINWriter::ReserveFile(size_t size) {
+  if (size <= m_FileCapacity) return;
+  const size_t capacity = std::max(size, m_FileCapacity + m_FileCapacity / 2);
+  auto file = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+  if (m_FileSize > 0) std::memcpy(file.get(), m_File.get(), m_FileSize);
+  m_File = std::move(file);
+  m_FileCapacity = capacity;
+}
+
+void GameBINWriter::MoveArea(size_t areaAt) {
+  const size_t areaSize = AreaSize();
+  ReserveFile(areaAt + areaSize);
+  std::memmove(m_File.get() + areaAt, m_File.get() + m_AreaAt, areaSize);
+  m_AreaAt = areaAt;
+  m_FileSize = areaAt + areaSize;
 }
 
 void GameBINWriter::CheckBlockCount(size_t blocks) const {
@@ -158,10 +220,9 @@ void GameBINWriter::CheckBlockCount(size_t blocks) const {
 
 void GameBINWriter::BuildBlockImage(Range range) {
   const size_t count = range.end - range.first;
-  size_t total = kOffsetSize * count;
-  for (uint32_t i = range.first; i < range.end; ++i) total += m_Sizes[i];
-  m_Image.resize(total);
-  uint8_t* offsets = m_Image.data();
+  m_ImageSize = ImageSize(range);
+  uint8_t* const image = m_Image.get();
+  uint8_t* offsets = image;
   size_t at = kOffsetSize * count;
   for (uint32_t i = range.first; i < range.end; ++i) {
     const auto offset = static_cast<uint16_t>(at);
@@ -170,20 +231,21 @@ void GameBINWriter::BuildBlockImage(Range range) {
     offsets += kOffsetSize;
     if (m_XBox) {
       const std::string_view name = m_StoredNames[i];
-      std::memcpy(m_Image.data() + at, name.data(), name.size());
+      std::memcpy(image + at, name.data(), name.size());
       at += name.size();
-      m_Image[at++] = 0;
+      image[at++] = 0;
     }
-    const GameBINEntry& entry = *m_Entries[i];
-    if (entry.Length() > 0) std::memcpy(m_Image.data() + at, entry.GetData(), static_cast<size_t>(entry.Length()));
-    at += static_cast<size_t>(entry.Length());
+    const RecordParts& record = m_Parts[i];
+    if (record.length > 0) std::memcpy(image + at, record.data, record.length);
+    at += record.length;
   }
 }
 
 void GameBINWriter::CompressBlock(Range range) {
   BuildBlockImage(range);
-  uLongf length = static_cast<uLongf>(m_Stream.size());
-  const int status = compress2(m_Stream.data(), &length, m_Image.data(), static_cast<uLong>(m_Image.size()), 1);
+  ReserveFile(m_FileSize + BlockDeflater::Bound(m_ImageSize));
+  size_t length = 0;
+  const int status = m_Deflater.Deflate({m_Image.get(), m_ImageSize}, m_File.get() + m_FileSize, length);
   if (status != Z_OK) {
     throw Error("zlib could not compress the block of records " + std::to_string(range.first) + " to " +
                 std::to_string(range.end - 1) + " (status " + std::to_string(status) + ")");
@@ -198,23 +260,27 @@ void GameBINWriter::CompressBlock(Range range) {
     CompressBlock({middle, range.end});
     return;
   }
-  if (m_Area.size() + length > UINT32_MAX) throw Error("the compressed records would exceed 4 GiB");
-  m_Blocks.push_back({range.first, static_cast<uint32_t>(m_Area.size())});
-  m_Area.insert(m_Area.end(), m_Stream.begin(), m_Stream.begin() + static_cast<ptrdiff_t>(length));
+  if (AreaSize() + length > UINT32_MAX) throw Error("the compressed records would exceed 4 GiB");
+  m_Blocks.push_back({range.first, static_cast<uint32_t>(AreaSize())});
+  m_FileSize += length;
 }
 
-std::vector<uint8_t> GameBINWriter::TablesImage(std::span<const uint8_t> header) const {
+void GameBINWriter::WriteTables(std::span<const uint8_t> header) {
   const size_t count = m_MainTable.size();
-  ByteWriter writer(header.size() + 12 + count * GameBINMainTableEntry::kSize +
-                    (m_Blocks.size() + 1) * GameBINSecondTableEntry::kSize);
+  ByteWriter writer(std::span<uint8_t>(m_File.get(), m_AreaAt));
   writer.WriteBytes(header);
   writer.WriteU32(static_cast<uint32_t>(count));
-  for (const auto& row : m_MainTable) {
-    writer.WriteU32(row.DefinitionOffset);
-    writer.WriteU32(row.NameKey);
-    writer.WriteU32(row.DefinitionIndex);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The rows lie in memory as in the file: three little-endian uint32 each.
+    writer.WriteBytes({reinterpret_cast<const uint8_t*>(m_MainTable.data()), count * GameBINMainTableEntry::kSize});
+  } else {
+    for (const auto& row : m_MainTable) {
+      writer.WriteU32(row.DefinitionOffset);
+      writer.WriteU32(row.NameKey);
+      writer.WriteU32(row.DefinitionIndex);
+    }
   }
-  const auto compressedLength = static_cast<uint32_t>(m_Area.size());
+  const auto compressedLength = static_cast<uint32_t>(AreaSize());
   writer.WriteU32(static_cast<uint32_t>(m_Blocks.size() + 1));
   for (const auto& block : m_Blocks) {
     writer.WriteU32(block.FirstEntry);
@@ -223,7 +289,6 @@ std::vector<uint8_t> GameBINWriter::TablesImage(std::span<const uint8_t> header)
   writer.WriteU32(static_cast<uint32_t>(count));
   writer.WriteU32(compressedLength);
   writer.WriteU32(compressedLength);
-  return writer.Take();
 }
 
 }  // namespace Myrel::Archives

@@ -11,6 +11,7 @@
 
 #include "myrel/databases/GameBINEntry.h"
 #include "myrel/databases/NamesBINArchive.h"
+#include "myrel/databases/internal/BlockDeflater.h"
 #include "myrel/databases/internal/GameBINLayout.h"
 
 namespace Myrel::Archives {
@@ -23,11 +24,11 @@ namespace Myrel::Archives {
 // Myrel::Error when a record cannot be stored at all.
 class GameBINWriter {
  public:
-  GameBINWriter(std::span<GameBINEntry* const> entries, bool xbox, const NamesBINArchive& names);
+  GameBINWriter(std::span<GameBINEntry* const> entries, std::span<const uint8_t> header, bool xbox,
+                const NamesBINArchive& names);
 
-  // Everything before the compressed area, behind `header`.
-  std::vector<uint8_t> TablesImage(std::span<const uint8_t> header) const;
-  const std::vector<uint8_t>& CompressedArea() const { return m_Area; }
+  // The whole file, `header` first.
+  std::span<const uint8_t> FileImage() const { return {m_File.get(), m_FileSize}; }
   // The names to append to the table, in order, once the file is written.
   const std::vector<std::string>& NamesToAdd() const { return m_NamesToAdd; }
   size_t BlockCount() const { return m_Blocks.size(); }
@@ -38,13 +39,18 @@ class GameBINWriter {
     uint32_t end;
   };
 
-  void StoreNames();
   void MeasureRecords();
+  std::string_view StoredNameOf(uint32_t index);
   void ResolveKeys();
   uint32_t OffsetOfName(const std::string& name);
   std::vector<Range> PlanBlocks() const;
   void CheckBlockCount(size_t blocks) const;
-  size_t EstimatedAreaSize() const;
+  size_t ImageSize(Range range) const;
+  size_t TablesSize(size_t headerSize, size_t blocks) const;
+  size_t AreaSize() const { return m_FileSize - m_AreaAt; }
+  void ReserveFile(size_t size);
+  void MoveArea(size_t areaAt);
+  void WriteTables(std::span<const uint8_t> header);
   void CompressBlock(Range range);
   void BuildBlockImage(Range range);
   std::string Describe(uint32_t index) const;
@@ -55,13 +61,29 @@ class GameBINWriter {
 
   std::vector<std::string_view> m_StoredNames;  // XBox: each record's name in its 8-bit form
   std::deque<std::string> m_ConvertedNames;     // the forms that differ from the records' names
-  std::vector<uint32_t> m_Sizes;                // each record's bytes in its block, its name's included
-  size_t m_TotalSize = 0;                       // of every record with its offset
+  // What the passes after the first need of each record, read from the records (which lie
+  // scattered in memory) once.
+  struct RecordParts {
+    const uint8_t* data;
+    const std::string* definition;
+    const std::string* name;  // PC only
+    uint32_t length;
+    uint32_t nameEnum;
+  };
+  std::vector<RecordParts> m_Parts;
+  std::vector<uint32_t> m_Sizes;  // each record's bytes in its block, its name's included
   std::vector<GameBINMainTableEntry> m_MainTable;
   std::vector<GameBINSecondTableEntry> m_Blocks;
-  std::vector<uint8_t> m_Image;
-  std::vector<uint8_t> m_Stream;  // one block's stream, before it joins the area
-  std::vector<uint8_t> m_Area;
+  std::unique_ptr<uint8_t[]> m_Image;  // the block being compressed
+  size_t m_ImageSize = 0;
+  BlockDeflater m_Deflater;
+  // The file: the tables, then the streams back to back from m_AreaAt, each compressed straight
+  // to its place. Sized up front for the most the planned blocks can take, so that it is not
+  // copied to grow.
+  std::unique_ptr<uint8_t[]> m_File;
+  size_t m_FileSize = 0;
+  size_t m_FileCapacity = 0;
+  size_t m_AreaAt = 0;
 
   std::unordered_map<std::string, uint32_t> m_PendingNames;
   std::vector<std::string> m_NamesToAdd;

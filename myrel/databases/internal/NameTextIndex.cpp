@@ -10,6 +10,7 @@ uint32_t NameTextIndex::Hash(std::string_view text) {
 }
 
 void NameTextIndex::Add(const std::deque<NamesBINEntry>& names, uint32_t index) {
+  m_HasNext = false;
   const std::string& text = names[index].Name();
   const uint32_t hash = Hash(text);
   if (m_IsFirst.size() <= index) m_IsFirst.resize(index + 1, false);
@@ -18,22 +19,26 @@ void NameTextIndex::Add(const std::deque<NamesBINEntry>& names, uint32_t index) 
   m_IsFirst[index] = true;
 }
 
-std::optional<uint32_t> NameTextIndex::Find(const std::deque<NamesBINEntry>& names, std::string_view text) const {
-  auto found = FindAfterLast(names, text);
-  if (!found) found = Probe(names, text, Hash(text));
-  if (found) m_Last = *found;
-  return found;
+const NamesBINEntry* NameTextIndex::Find(const std::deque<NamesBINEntry>& names, std::string_view text) const {
+  if (const NamesBINEntry* next = FindAfterLast(text)) return next;
+  const auto found = Probe(names, text, Hash(text));
+  if (!found) return nullptr;
+  m_NextIndex = *found + 1;
+  m_Next = names.begin() + m_NextIndex;
+  m_HasNext = true;
+  return &names[*found];
 }
 
-std::optional<uint32_t> NameTextIndex::FindAfterLast(const std::deque<NamesBINEntry>& names,
-                                                     std::string_view text) const {
-  const uint32_t next = m_Last + 1;
-  if (next >= m_IsFirst.size() || !m_IsFirst[next]) return std::nullopt;
-  const std::string& name = names[next].Name();
+const NamesBINEntry* NameTextIndex::FindAfterLast(std::string_view text) const {
+  if (!m_HasNext || m_NextIndex >= m_IsFirst.size() || !m_IsFirst[m_NextIndex]) return nullptr;
+  const NamesBINEntry& next = *m_Next;
+  const std::string& name = next.Name();
   // A loaded record shares the very text of its name, which needs no comparing.
-  if (name.data() == text.data() && name.size() == text.size()) return next;
-  if (name == text) return next;
-  return std::nullopt;
+  const bool same = (name.data() == text.data() && name.size() == text.size()) || name == text;
+  if (!same) return nullptr;
+  ++m_Next;
+  ++m_NextIndex;
+  return &next;
 }
 
 std::optional<uint32_t> NameTextIndex::Probe(const std::deque<NamesBINEntry>& names, std::string_view text,
@@ -44,7 +49,7 @@ std::optional<uint32_t> NameTextIndex::Probe(const std::deque<NamesBINEntry>& na
 void NameTextIndex::Clear() {
   m_Slots.Clear();
   m_IsFirst.clear();
-  m_Last = 0;
+  m_HasNext = false;
 }
 
 }  // namespace Myrel::Archives

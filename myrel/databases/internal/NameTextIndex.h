@@ -28,18 +28,22 @@ class NameTextIndex {
     m_Slots.Reserve(count);
     m_IsFirst.reserve(count);
   }
-  std::optional<uint32_t> Find(const std::deque<NamesBINEntry>& names, std::string_view text) const;
+  const NamesBINEntry* Find(const std::deque<NamesBINEntry>& names, std::string_view text) const;
   void Clear();
 
  private:
   static uint32_t Hash(std::string_view text);
-  std::optional<uint32_t> FindAfterLast(const std::deque<NamesBINEntry>& names, std::string_view text) const;
+  const NamesBINEntry* FindAfterLast(std::string_view text) const;
   std::optional<uint32_t> Probe(const std::deque<NamesBINEntry>& names, std::string_view text, uint32_t hash) const;
 
   PackedSlots m_Slots;  // keyed by the hash of the text
   // For each list index added: whether it is the first with its text.
   std::vector<bool> m_IsFirst;
-  mutable uint32_t m_Last = 0;
+  // The name after the one found last, held as a position in the list so that trying it takes
+  // no indexing; adding a name (which moves the list's positions) drops it.
+  mutable std::deque<NamesBINEntry>::const_iterator m_Next;
+  mutable uint32_t m_NextIndex = 0;
+  mutable bool m_HasNext = false;
 };
 
 }  // namespace Myrel::Archives
