@@ -35,7 +35,7 @@ void AssetBank::Dispose() {
   m_Count = 0;
   m_BuiltCount = 0;
   m_Loaded.reset();
-  m_RecompileStartOffsets.clear();
+  m_RecompileStartOffsets.Clear();
 }
 
 const ArchiveFile& AssetBank::SourceFileOfLoadedEntries() const {
@@ -51,9 +51,8 @@ AssetEntry& AssetBank::Entry(size_t index) const {
     slot.reset(new AssetEntry(const_cast<AssetBank&>(*this), m_Loaded->RecordStart(index),
                               m_Loaded->RecordLength(index), m_Loaded->ReadHeader(index, SourceFileOfLoadedEntries())));
     ++m_BuiltCount;
-    if (index < m_RecompileStartOffsets.size() && m_RecompileStartOffsets[index]) {
-      slot->SetRecompileStartOffset(*m_RecompileStartOffsets[index]);
-    }
+    if (const std::optional<uint32_t> offset = m_RecompileStartOffsets.Of(index))
+      slot->SetRecompileStartOffset(*offset);
   }
   return *slot;
 }
@@ -67,7 +66,7 @@ bool AssetBank::WriteStoredData(size_t index, AtomicFileWriter& out, uint32_t& l
   const LoadedEntryTable::DataPlace data = m_Loaded->Data(index, file);
   // Anything but the plain case goes through the built entry, which reports what is wrong.
   if (out.Position() > UINT32_MAX || !file.Contains(data.startOffset, data.length)) return false;
-  m_RecompileStartOffsets[index] = static_cast<uint32_t>(out.Position());
+  m_RecompileStartOffsets.Give(index, static_cast<uint32_t>(out.Position()));
   file.CopyTo(data.startOffset, data.length, out);
   length = data.length;
   return true;
@@ -75,8 +74,11 @@ bool AssetBank::WriteStoredData(size_t index, AtomicFileWriter& out, uint32_t& l
 
 void AssetBank::WriteStoredRecord(size_t index, ByteWriter& records) {
   const ArchiveFile& file = SourceFileOfLoadedEntries();
-  std::optional<uint32_t>& offset = m_RecompileStartOffsets[index];
-  if (!offset) offset = m_Loaded->Data(index, file).startOffset;  // its data was not written: as stored
+  std::optional<uint32_t> offset = m_RecompileStartOffsets.Of(index);
+  if (!offset) {
+    offset = m_Loaded->Data(index, file).startOffset;  // its data was not written: as stored
+    m_RecompileStartOffsets.Give(index, *offset);
+  }
   m_Loaded->WriteRecord(index, *offset, file, records);
 }
 
@@ -215,7 +217,7 @@ uint64_t AssetBank::RecompileEntryTableSize() const {
 }
 
 void AssetBank::WriteContentWithFill(AtomicFileWriter& out, uint32_t blockSize) {
-  if (m_Loaded) m_RecompileStartOffsets.resize(m_Loaded->Count());
+  if (m_Loaded) m_RecompileStartOffsets.Resize(m_Loaded->Count());
   for (size_t i = 0; i < m_Count;) {
     if (!Built(i)) {
       const size_t written = WriteStoredDataRun(i, out, blockSize);
@@ -263,7 +265,7 @@ size_t AssetBank::WriteStoredDataRun(size_t first, AtomicFileWriter& out, uint32
     const size_t at = static_cast<size_t>(stored[i].startOffset - base);
     const uint32_t length = stored[i].length;
     std::fill(room.data() + at + length, room.data() + at + PaddedLength(length, blockSize), uint8_t{0});
-    m_RecompileStartOffsets[i] = static_cast<uint32_t>(position + at);
+    m_RecompileStartOffsets.Give(i, static_cast<uint32_t>(position + at));
   }
   return last - first;
 }
@@ -278,7 +280,7 @@ void AssetBank::WriteTypeTableAndRecords(AtomicFileWriter& out) {
     bytes.WriteU32(0);
   }
   out.Write(bytes.Data());
-  if (m_Loaded) m_RecompileStartOffsets.resize(m_Loaded->Count());
+  if (m_Loaded) m_RecompileStartOffsets.Resize(m_Loaded->Count());
   for (size_t i = 0; i < m_Count;) {
     if (!Built(i)) {
       i += WriteStoredRecords(i, out);
@@ -310,10 +312,12 @@ size_t AssetBank::WriteStoredRecords(size_t first, AtomicFileWriter& out) {
   file.ReadInto(start, room);
   const std::span<const LoadedEntryTable::DataPlace> stored = m_Loaded->DataPlaces(file);
   for (size_t i = first; i < last; ++i) {
-    const std::optional<uint32_t>& offset = m_RecompileStartOffsets[i];
-    // An entry whose data was not written keeps its stored offset.
-    StoreLittleEndianU32(offset ? *offset : stored[i].startOffset,
-                         room.data() + (m_Loaded->RecordStart(i) - start) + EntryRecordLayout::kStartOffsetAt);
+    std::optional<uint32_t> offset = m_RecompileStartOffsets.Of(i);
+    if (!offset) {
+      offset = stored[i].startOffset;  // its data was not written: as stored
+      m_RecompileStartOffsets.Give(i, *offset);
+    }
+    StoreLittleEndianU32(*offset, room.data() + (m_Loaded->RecordStart(i) - start) + EntryRecordLayout::kStartOffsetAt);
   }
   return last - first;
 }

@@ -120,7 +120,30 @@ class MYREL_ARCHIVES_API AssetBank : public AssetArchiveItem {
   mutable size_t m_BuiltCount = 0;  // entries of m_Entries that exist
   // By index of the loaded entries: the data offset the last recompile gave each that was not
   // built (none for those it has not reached).
-  std::vector<std::optional<uint32_t>> m_RecompileStartOffsets;
+  class RecompileStartOffsets {
+   public:
+    void Resize(size_t count) {
+      m_Values.resize(count);
+      m_Given.resize(count);
+    }
+    void Clear() {
+      m_Values.clear();
+      m_Given.clear();
+    }
+    void Give(size_t index, uint32_t offset) {
+      m_Values[index] = offset;
+      m_Given[index] = true;
+    }
+    std::optional<uint32_t> Of(size_t index) const {
+      if (index >= m_Given.size() || !m_Given[index]) return std::nullopt;
+      return m_Values[index];
+    }
+
+   private:
+    std::vector<uint32_t> m_Values;
+    std::vector<bool> m_Given;
+  };
+  RecompileStartOffsets m_RecompileStartOffsets;
 };
 
 }  // namespace Myrel::Archives

@@ -114,7 +114,7 @@ void LoadedEntryTable::ReadNameKeys(const ArchiveFile& file) const {
 }
 
 void LoadedEntryTable::ReadDataPlaces(const ArchiveFile& file) const {
-  std::vector<DataPlace> places(m_Count);
+  auto places = std::make_unique_for_overwrite<DataPlace[]>(m_Count);  // every one is read below, or none is kept
   ForEachRecord(file, [&places](size_t index, std::span<const uint8_t> record) {
     places[index] = {LittleEndianU32(record.data() + EntryRecordLayout::kLengthAt),
                      LittleEndianU32(record.data() + EntryRecordLayout::kStartOffsetAt)};

@@ -52,8 +52,8 @@ class LoadedEntryTable {
   DataPlace Data(size_t index, const ArchiveFile& file) const { return DataPlaces(file)[index]; }
   // The same for every record, by index, for passes over them all.
   std::span<const DataPlace> DataPlaces(const ArchiveFile& file) const {
-    if (m_DataPlaces.size() != m_Count) ReadDataPlaces(file);
-    return m_DataPlaces;
+    if (!m_DataPlaces) ReadDataPlaces(file);
+    return std::span<const DataPlace>(m_DataPlaces.get(), m_Count);
   }
   // Appends the record as stored with another StartOffset: what AssetEntryHeader::Write makes
   // of the header read from it, without building that header.
@@ -81,9 +81,9 @@ class LoadedEntryTable {
 
   std::unique_ptr<Record[]> m_Records;
   size_t m_Count = 0;
-  uint64_t m_End = 0;                           // where the last record ends
-  mutable std::vector<uint32_t> m_NameKeys;     // built by the first symbol lookup
-  mutable std::vector<DataPlace> m_DataPlaces;  // built by the first recompile
+  uint64_t m_End = 0;                                 // where the last record ends
+  mutable std::vector<uint32_t> m_NameKeys;           // built by the first symbol lookup
+  mutable std::unique_ptr<DataPlace[]> m_DataPlaces;  // built by the first recompile
   // The stretch of the table read last: entries are usually built in order, and one read then
   // serves many of them.
   mutable std::unique_ptr<uint8_t[]> m_Window;
