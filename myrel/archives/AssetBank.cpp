@@ -151,11 +151,7 @@ std::vector<TypeCountEntry> AssetBank::BuildTypeTable() const {
   for (size_t i = 0; i < count;) {
     const uint32_t type = TypeOf(i);
     size_t end = i + 1;
-    if (AllAsStored()) {
-      while (end < count && m_Loaded->Type(end) == type) ++end;
-    } else {
-      while (end < count && TypeOf(end) == type) ++end;
-    }
+    while (end < count && TypeOf(end) == type) ++end;
     const auto [it, added] = slot.try_emplace(type, table.size());
     if (added) table.push_back({type, 0});
     table[it->second].Count += static_cast<uint32_t>(end - i);
@@ -196,10 +192,6 @@ uint64_t AssetBank::RecompileContentSize(uint32_t blockSize) const {
   std::span<const LoadedEntryTable::DataPlace> stored;
   if (m_BuiltCount < m_Count) stored = m_Loaded->DataPlaces(SourceFileOfLoadedEntries());
   uint64_t size = 0;
-  if (AllAsStored()) {
-    for (const LoadedEntryTable::DataPlace& data : stored) size += padded(data.length);
-    return size;
-  }
   for (size_t i = 0; i < m_Count; ++i) size += padded(Built(i) ? Built(i)->Length() : stored[i].length);
   return size;
 }
@@ -255,7 +247,7 @@ size_t AssetBank::WriteStoredDataRun(size_t first, AtomicFileWriter& out, uint32
     }
     end = next;
   }
-  if (last - first < 2 || out.Position() + (end - base) > UINT32_MAX) return 0;  // one entry: the usual way
+  if (last == first || out.Position() + (end - base) > UINT32_MAX) return 0;  // the usual way reports what is wrong
 
   const uint64_t position = out.Position();
   const std::span<uint8_t> room = out.Append(static_cast<size_t>(end - base));

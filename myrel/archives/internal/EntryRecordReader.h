@@ -17,8 +17,9 @@ namespace Myrel::Archives {
 // The entry header record on disk, little-endian without alignment: MagicNumber, ID, Type,
 // Length, StartOffset, DevFileType, the symbol name's length and bytes, DevCRC, the source
 // count, each source as a length and its bytes, the sub-header's length and bytes.
-// ReadEntryRecord below is the one reader of this layout; everything that takes fields from a
-// record goes through it.
+// ReadEntryRecord below is the one reader of this layout that checks it; everything that takes
+// fields from a record goes through it, or (WholeRecordFinder) only takes records the bytes hold
+// whole, which reads them as it does.
 namespace EntryRecordLayout {
 constexpr size_t kLengthAt = 12;
 constexpr size_t kStartOffsetAt = 16;

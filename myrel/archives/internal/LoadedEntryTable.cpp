@@ -13,8 +13,7 @@ namespace Myrel::Archives {
 
 namespace {
 
-constexpr size_t kWindowSize = 64 << 10;
-constexpr size_t kPieceSize = 256 << 10;  // what a pass over every record reads at a time
+constexpr size_t kWindowSize = 256 << 10;
 
 // What the index keeps of each record at opening.
 struct KeysOfRecord : EntryRecordSink {
@@ -82,23 +81,7 @@ bool LoadedEntryTable::SymbolNameMayHaveKey(size_t index, uint32_t key, const Ar
 
 template <typename Visit>
 void LoadedEntryTable::ForEachRecord(const ArchiveFile& file, Visit visit) const {
-  std::unique_ptr<uint8_t[]> piece;
-  size_t capacity = 0;
-  for (size_t first = 0; first < m_Count;) {
-    const uint64_t start = m_Records[first].start;
-    // As many whole records as fit the usual piece, and at least the first.
-    const uint64_t size = std::max<uint64_t>(RecordEnd(first) - start, std::min<uint64_t>(kPieceSize, m_End - start));
-    if (size > capacity) {
-      piece = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(size));
-      capacity = static_cast<size_t>(size);
-    }
-    file.ReadInto(start, std::span<uint8_t>(piece.get(), static_cast<size_t>(size)));
-    size_t last = first;
-    for (; last < m_Count && RecordEnd(last) - start <= size; ++last) {
-      visit(last, std::span<const uint8_t>(piece.get() + (m_Records[last].start - start), RecordLength(last)));
-    }
-    first = last;
-  }
+  for (size_t index = 0; index < m_Count; ++index) visit(index, RecordBytes(index, file));
 }
 
 void LoadedEntryTable::ReadNameKeys(const ArchiveFile& file) const {

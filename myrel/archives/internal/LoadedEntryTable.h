@@ -71,9 +71,8 @@ class LoadedEntryTable {
 
   void ReadNameKeys(const ArchiveFile& file) const;
   void ReadDataPlaces(const ArchiveFile& file) const;
-  // Calls visit(index, bytes) with each record's bytes in order, reading the table from `file`
-  // in large pieces. The records were checked at opening, so only their fixed fields and names
-  // are taken from them.
+  // Calls visit(index, bytes) with each record's bytes in order, read through the window. The
+  // records were checked at opening, so only their fixed fields and names are taken from them.
   template <typename Visit>
   void ForEachRecord(const ArchiveFile& file, Visit visit) const;
 
