@@ -506,6 +506,8 @@ TEST(GameBINArchive, DamagedFilesRaiseFormatErrorsThatSayWhatIsWrong) {
     return BuildDatabase(db);
   };
   const Bytes cutShort = Testing::Deflate(Bytes{2, 0, 1, 2, 3, 4});
+  Bytes wrongChecksum = Testing::Deflate(Bytes{2, 0, 1, 2, 3, 4});
+  wrongChecksum.back() ^= 1;
   struct Case {
     const char* what;
     Bytes file;
@@ -523,6 +525,8 @@ TEST(GameBINArchive, DamagedFilesRaiseFormatErrorsThatSayWhatIsWrong) {
        "block 0 has a damaged zlib stream of 5 bytes"},
       {"a stream cut short", withBlock({0, {}, Bytes(cutShort.begin(), cutShort.end() - 3)}, 1),
        "damaged zlib stream of " + std::to_string(cutShort.size() - 3) + " bytes (data error)"},
+      {"a stream whose checksum is wrong", withBlock({0, {}, wrongChecksum}, 1),
+       "damaged zlib stream of " + std::to_string(wrongChecksum.size()) + " bytes (data error)"},
       {"a block that inflates past 65536 bytes", withBlock({0, Bytes(65537, 0), {}}, 1), "more than 65536"},
       {"too few bytes for the offsets", withBlock({0, Bytes{4, 0, 0}, {}}, 2), "too few for their offsets"},
       {"an offset past the block", withBlock({0, Bytes{9, 0, 1, 2}, {}}, 1),

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "myrel/databases/internal/Adler32.h"
+
 namespace Myrel::Archives {
 
 BlockInflater::BlockInflater() {
@@ -12,6 +14,9 @@ BlockInflater::~BlockInflater() { inflateEnd(&m_Stream); }
 
 int BlockInflater::Inflate(const uint8_t* stream, size_t length, uint8_t* out, size_t capacity, size_t& produced) {
   inflateReset(&m_Stream);
+  // zlib still reads the stream's checksum but leaves checking it to ChecksumMatches, which is
+  // several times faster at it.
+  inflateValidate(&m_Stream, 0);
   m_Stream.next_in = const_cast<Bytef*>(stream);  // zlib only reads it
   m_Stream.avail_in = static_cast<uInt>(length);
   m_Stream.next_out = out;
@@ -20,7 +25,7 @@ int BlockInflater::Inflate(const uint8_t* stream, size_t length, uint8_t* out, s
   produced = m_Stream.total_out;
   switch (status) {
     case Z_STREAM_END:
-      return Z_OK;
+      return ChecksumMatches(stream, out) ? Z_OK : Z_DATA_ERROR;
     case Z_NEED_DICT:
       return Z_DATA_ERROR;
     case Z_BUF_ERROR:
@@ -29,6 +34,15 @@ int BlockInflater::Inflate(const uint8_t* stream, size_t length, uint8_t* out, s
     default:
       return status;
   }
+}
+
+// The stream ended with its Adler-32 checksum of what it inflated to: the 4 bytes last read, most
+// significant first.
+bool BlockInflater::ChecksumMatches(const uint8_t* stream, const uint8_t* out) const {
+  const uint8_t* stored = stream + m_Stream.total_in - 4;
+  const uint32_t expected =
+      uint32_t{stored[0]} << 24 | uint32_t{stored[1]} << 16 | uint32_t{stored[2]} << 8 | stored[3];
+  return Adler32(1, {out, m_Stream.total_out}) == expected;
 }
 
 }  // namespace Myrel::Archives

@@ -25,6 +25,8 @@ class BlockInflater {
   int Inflate(const uint8_t* stream, size_t length, uint8_t* out, size_t capacity, size_t& produced);
 
  private:
+  bool ChecksumMatches(const uint8_t* stream, const uint8_t* out) const;
+
   z_stream m_Stream{};
 };
 
