@@ -10,8 +10,8 @@ namespace Myrel::Archives {
 
 // Compresses the blocks of a database one after the other through one zlib stream at level 1,
 // reset between blocks instead of set up and torn down for each. The streams are byte for byte
-// those of compress2 at level 1: the same settings, and each block compressed in one call that
-// ends the stream.
+// those of compress2 at level 1: the same settings, each block compressed in one call that ends
+// the stream, and the zlib header and checksum that compress2 would write around the data.
 class BlockDeflater {
  public:
   BlockDeflater();  // std::bad_alloc when zlib has no memory for its state
