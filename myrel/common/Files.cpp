@@ -12,6 +12,7 @@
 
 #include "myrel/common/AtomicFileWriter.h"
 #include "myrel/common/Error.h"
+#include "myrel/common/internal/LargeBuffer.h"
 #include "myrel/common/internal/TemporaryFiles.h"
 
 namespace Myrel {
@@ -190,6 +191,19 @@ std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
   try {
     std::vector<uint8_t> bytes(FileSize(fd, path));
     ReadFully(fd, 0, bytes, path);
+    ::close(fd);
+    return bytes;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+}
+
+internal::LargeBuffer internal::ReadWholeFileToLargeBuffer(const fs::path& path) {
+  const int fd = OpenForReading(path);
+  try {
+    LargeBuffer bytes(FileSize(fd, path));
+    ReadFully(fd, 0, {bytes.Data(), bytes.Size()}, path);
     ::close(fd);
     return bytes;
   } catch (...) {

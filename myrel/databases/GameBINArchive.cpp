@@ -13,6 +13,7 @@
 #include "myrel/common/Error.h"
 #include "myrel/common/Files.h"
 #include "myrel/common/NameCRC.h"
+#include "myrel/common/internal/LargeBuffer.h"
 #include "myrel/databases/internal/BlockInflater.h"
 #include "myrel/databases/internal/GameBINLayout.h"
 #include "myrel/databases/internal/GameBINWriter.h"
@@ -27,6 +28,8 @@ namespace {
 
 // The fixed fields of the file: the header, N, M and the compressed length.
 constexpr size_t kFixedSize = kHeaderSize + 12;
+// A block's records each have an offset of 2 bytes in the bytes it inflates to.
+constexpr uint32_t kMostRecords = kInflatedBlockBytes / 2;
 
 uint32_t LittleEndianU32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
@@ -103,7 +106,8 @@ void CheckBlockTable(const ByteReader& reader, size_t blockTableAt, const std::v
 
 GameBINArchive::GameBINArchive(const std::filesystem::path& filename, NamesBINArchive& names)
     : m_OriginalFileName(filename.string()), m_Names(&names) {
-  Load(ReadWholeFile(filename));
+  const internal::LargeBuffer image = internal::ReadWholeFileToLargeBuffer(filename);
+  Load({image.Data(), image.Size()});
 }
 
 GameBINArchive::GameBINArchive(std::span<const uint8_t> image, std::string source, NamesBINArchive& names)
@@ -117,21 +121,57 @@ GameBINArchive::~GameBINArchive() { Dispose(); }
 
 namespace {
 
-// The records of one block, built in place in one allocation: their count is known before the
-// first is made.
+// Memory for loaded blocks, their bytes and their records, cut from chunks of 2 MiB or more one
+// after the other (see LargeBuffer for why). A block keeps the chunk it lies in. Only what has
+// been opened and taken is usable (for AddressSanitizer builds, which see one chunk otherwise).
+class BlockMemory {
+ public:
+  static constexpr size_t kAlignment = 16;
+
+  // Makes sure the current chunk has `size` bytes left.
+  void Reserve(size_t size) {
+    if (m_Chunk != nullptr && m_Chunk->Size() - m_Used >= size) return;
+    m_Chunk = std::make_shared<internal::LargeBuffer>(std::max(size, kChunkSize));
+    m_Used = 0;
+    internal::MarkUnusable(m_Chunk->Data(), m_Chunk->Size());
+  }
+  // The next `size` bytes of those reserved, to fill before taking them.
+  uint8_t* Open(size_t size) {
+    m_Open = size;
+    internal::MarkUsable(Next(), size);
+    return Next();
+  }
+  // Takes the first `size` of the bytes opened; the rest are let be.
+  uint8_t* Take(size_t size) {
+    uint8_t* taken = Next();
+    internal::MarkUnusable(taken + size, m_Open - size);
+    m_Open = 0;
+    m_Used = std::min(m_Chunk->Size(), m_Used + (size + kAlignment - 1) / kAlignment * kAlignment);
+    return taken;
+  }
+  const std::shared_ptr<internal::LargeBuffer>& Chunk() const { return m_Chunk; }
+
+ private:
+  static constexpr size_t kChunkSize = size_t{2} << 20;
+  uint8_t* Next() const { return m_Chunk->Data() + m_Used; }
+
+  std::shared_ptr<internal::LargeBuffer> m_Chunk;
+  size_t m_Used = 0;
+  size_t m_Open = 0;
+};
+
+// The records of one block, built in place in room reserved for `capacity` of them: their count
+// is known before the first is made.
 class RecordPool {
  public:
-  explicit RecordPool(size_t capacity)
-      : m_Records(static_cast<GameBINEntry*>(
-            ::operator new (capacity * sizeof(GameBINEntry), std::align_val_t{alignof(GameBINEntry)}))) {}
+  explicit RecordPool(uint8_t* room) : m_Records(reinterpret_cast<GameBINEntry*>(room)) {}
   ~RecordPool() {
     for (size_t i = m_Size; i-- > 0;) m_Records[i].~GameBINEntry();
-    ::operator delete (m_Records, std::align_val_t{alignof(GameBINEntry)});
   }
   RecordPool(const RecordPool&) = delete;
   RecordPool& operator=(const RecordPool&) = delete;
 
-  // The caller makes at most `capacity` records.
+  // The caller makes at most the records there is room for.
   template <typename... Args>
   void Emplace(Args&&... args) {
     new (m_Records + m_Size) GameBINEntry(std::forward<Args>(args)...);
@@ -143,13 +183,18 @@ class RecordPool {
   GameBINEntry* m_Records;
   size_t m_Size = 0;
 };
+static_assert(alignof(GameBINEntry) <= BlockMemory::kAlignment);
 
 // One loaded block: its bytes as inflated (in the XBox format with its records' names), the
 // names table's strings its records borrow, and the records themselves, which callers share
-// through it: a record kept keeps its block.
+// through it: a record kept keeps its block, and the block the memory it lies in.
 struct LoadedBlock {
-  explicit LoadedBlock(size_t count) : records(count) {}
-  std::unique_ptr<uint8_t[]> bytes;
+  LoadedBlock(std::shared_ptr<internal::LargeBuffer> chunk, uint8_t* blockBytes,
+              std::unique_ptr<uint8_t[]> largeBlockBytes, uint8_t* recordRoom)
+      : memory(std::move(chunk)), ownBytes(std::move(largeBlockBytes)), bytes(blockBytes), records(recordRoom) {}
+  std::shared_ptr<internal::LargeBuffer> memory;  // first, so released last
+  std::unique_ptr<uint8_t[]> ownBytes;            // the bytes of a block larger than usual
+  uint8_t* bytes;                                 // in `memory`, or `ownBytes`
   std::vector<std::shared_ptr<const std::string>> kept;
   RecordPool records;  // last, so destroyed first
 };
@@ -178,8 +223,12 @@ class GameBINBlockLoader {
                                                 const GameBINSecondTableEntry& next) {
     m_Block = block;
     m_StreamAt = m_AreaAt + entry.CompressedOffset;
-    Inflate(next.CompressedOffset - entry.CompressedOffset);
     const uint32_t count = next.FirstEntry - entry.FirstEntry;
+    // Room for the bytes and the records side by side. A block with more records than fit the
+    // most bytes it may inflate to fails the check below.
+    const size_t records = std::min(count, kMostRecords);
+    m_Memory.Reserve(kBlockBytes + records * sizeof(GameBINEntry) + 2 * BlockMemory::kAlignment);
+    Inflate(next.CompressedOffset - entry.CompressedOffset);
     if (uint64_t{count} * 2 > m_Produced) {
       Fail(" holds " + std::to_string(count) + " records but inflates to only " + std::to_string(m_Produced) +
            " bytes, too few for their offsets");
@@ -199,17 +248,18 @@ class GameBINBlockLoader {
     m_File.FailAt(m_StreamAt, "block " + std::to_string(m_Block) + detail);
   }
 
-  // Blocks are written to inflate to at most kBlockBytes, so they are inflated straight into a
-  // buffer of that size, which the records then share; a larger one is inflated again into
-  // room for the most a loaded block may hold.
+  // Blocks are written to inflate to at most kBlockBytes, so they are inflated straight into
+  // the block memory, which the records then share; a larger one is inflated again into a buffer
+  // of its own, with room for the most a loaded block may hold.
   void Inflate(uint32_t streamLength) {
     const uint8_t* stream = m_Image.data() + m_StreamAt;
-    m_Bytes = std::make_unique_for_overwrite<uint8_t[]>(kBlockBytes);
     size_t produced = 0;
-    int status = m_Inflater.Inflate(stream, streamLength, m_Bytes.get(), kBlockBytes, produced);
+    int status = m_Inflater.Inflate(stream, streamLength, m_Memory.Open(kBlockBytes), kBlockBytes, produced);
+    m_Bytes = m_Memory.Take(status == Z_OK ? produced : 0);
     if (status == Z_BUF_ERROR && produced == kBlockBytes) {
-      m_Bytes = std::make_unique_for_overwrite<uint8_t[]>(kInflatedBlockBytes);
-      status = m_Inflater.Inflate(stream, streamLength, m_Bytes.get(), kInflatedBlockBytes, produced);
+      m_LargeBytes = std::make_unique_for_overwrite<uint8_t[]>(kInflatedBlockBytes);
+      m_Bytes = m_LargeBytes.get();
+      status = m_Inflater.Inflate(stream, streamLength, m_Bytes, kInflatedBlockBytes, produced);
     }
     if (status == Z_BUF_ERROR && produced == kInflatedBlockBytes) {
       Fail(" inflates to more than " + std::to_string(kInflatedBlockBytes) + " bytes");
@@ -224,8 +274,10 @@ class GameBINBlockLoader {
   // The records share one copy of what the block inflated to. The block keeps every definition
   // known so far, and any found later as it is found.
   void KeepBlock(uint32_t count) {
-    m_Kept = std::make_shared<LoadedBlock>(count);
-    m_Kept->bytes = std::move(m_Bytes);
+    const size_t recordBytes = size_t{count} * sizeof(GameBINEntry);
+    m_Memory.Open(recordBytes);
+    uint8_t* recordRoom = m_Memory.Take(recordBytes);
+    m_Kept = std::make_shared<LoadedBlock>(m_Memory.Chunk(), m_Bytes, std::move(m_LargeBytes), recordRoom);
     m_Kept->kept.reserve(m_Definitions.size() + 1);
     for (const auto& [offset, definition] : m_Definitions) m_Kept->kept.push_back(definition);
     m_LastName = SIZE_MAX;
@@ -298,7 +350,7 @@ class GameBINBlockLoader {
     const GameBINMainTableEntry row = m_MainTable[record];
     const std::string& definition = Definition(record, row.DefinitionOffset);
     if (m_XBox) {
-      const char* bytes = reinterpret_cast<const char*>(m_Kept->bytes.get());
+      const char* bytes = reinterpret_cast<const char*>(m_Kept->bytes);
       const auto* zero = static_cast<const char*>(std::memchr(bytes + start, 0, end - start));
       if (zero == nullptr) Fail(describe() + "its name has no zero byte inside the record");
       const std::string_view stored(bytes + start, static_cast<size_t>(zero - bytes) - start);
@@ -323,7 +375,7 @@ class GameBINBlockLoader {
                             static_cast<int32_t>(end - start));
   }
 
-  uint8_t* DataAt(size_t start, size_t end) const { return end > start ? m_Kept->bytes.get() + start : nullptr; }
+  uint8_t* DataAt(size_t start, size_t end) const { return end > start ? m_Kept->bytes + start : nullptr; }
 
   const ByteReader& m_File;
   std::span<const uint8_t> m_Image;
@@ -344,7 +396,9 @@ class GameBINBlockLoader {
   size_t m_LastName = SIZE_MAX;  // in the block's kept strings, the name kept last
 
   BlockInflater m_Inflater;
-  std::unique_ptr<uint8_t[]> m_Bytes;  // the block being inflated
+  BlockMemory m_Memory;
+  uint8_t* m_Bytes = nullptr;               // the block being inflated
+  std::unique_ptr<uint8_t[]> m_LargeBytes;  // its bytes when it is larger than usual
   std::shared_ptr<LoadedBlock> m_Kept;
   size_t m_Produced = 0;
   size_t m_Block = 0;

@@ -85,9 +85,9 @@ std::string_view GameBINWriter::StoredNameOf(uint32_t index) {
 // records. A name with a zero byte is reported before a record too large for a block, wherever
 // the two are.
 void GameBINWriter::MeasureRecords() {
-  m_Parts.reserve(m_Entries.size());
+  m_Parts = internal::LargeArray<RecordParts>(m_Entries.size());
   m_Sizes.reserve(m_Entries.size());
-  if (m_XBox) m_StoredNames.reserve(m_Entries.size());
+  if (m_XBox) m_StoredNames = internal::LargeArray<std::string_view>(m_Entries.size());
   std::optional<uint32_t> tooLarge;
   for (uint32_t i = 0; i < m_Entries.size(); ++i) {
     const GameBINEntry& entry = *m_Entries[i];
@@ -95,7 +95,7 @@ void GameBINWriter::MeasureRecords() {
     m_Parts.push_back({entry.GetData(), &entry.Definition(), m_XBox ? nullptr : &entry.Name(),
                        static_cast<uint32_t>(length), entry.NameEnum()});
     size_t size = length;
-    if (m_XBox) size += m_StoredNames.emplace_back(StoredNameOf(i)).size() + 1;
+    if (m_XBox) size += m_StoredNames.push_back(StoredNameOf(i)).size() + 1;
     if (size + kOffsetSize > kBlockBytes && !tooLarge) tooLarge = i;
     m_Sizes.push_back(static_cast<uint32_t>(std::min(size, kBlockBytes)));
   }
@@ -197,8 +197,8 @@ size_t GameBINWriter::TablesSize(size_t headerSize, size_t blocks) const {
 void GameBINWriter::ReserveFile(size_t size) {
   if (size <= m_FileCapacity) return;
   const size_t capacity = std::max(size, m_FileCapacity + m_FileCapacity / 2);
-  auto file = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-  if (m_FileSize > 0) std::memcpy(file.get(), m_File.get(), m_FileSize);
+  internal::LargeBuffer file(capacity);
+  if (m_FileSize > 0) std::memcpy(file.Data(), m_File.Data(), m_FileSize);
   m_File = std::move(file);
   m_FileCapacity = capacity;
 }
@@ -206,7 +206,7 @@ void GameBINWriter::ReserveFile(size_t size) {
 void GameBINWriter::MoveArea(size_t areaAt) {
   const size_t areaSize = AreaSize();
   ReserveFile(areaAt + areaSize);
-  std::memmove(m_File.get() + areaAt, m_File.get() + m_AreaAt, areaSize);
+  std::memmove(m_File.Data() + areaAt, m_File.Data() + m_AreaAt, areaSize);
   m_AreaAt = areaAt;
   m_FileSize = areaAt + areaSize;
 }
@@ -245,7 +245,7 @@ void GameBINWriter::CompressBlock(Range range) {
   BuildBlockImage(range);
   ReserveFile(m_FileSize + BlockDeflater::Bound(m_ImageSize));
   size_t length = 0;
-  const int status = m_Deflater.Deflate({m_Image.get(), m_ImageSize}, m_File.get() + m_FileSize, length);
+  const int status = m_Deflater.Deflate({m_Image.get(), m_ImageSize}, m_File.Data() + m_FileSize, length);
   if (status != Z_OK) {
     throw Error("zlib could not compress the block of records " + std::to_string(range.first) + " to " +
                 std::to_string(range.end - 1) + " (status " + std::to_string(status) + ")");
@@ -267,7 +267,7 @@ void GameBINWriter::CompressBlock(Range range) {
 
 void GameBINWriter::WriteTables(std::span<const uint8_t> header) {
   const size_t count = m_MainTable.size();
-  ByteWriter writer(std::span<uint8_t>(m_File.get(), m_AreaAt));
+  ByteWriter writer(std::span<uint8_t>(m_File.Data(), m_AreaAt));
   writer.WriteBytes(header);
   writer.WriteU32(static_cast<uint32_t>(count));
   if constexpr (std::endian::native == std::endian::little) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "myrel/common/internal/LargeBuffer.h"
 #include "myrel/databases/GameBINEntry.h"
 #include "myrel/databases/NamesBINArchive.h"
 #include "myrel/databases/internal/BlockDeflater.h"
@@ -28,7 +29,7 @@ class GameBINWriter {
                 const NamesBINArchive& names);
 
   // The whole file, `header` first.
-  std::span<const uint8_t> FileImage() const { return {m_File.get(), m_FileSize}; }
+  std::span<const uint8_t> FileImage() const { return {m_File.Data(), m_FileSize}; }
   // The names to append to the table, in order, once the file is written.
   const std::vector<std::string>& NamesToAdd() const { return m_NamesToAdd; }
   size_t BlockCount() const { return m_Blocks.size(); }
@@ -59,8 +60,8 @@ class GameBINWriter {
   const bool m_XBox;
   const NamesBINArchive& m_Names;
 
-  std::vector<std::string_view> m_StoredNames;  // XBox: each record's name in its 8-bit form
-  std::deque<std::string> m_ConvertedNames;     // the forms that differ from the records' names
+  internal::LargeArray<std::string_view> m_StoredNames;  // XBox: each record's name in its 8-bit form
+  std::deque<std::string> m_ConvertedNames;              // the forms that differ from the records' names
   // What the passes after the first need of each record, read from the records (which lie
   // scattered in memory) once.
   struct RecordParts {
@@ -70,7 +71,7 @@ class GameBINWriter {
     uint32_t length;
     uint32_t nameEnum;
   };
-  std::vector<RecordParts> m_Parts;
+  internal::LargeArray<RecordParts> m_Parts;
   std::vector<uint32_t> m_Sizes;  // each record's bytes in its block, its name's included
   std::vector<GameBINMainTableEntry> m_MainTable;
   std::vector<GameBINSecondTableEntry> m_Blocks;
@@ -80,7 +81,7 @@ class GameBINWriter {
   // The file: the tables, then the streams back to back from m_AreaAt, each compressed straight
   // to its place. Sized up front for the most the planned blocks can take, so that it is not
   // copied to grow.
-  std::unique_ptr<uint8_t[]> m_File;
+  internal::LargeBuffer m_File;
   size_t m_FileSize = 0;
   size_t m_FileCapacity = 0;
   size_t m_AreaAt = 0;
