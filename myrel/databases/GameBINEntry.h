@@ -17,7 +17,9 @@ class GameBINArchive;
 // lays them out, and the record's own name (empty for a record without one) with its key.
 // Records are shared (std::shared_ptr): the database lists them and callers may keep them.
 // A loaded record keeps its bytes in the buffer of the block it was loaded from, shared with
-// the other records of that block, until its data is replaced or disposed of. A loaded XBox
+// the other records of that block, until its data is replaced or disposed of; a record kept
+// after its database is released keeps the memory of its block and of the blocks loaded beside
+// it (2 MiB at most, unless one block needs more). A loaded XBox
 // record turns its name into UTF-8 on the first call of Name(), so a record is used by one
 // thread at a time, reading included.
 class MYREL_ARCHIVES_API GameBINEntry {
