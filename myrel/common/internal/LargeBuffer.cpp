@@ -78,8 +78,17 @@ class SpareMappings {
 
 }  // namespace
 
+#ifdef MYREL_ASAN
+// AddressSanitizer's leak check looks for pointers in the heap but not in mappings of our own, so
+// that everything a buffer points to would be reported lost: its builds take all from the heap.
+constexpr bool kMapLargeBuffers = false;
+#else
+constexpr bool kMapLargeBuffers = true;
+#endif
+
 LargeBuffer::LargeBuffer(size_t size) : m_Size(size) {
-  if (size < kMappedFrom) {
+  if (size > PTRDIFF_MAX) throw std::bad_alloc();
+  if (size < kMappedFrom || !kMapLargeBuffers) {
     m_Data = new uint8_t[size];
     return;
   }
