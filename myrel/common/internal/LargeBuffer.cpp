@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+#include <tuple>
 #include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -46,10 +47,9 @@ uint8_t* MapAligned(size_t size) {
   return reinterpret_cast<uint8_t*>(aligned);
 }
 
-// Mappings of one huge page, the size most buffers take, given back and kept for the next buffer
-// instead of unmapped: memory reused so costs no clearing by the kernel and no fault, which for
-// a program that loads a database again and again is a tenth of the load. At most
-// kKept × 2 MiB are kept.
+// Mappings given back, kept for the next buffers instead of unmapped: memory reused costs no
+// clearing by the kernel and no fault, which for a program that loads or saves databases again
+// and again is a tenth of the work or more. At most kKeptBytes are kept, the latest given back.
 class SpareMappings {
  public:
   static SpareMappings& Instance() {
@@ -57,23 +57,64 @@ class SpareMappings {
     return *spares;
   }
 
-  uint8_t* Take() {
+  // A kept mapping of at least `size` bytes and at most twice that, the smallest there is (the
+  // latest given back of those), with its size; nullptr when none fits.
+  std::pair<uint8_t*, size_t> Take(size_t size) {
     const std::lock_guard lock(m_Mutex);
-    return m_Count > 0 ? m_Mappings[--m_Count] : nullptr;
+    Slot* best = nullptr;
+    for (Slot& slot : m_Slots) {
+      if (slot.mapping == nullptr || slot.size < size || slot.size / 2 > size) continue;
+      if (best == nullptr || slot.size < best->size || (slot.size == best->size && slot.order > best->order)) {
+        best = &slot;
+      }
+    }
+    if (best == nullptr) return {nullptr, 0};
+    const Slot taken = std::exchange(*best, Slot{});
+    m_KeptBytes -= taken.size;
+    return {taken.mapping, taken.size};
   }
-  // False when full: the caller unmaps it.
-  bool Keep(uint8_t* mapping) {
+
+  // Keeps a mapping, unmapping the oldest kept to make room; false when it is too large to keep.
+  bool Keep(uint8_t* mapping, size_t size) {
+    if (size > kKeptBytes) return false;
     const std::lock_guard lock(m_Mutex);
-    if (m_Count == kKept) return false;
-    m_Mappings[m_Count++] = mapping;
+    Slot* slot = nullptr;
+    while ((slot = FreeSlot()) == nullptr || m_KeptBytes + size > kKeptBytes) UnmapOldest();
+    *slot = {mapping, size, ++m_Order};
+    m_KeptBytes += size;
     return true;
   }
 
  private:
-  static constexpr size_t kKept = 8;
+  static constexpr size_t kSlots = 16;
+  static constexpr size_t kKeptBytes = size_t{32} << 20;
+  struct Slot {
+    uint8_t* mapping = nullptr;
+    size_t size = 0;
+    uint64_t order = 0;  // when it was given back
+  };
+
+  Slot* FreeSlot() {
+    for (Slot& slot : m_Slots) {
+      if (slot.mapping == nullptr) return &slot;
+    }
+    return nullptr;
+  }
+  // Only called while something is kept.
+  void UnmapOldest() {
+    Slot* oldest = nullptr;
+    for (Slot& slot : m_Slots) {
+      if (slot.mapping != nullptr && (oldest == nullptr || slot.order < oldest->order)) oldest = &slot;
+    }
+    ::munmap(oldest->mapping, oldest->size);
+    m_KeptBytes -= oldest->size;
+    *oldest = Slot{};
+  }
+
   std::mutex m_Mutex;
-  uint8_t* m_Mappings[kKept] = {};
-  size_t m_Count = 0;
+  Slot m_Slots[kSlots];
+  size_t m_KeptBytes = 0;
+  uint64_t m_Order = 0;
 };
 
 }  // namespace
@@ -92,10 +133,13 @@ LargeBuffer::LargeBuffer(size_t size) : m_Size(size) {
     m_Data = new uint8_t[size];
     return;
   }
-  m_MappedSize = RoundUp(size, kHugePage);
-  if (m_MappedSize < size) throw std::bad_alloc();  // the size wrapped around
-  if (m_MappedSize == kHugePage) m_Data = SpareMappings::Instance().Take();
-  if (m_Data == nullptr) m_Data = MapAligned(m_MappedSize);
+  const size_t mapped = RoundUp(size, kHugePage);
+  if (mapped < size) throw std::bad_alloc();  // the size wrapped around
+  std::tie(m_Data, m_MappedSize) = SpareMappings::Instance().Take(mapped);
+  if (m_Data == nullptr) {
+    m_Data = MapAligned(mapped);
+    m_MappedSize = mapped;
+  }
 }
 
 LargeBuffer::~LargeBuffer() { Release(); }
@@ -130,7 +174,7 @@ void MarkUsable([[maybe_unused]] const void* at, [[maybe_unused]] size_t size) {
 void LargeBuffer::Release() noexcept {
   if (m_MappedSize > 0) {
     MarkUsable(m_Data, m_MappedSize);
-    if (m_MappedSize != kHugePage || !SpareMappings::Instance().Keep(m_Data)) ::munmap(m_Data, m_MappedSize);
+    if (!SpareMappings::Instance().Keep(m_Data, m_MappedSize)) ::munmap(m_Data, m_MappedSize);
   } else {
     delete[] m_Data;
   }

@@ -12,7 +12,8 @@ namespace Myrel::internal {
 // and marked for transparent huge pages where the kernel offers them (madvise mode): the first
 // touch of fresh memory otherwise costs a page fault every 4 KiB, which on a database of a few
 // megabytes takes longer than inflating it. Smaller sizes come from the heap, where a page is
-// seldom fresh. The bytes are not set to anything; std::bad_alloc when there is no memory.
+// seldom fresh. Mappings released are kept, the latest 32 MiB of them, for the buffers made next.
+// The bytes are not set to anything; std::bad_alloc when there is no memory.
 class LargeBuffer {
  public:
   LargeBuffer() = default;
@@ -25,6 +26,8 @@ class LargeBuffer {
 
   uint8_t* Data() const { return m_Data; }
   size_t Size() const { return m_Size; }
+  // Whether the memory is a mapping of its own rather than from the heap.
+  bool Mapped() const { return m_MappedSize > 0; }
 
  private:
   void Release() noexcept;

@@ -42,6 +42,21 @@ TEST(LargeBuffer, MovesLeaveTheSourceEmpty) {
   EXPECT_EQ(small.Data()[0], 42);
 }
 
+// A program that loads databases one after the other reuses the memory the last one released.
+TEST(LargeBuffer, ReleasedMappingsServeTheNextBuffers) {
+  uint8_t* first = nullptr;
+  {
+    LargeBuffer buffer(size_t{14} << 20);
+    if (!buffer.Mapped()) GTEST_SKIP() << "this build takes every buffer from the heap";
+    first = buffer.Data();
+  }
+  LargeBuffer again(size_t{13} << 20);  // fits the 14 MiB released
+  EXPECT_EQ(again.Data(), first);
+  LargeBuffer another(size_t{13} << 20);  // while that one is held, a new mapping
+  EXPECT_NE(another.Data(), first);
+  EXPECT_TRUE(another.Mapped());
+}
+
 TEST(LargeBuffer, ImpossibleSizesRaiseBadAlloc) { EXPECT_THROW(LargeBuffer(SIZE_MAX - 10), std::bad_alloc); }
 
 TEST(LargeArray, KeepsValuesInOrder) {
