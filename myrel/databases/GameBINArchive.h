@@ -21,6 +21,10 @@ namespace Myrel::Archives {
 // every record's definition and name resolved through the names table given at load, which must
 // outlive the database. The file is not kept open, so saving over it is allowed.
 //
+// The loaded blocks and records, and a save's working buffers, take memory in 2 MiB pieces (huge
+// pages where the system offers them); the last 32 MiB of such pieces released stay with the
+// process for the next load or save.
+//
 // Lookups return the first match in record order, as a scan would, through indexes built on
 // first use and kept in step by AddEntry and by renaming a record.
 class MYREL_ARCHIVES_API GameBINArchive {
