@@ -137,6 +137,18 @@ std::vector<uint8_t> ReadOpenedRegularFile(int fd, const struct stat* expected, 
 // an archive from files never holds much of their data.
 constexpr size_t kStreamPiece = 1 << 20;
 
+std::span<uint8_t> WritableBytes(std::vector<uint8_t>& bytes) { return bytes; }
+std::span<uint8_t> WritableBytes(internal::LargeBuffer& bytes) { return {bytes.Data(), bytes.Size()}; }
+
+// The whole of a file, whatever it is, into a buffer of its size.
+template <class Buffer>
+Buffer ReadWholeFileInto(const fs::path& path) {
+  const FileDescriptor fd(OpenForReading(path));
+  Buffer bytes(FileSize(fd.Get(), path));
+  ReadFully(fd.Get(), 0, WritableBytes(bytes), path);
+  return bytes;
+}
+
 }  // namespace
 
 std::vector<uint8_t> ReadRegularFileInFolder(const fs::path& folder, const fs::path& relative) {
@@ -186,30 +198,10 @@ fs::path CreateTemporaryFolderBeside(const fs::path& destination) {
   return internal::CreateTemporaryFolder(destination);
 }
 
-std::vector<uint8_t> ReadWholeFile(const fs::path& path) {
-  const int fd = OpenForReading(path);
-  try {
-    std::vector<uint8_t> bytes(FileSize(fd, path));
-    ReadFully(fd, 0, bytes, path);
-    ::close(fd);
-    return bytes;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-}
+std::vector<uint8_t> ReadWholeFile(const fs::path& path) { return ReadWholeFileInto<std::vector<uint8_t>>(path); }
 
 internal::LargeBuffer internal::ReadWholeFileToLargeBuffer(const fs::path& path) {
-  const int fd = OpenForReading(path);
-  try {
-    LargeBuffer bytes(FileSize(fd, path));
-    ReadFully(fd, 0, {bytes.Data(), bytes.Size()}, path);
-    ::close(fd);
-    return bytes;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
+  return ReadWholeFileInto<LargeBuffer>(path);
 }
 
 void WriteFileAtomically(const fs::path& path, std::span<const uint8_t> bytes) {

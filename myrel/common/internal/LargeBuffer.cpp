@@ -172,8 +172,8 @@ void MarkUsable([[maybe_unused]] const void* at, [[maybe_unused]] size_t size) {
 }
 
 void LargeBuffer::Release() noexcept {
+  MarkUsable(m_Data, m_Size);
   if (m_MappedSize > 0) {
-    MarkUsable(m_Data, m_MappedSize);
     if (!SpareMappings::Instance().Keep(m_Data, m_MappedSize)) ::munmap(m_Data, m_MappedSize);
   } else {
     delete[] m_Data;

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 
+#include "myrel/common/ByteWriter.h"
 #include "myrel/databases/internal/Adler32.h"
 
 namespace Myrel::Archives {
@@ -39,8 +40,8 @@ int BlockDeflater::Deflate(std::span<const uint8_t> image, uint8_t* out, size_t&
   const int status = deflate(&m_Stream, Z_FINISH);
   if (status != Z_STREAM_END) return status == Z_OK ? Z_BUF_ERROR : status;  // Z_OK: out of room
   const uint32_t checksum = Adler32(1, image);
-  uint8_t* trailer = out + sizeof kHeader + m_Stream.total_out;
-  for (size_t i = 0; i < kTrailerSize; ++i) trailer[i] = static_cast<uint8_t>(checksum >> (8 * (kTrailerSize - 1 - i)));
+  ByteWriter trailer({out + sizeof kHeader + m_Stream.total_out, kTrailerSize});
+  trailer.WriteU32BigEndian(checksum);
   length = sizeof kHeader + m_Stream.total_out + kTrailerSize;
   return Z_OK;
 }

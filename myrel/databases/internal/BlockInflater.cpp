@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "myrel/common/ByteReader.h"
 #include "myrel/databases/internal/Adler32.h"
 
 namespace Myrel::Archives {
@@ -39,10 +40,8 @@ int BlockInflater::Inflate(const uint8_t* stream, size_t length, uint8_t* out, s
 // The stream ended with its Adler-32 checksum of what it inflated to: the 4 bytes last read, most
 // significant first.
 bool BlockInflater::ChecksumMatches(const uint8_t* stream, const uint8_t* out) const {
-  const uint8_t* stored = stream + m_Stream.total_in - 4;
-  const uint32_t expected =
-      uint32_t{stored[0]} << 24 | uint32_t{stored[1]} << 16 | uint32_t{stored[2]} << 8 | stored[3];
-  return Adler32(1, {out, m_Stream.total_out}) == expected;
+  ByteReader stored({stream + m_Stream.total_in - 4, 4}, "a zlib stream");
+  return Adler32(1, {out, m_Stream.total_out}) == stored.ReadU32BigEndian();
 }
 
 }  // namespace Myrel::Archives
